@@ -1,0 +1,53 @@
+// A complete MC68000 core behind a bus interface, so that the same core runs
+// the music engine's machine and a flat 16 MB test bus.
+#pragma once
+
+#include <cstdint>
+
+// Memory as the core sees it. Addresses reaching the callbacks are 24-bit and,
+// for word accesses, even (the core raises address errors itself). Accesses
+// below fast_ram_size go straight to fast_ram (big-endian bytes) without a
+// callback; everything else goes through the callbacks.
+struct m68k_bus {
+    void* context = nullptr;
+    uint8_t* fast_ram = nullptr;
+    uint32_t fast_ram_size = 0;
+    uint8_t (*read8)(void* context, uint32_t address) = nullptr;
+    uint16_t (*read16)(void* context, uint32_t address) = nullptr;
+    void (*write8)(void* context, uint32_t address, uint8_t value) = nullptr;
+    void (*write16)(void* context, uint32_t address, uint16_t value) = nullptr;
+};
+
+struct m68k_state {
+    uint32_t d[8];
+    uint32_t a[8];        // a[7] is the active stack pointer
+    uint32_t usp, ssp;    // the inactive one is kept here
+    uint16_t sr;
+    uint32_t pc;          // address of the next instruction word to execute
+    int interrupt_level;  // 0-7, the level presented on the IPL lines
+    bool stopped;         // STOP executed, waiting for an interrupt
+    bool halted;          // double bus fault: only a reset leaves it
+    int64_t cycles;       // clock cycles executed since reset
+    m68k_bus bus;
+};
+
+// Builds the 64K-entry decode table; cheap to call again.
+void m68k_init_tables();
+
+// Power-on reset: supervisor state, interrupts masked, SSP and PC from vectors 0 and 1.
+void m68k_reset(m68k_state* cpu);
+
+// Executes exactly one instruction (or one exception entry, or one idle STOP step);
+// returns the clock cycles it took.
+int m68k_step(m68k_state* cpu);
+
+// Executes instructions until at least `cycles` clock cycles have run or the core
+// is halted; returns the cycles actually run.
+int64_t m68k_run(m68k_state* cpu, int64_t cycles);
+
+// Sets the interrupt level presented to the core (0 = none); taken before the
+// next instruction when above the mask in SR.
+void m68k_set_interrupt_level(m68k_state* cpu, int level);
+
+// Status register as a whole, swapping stack pointers on a change of state.
+void m68k_set_sr(m68k_state* cpu, uint16_t sr);

@@ -1,0 +1,6 @@
+// The tumbling cube: set-up of the object once, then one animated frame drawn
+// into the back layer per call.
+#pragma once
+
+void cube_setup();
+void cube_draw_frame();

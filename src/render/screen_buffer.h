@@ -1,0 +1,21 @@
+// The imitated Amiga screen: 512 x 512 RGBA pixels, row after row. Rows 0-255
+// are the back layer (cleared every frame, drawn by the cube), rows 256-511 the
+// front layer (never cleared, written by the typer). Of each layer, columns
+// 0-319 and rows 0-199 are shown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int screen_buffer_width = 512;
+constexpr int screen_buffer_height = 512;
+constexpr size_t screen_buffer_bytes = size_t(screen_buffer_width) * screen_buffer_height * 4;
+constexpr size_t back_layer_bytes = screen_buffer_bytes / 2;
+constexpr int front_layer_first_row = 256;
+constexpr int uploaded_rows = 456; // the front layer's last shown row is 455
+
+alignas(64) extern uint8_t screen_buffer[screen_buffer_bytes];
+
+// The software part of a frame, in the order the frame composition needs it:
+// clear the back layer, let the cube draw itself, let the typer pace itself.
+void intro_compose_software();
