@@ -1,0 +1,23 @@
+// Icon (.ico) and cursor (.cur) files: the first picture of the file decoded
+// into RGBA, so that the window layer can hand it to whatever shows it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t art_max_side = 64;
+
+struct art_picture {
+    bool is_cursor;
+    int32_t width;
+    int32_t height;
+    int32_t bits_per_pixel;
+    int32_t hot_x; // cursors only
+    int32_t hot_y;
+    // Row 0 at the top; alpha 255 where the mask is clear, 0 where it is set.
+    uint8_t rgba[art_max_side * art_max_side * 4];
+};
+
+// False for anything that is not a well-formed uncompressed 1, 4 or 8 bits per
+// pixel picture of at most art_max_side pixels a side lying within the bytes.
+bool art_decode(const uint8_t* bytes, size_t size, art_picture* out);

@@ -1,0 +1,69 @@
+// The scripted stand-in for the operating-system layer: every call is written
+// to a log in order, and the answers come from a script that a test sets up
+// (refused display modes, failing steps, message-box answers, counter
+// readings, queued messages).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+
+struct os_double_script {
+    int32_t screen_width = 1920;
+    int32_t screen_height = 1080;
+
+    bool register_class_ok = true;
+    bool unregister_class_ok = true;
+    int32_t display_change_answer = os_mode_change_done; // to a change to a mode
+    bool display_restore_ok = true;                      // to the return to the stored mode
+    bool display_mode_readable = true;
+    uint32_t display_refresh_hz = 60;
+
+    bool create_window_ok = true;
+    bool get_device_ok = true;
+    int32_t pixel_format_choice = 1; // 0: none suits
+    bool set_pixel_format_ok = true;
+    bool create_context_ok = true;
+    bool make_current_ok = true;    // making a context current
+    bool release_current_ok = true; // making none current
+    bool delete_context_ok = true;
+    bool release_device_ok = true;
+    bool destroy_window_ok = true;
+
+    // Message-box answers in turn; once used up an OK box answers OK and a
+    // Yes/No box answers No.
+    std::deque<int32_t> box_answers;
+
+    // Messages the queue hands out in turn; a message whose window is none
+    // goes to the window made last. A posted quit follows once they are used up.
+    std::deque<os_message> messages;
+    // Peeks that find nothing, after which the double ends a runaway loop with
+    // a quit message whose code is 99.
+    int32_t idle_peek_limit = 100000;
+
+    bool counter_available = true;
+    int64_t counter_frequency = 1000000;
+    std::deque<int64_t> counter_readings; // then the last reading plus counter_step each time
+    int64_t counter_step = 1000;
+    uint32_t tick_ms = 0;
+
+    std::string extensions = "GL_EXT_bgra WGL_EXT_swap_control";
+    bool swap_entry_found = true;
+
+    intptr_t default_procedure_result = 0;
+};
+
+extern os_double_script os_double;
+
+// A fresh script and an empty log; forgets classes, windows and the posted quit.
+void os_double_reset();
+const std::vector<std::string>& os_double_calls();
+// Lets test stand-ins for other layers write into the same log.
+void os_double_record(const std::string& call);
+os_window os_double_last_window();
+int32_t os_double_cursor_count();
+// The last requests, as they were made.
+const os_pixel_format_request& os_double_last_pixel_format();
+const os_display_mode& os_double_last_mode();

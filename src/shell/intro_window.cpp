@@ -1,0 +1,217 @@
+#include "shell/intro_window.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "platform/resources.h"
+#include "shared/intro_state.h"
+#include "shell/shell.h"
+
+intro_window_resources intro_window;
+const char intro_window_class_name[] = "DorvexClass";
+const char intro_window_title[] = "Amiga Cracktro Remake";
+
+int32_t projection_width = 0;
+int32_t projection_height = 0;
+
+// Everything not named is 0: no particular channel sizes or shifts, no
+// accumulation, stencil or auxiliary buffers, no masks.
+const os_pixel_format_request intro_pixel_format = {
+    .size = sizeof(os_pixel_format_request),
+    .version = 1,
+    .flags = os_format_draw_to_window | os_format_support_gl | os_format_double_buffer,
+    .pixel_type = os_format_type_rgba,
+    .colour_bits = 32,
+    .depth_bits = 16,
+    .layer_type = os_format_main_plane,
+};
+
+static void window_error(const char* text) {
+    os_message_box(os_window{}, text, "ERROR", os_box_ok | os_box_icon_exclamation);
+}
+
+static void shutdown_error(const char* text) {
+    os_message_box(os_window{}, text, "SHUTDOWN ERROR", os_box_ok | os_box_icon_information);
+}
+
+// Undoes a half-made window, then says which step failed.
+static bool open_failed(const char* text) {
+    close_intro_window();
+    window_error(text);
+    return false;
+}
+
+bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen) {
+    int32_t screen_w = os_screen_width();
+    int32_t screen_h = os_screen_height();
+    if (screen_w == 0) screen_w = display_settings.width;
+    if (screen_h == 0) screen_h = display_settings.height;
+
+    intro_window.instance = os_module_instance();
+    const os_window_class window_class = {
+        os_class_horizontal_redraw | os_class_vertical_redraw | os_class_own_device,
+        window_procedure,
+        intro_window.instance,
+        resource_icon,
+        resource_cursor,
+        intro_window_class_name,
+    };
+    if (!os_register_class(&window_class)) {
+        window_error("Failed To Register The Window Class.");
+        return false;
+    }
+
+    if (fullscreen) {
+        os_display_mode mode{};
+        mode.size = sizeof mode;
+        mode.width = uint32_t(width);
+        mode.height = uint32_t(height);
+        mode.bits_per_pixel = uint32_t(bits_per_pixel);
+        mode.fields = os_mode_width | os_mode_height | os_mode_bits_per_pixel;
+        if (display_settings.vsync) {
+            mode.refresh_hz = 60;
+            mode.fields |= os_mode_refresh;
+        }
+        if (os_change_display_mode(&mode, os_mode_change_fullscreen) != os_mode_change_done) {
+            const int32_t answer = os_message_box(
+                os_window{},
+                "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use "
+                "Windowed Mode Instead?",
+                "Amiga Retro Remake", os_box_yes_no | os_box_icon_exclamation);
+            if (answer != os_answer_yes) {
+                os_message_box(os_window{}, "Program Will Now Close.", "ERROR",
+                               os_box_ok | os_box_icon_stop);
+                return false;
+            }
+            fullscreen = false;
+            display_settings.fullscreen = false;
+        }
+    }
+
+    os_show_cursor(false);
+
+    uint32_t style, ex_style;
+    int32_t x, y;
+    if (fullscreen) {
+        style = os_style_popup;
+        ex_style = os_ex_style_app_window;
+        x = 0;
+        y = 0;
+    } else {
+        style = os_style_popup | os_style_border;
+        ex_style = os_ex_style_app_window | os_ex_style_window_edge;
+        x = (screen_w - width) / 2;
+        y = (screen_h - height) / 2;
+    }
+    style |= os_style_visible | os_style_clip_siblings | os_style_clip_children;
+
+    intro_window.window =
+        os_create_window(ex_style, intro_window_class_name, intro_window_title, style, x, y, width,
+                         height, os_window{}, intro_window.instance);
+    if (intro_window.window == os_window{}) return open_failed("Window Creation Error.");
+
+    intro_window.device = os_get_device(intro_window.window);
+    if (intro_window.device == os_device{}) return open_failed("Can't Create A GL Device Context.");
+
+    const int32_t format = os_choose_pixel_format(intro_window.device, &intro_pixel_format);
+    if (format == 0) return open_failed("Can't Find A Suitable PixelFormat.");
+    if (!os_set_pixel_format(intro_window.device, format, &intro_pixel_format))
+        return open_failed("Can't Set The PixelFormat.");
+
+    intro_window.context = os_gl_create_context(intro_window.device);
+    if (intro_window.context == os_gl_context{})
+        return open_failed("Can't Create A GL Rendering Context.");
+    if (!os_gl_make_current(intro_window.device, intro_window.context))
+        return open_failed("Can't Activate The GL Rendering Context.");
+
+    os_show_window(intro_window.window, os_show_normal);
+    os_set_foreground(intro_window.window);
+    os_set_focus(intro_window.window);
+    apply_viewport(width, height);
+    if (!init_gl_state()) return open_failed("Initialization Failed.");
+    return true;
+}
+
+void close_intro_window() {
+    if (display_settings.fullscreen) {
+        os_change_display_mode(nullptr, 0);
+        os_show_cursor(true);
+    }
+    if (intro_window.context != os_gl_context{}) {
+        if (!os_gl_make_current(os_device{}, os_gl_context{}))
+            shutdown_error("Release Of DC And RC Failed.");
+        if (!os_gl_delete_context(intro_window.context))
+            shutdown_error("Release Rendering Context Failed.");
+        intro_window.context = {};
+    }
+    if (intro_window.device != os_device{}) {
+        if (!os_release_device(intro_window.window, intro_window.device))
+            shutdown_error("Release Device Context Failed.");
+        intro_window.device = {};
+    }
+    if (intro_window.window != os_window{}) {
+        if (!os_destroy_window(intro_window.window)) shutdown_error("Could Not Release hWnd.");
+        intro_window.window = {};
+    }
+    if (!os_unregister_class(intro_window_class_name, intro_window.instance))
+        shutdown_error("Could Not Unregister Class.");
+    intro_window.instance = {};
+}
+
+void apply_viewport(int32_t width, int32_t height) {
+    if (height == 0) height = 1;
+    projection_width = width;
+    projection_height = height;
+    glViewport(0, 0, width, height);
+}
+
+bool init_gl_state() {
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    set_screen_projection();
+    return true;
+}
+
+// One unit per pixel, origin at the top left, y down; z = 0 lies 1 from the eye.
+void set_screen_projection() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, projection_width, projection_height, 0.0, 0.1, 2.0);
+}
+
+intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    switch (message) {
+    case os_msg_activate:
+        window_active = ((wparam >> 16) & 0xFFFF) == 0;
+        return 0;
+    case os_msg_create:
+        return 0;
+    case os_msg_close:
+        os_post_quit(0);
+        return 0;
+    case os_msg_key_down:
+    case os_msg_key_up:
+        // A code outside the table is no key of ours: never index past it.
+        if (wparam < os_key_count) keys[wparam] = message == os_msg_key_down;
+        return 0;
+    case os_msg_system_command:
+        if (wparam == os_command_screen_save || wparam == os_command_monitor_power) return 0;
+        return os_default_procedure(window, message, wparam, lparam);
+    case os_msg_timer:
+    case os_msg_mouse_move:
+    case os_msg_left_down:
+    case os_msg_left_up:
+    case os_msg_right_down:
+    case os_msg_right_up:
+        return 0;
+    default:
+        return os_default_procedure(window, message, wparam, lparam);
+    }
+}

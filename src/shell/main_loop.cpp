@@ -1,0 +1,102 @@
+#include "music/music.h"
+#include "platform/os.h"
+#include "render/present.h"
+#include "shared/intro_state.h"
+#include "shell/intro_window.h"
+#include "shell/pacing.h"
+#include "shell/shell.h"
+#include "shell/swap_interval.h"
+
+bool exit_requested = false;
+bool window_active = true;
+bool keys[os_key_count] = {};
+
+// The loop's clock: the high-resolution counter, or the millisecond tick on a
+// platform without one.
+static bool loop_has_counter = false;
+
+static int64_t shell_read_counter() {
+    int64_t count = 0;
+    os_read_counter(&count);
+    return count;
+}
+
+static int64_t shell_loop_clock() {
+    return loop_has_counter ? shell_read_counter() : int64_t(os_tick_ms());
+}
+
+static void shell_start_clocks() {
+    timer_source.read_counter = shell_read_counter;
+    timer_source.read_tick_ms = os_tick_ms;
+    timer_source.counter_available = os_counter_frequency(&timer_source.frequency);
+
+    int64_t frequency = 0;
+    loop_has_counter = os_counter_frequency(&frequency) && frequency > 0;
+    if (!loop_has_counter) frequency = 1000;
+    pacing_start(frequency, shell_loop_clock());
+}
+
+// Runs passes until the intro ends; returns the exit status.
+static int32_t shell_loop() {
+    for (;;) {
+        bool end = false;
+        int32_t status = 0;
+        os_message message{};
+        if (os_peek_message(&message)) {
+            if (message.id == os_msg_quit || message.id == os_msg_left_down) {
+                end = true;
+                // The status is the quit message's own code. A click (whose
+                // wparam is the button state) ends the intro normally.
+                if (message.id == os_msg_quit) status = int32_t(uint32_t(message.wparam));
+            } else {
+                os_translate_message(&message);
+                os_dispatch_message(&message);
+            }
+        }
+        if (window_active) {
+            // Escape is a normal end too: status 0, and no further frame.
+            if (keys[os_key_escape]) return 0;
+            const int64_t now = shell_loop_clock();
+            pacing_measure(now);
+            pacing_timed_events();
+            intro_draw_frame();
+            os_swap_buffers(intro_window.device);
+            pacing_frame_presented(now);
+        }
+        if (end) return status;
+    }
+}
+
+int32_t shell_run() {
+    // The launcher dialog runs before this and leaves exit_requested,
+    // fullscreen and vsync behind.
+    if (exit_requested) return 0;
+    if (display_settings.fullscreen) {
+        display_settings.width = display_settings.fullscreen_width;
+        display_settings.height = display_settings.fullscreen_height;
+    }
+    if (!open_intro_window(display_settings.width, display_settings.height, 32,
+                           display_settings.fullscreen))
+        return 0;
+
+    intro_setup();
+    if (display_settings.vsync) set_swap_interval(1);
+    music_resume();
+
+    os_display_mode mode{};
+    mode.size = sizeof mode;
+    const bool readable = os_read_display_mode(&mode);
+    pacing_set_display_refresh(readable ? int32_t(mode.refresh_hz) : 0, readable);
+
+    shell_start_clocks();
+    interval_timer_start(&intro_timer);
+    interval_timer_start(&page_hold_timer);
+
+    const int32_t status = shell_loop();
+
+    set_swap_interval(0);
+    music_stop();
+    intro_shutdown();
+    close_intro_window();
+    return status;
+}

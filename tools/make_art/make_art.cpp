@@ -1,0 +1,225 @@
+// Draws the program's icon (resource 102: 32 x 32, 8 bits per pixel) and its
+// cursor (resource 101: 32 x 32, 4 bits per pixel, hot spot (2, 4)) and writes
+// them as standard .ico and .cur files. The committed files in data/ are this
+// program's output:  make_art data
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int side = 32;
+
+struct art_canvas {
+    uint8_t index[side][side] = {};
+    bool opaque[side][side] = {};
+};
+
+struct art_colour {
+    uint8_t r, g, b;
+};
+
+void put_u16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+    put_u16(out, v & 0xFFFF);
+    put_u16(out, v >> 16);
+}
+
+// One-picture file: directory, entry, bitmap header, palette, colour bits,
+// mask bits, rows bottom-up and padded to 32 bits.
+std::vector<uint8_t> encode(const art_canvas& c, const std::vector<art_colour>& palette, int bits,
+                            bool cursor, int hot_x, int hot_y) {
+    const size_t colour_row = (side * size_t(bits) + 31) / 32 * 4;
+    const size_t mask_row = (side + 31) / 32 * 4;
+    const size_t palette_count = size_t(1) << bits;
+    const uint32_t image_bytes = uint32_t(40 + palette_count * 4 + (colour_row + mask_row) * side);
+
+    std::vector<uint8_t> out;
+    put_u16(out, 0);
+    put_u16(out, cursor ? 2 : 1);
+    put_u16(out, 1);
+    out.push_back(side);
+    out.push_back(side);
+    out.push_back(palette_count >= 256 ? 0 : uint8_t(palette_count));
+    out.push_back(0);
+    put_u16(out, cursor ? uint32_t(hot_x) : 1);
+    put_u16(out, cursor ? uint32_t(hot_y) : uint32_t(bits));
+    put_u32(out, image_bytes);
+    put_u32(out, 6 + 16);
+
+    put_u32(out, 40);
+    put_u32(out, side);
+    put_u32(out, side * 2);
+    put_u16(out, 1);
+    put_u16(out, uint32_t(bits));
+    put_u32(out, 0);
+    put_u32(out, uint32_t((colour_row + mask_row) * side));
+    put_u32(out, 0);
+    put_u32(out, 0);
+    put_u32(out, 0);
+    put_u32(out, 0);
+    for (size_t i = 0; i < palette_count; i++) {
+        const art_colour p = i < palette.size() ? palette[i] : art_colour{0, 0, 0};
+        out.push_back(p.b);
+        out.push_back(p.g);
+        out.push_back(p.r);
+        out.push_back(0);
+    }
+    for (int y = side - 1; y >= 0; y--) {
+        std::vector<uint8_t> row(colour_row, 0);
+        for (int x = 0; x < side; x++) {
+            const uint32_t v = c.opaque[y][x] ? c.index[y][x] : 0;
+            const size_t bit = size_t(x) * size_t(bits);
+            row[bit / 8] |= uint8_t(v << (8 - bits - bit % 8));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    for (int y = side - 1; y >= 0; y--) {
+        std::vector<uint8_t> row(mask_row, 0);
+        for (int x = 0; x < side; x++)
+            if (!c.opaque[y][x]) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+struct art_point {
+    float x, y;
+};
+
+// Inside a convex polygon given clockwise on screen (y down).
+bool inside(const art_point* p, int n, float x, float y) {
+    for (int i = 0; i < n; i++) {
+        const art_point a = p[i], b = p[(i + 1) % n];
+        if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0) return false;
+    }
+    return true;
+}
+
+// The icon: the intro's shaded cube, three faces in three colour ramps, with a
+// triangle decal on the left face, on a transparent ground.
+art_canvas draw_icon(std::vector<art_colour>& palette) {
+    palette.assign(256, art_colour{0, 0, 0});
+    // Ramps of 32 shades each: 32-63 top (gold), 64-95 left (red), 96-127
+    // right (violet), 128 the edge colour, 129 the decal.
+    for (int i = 0; i < 32; i++) {
+        const float t = float(i) / 31.0f;
+        palette[size_t(32 + i)] = {uint8_t(120 + 135 * t), uint8_t(90 + 130 * t),
+                                   uint8_t(20 + 40 * t)};
+        palette[size_t(64 + i)] = {uint8_t(90 + 150 * t), uint8_t(20 + 50 * t),
+                                   uint8_t(30 + 40 * t)};
+        palette[size_t(96 + i)] = {uint8_t(50 + 90 * t), uint8_t(30 + 60 * t),
+                                   uint8_t(90 + 150 * t)};
+    }
+    palette[128] = {255, 255, 255};
+    palette[129] = {40, 220, 240};
+
+    const art_point top[4] = {{16, 2}, {30, 9}, {16, 16}, {2, 9}};
+    const art_point left[4] = {{2, 9}, {16, 16}, {16, 30}, {2, 23}};
+    const art_point right[4] = {{16, 16}, {30, 9}, {30, 23}, {16, 30}};
+    const art_point decal[3] = {{5, 14}, {13, 18}, {6, 24}};
+
+    art_canvas c;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            int colour = -1;
+            if (inside(top, 4, fx, fy))
+                colour = 32 + int(31.0f * (1.0f - (fy - 2) / 14.0f));
+            else if (inside(left, 4, fx, fy))
+                colour = inside(decal, 3, fx, fy) ? 129 : 64 + int(31.0f * (fx - 2) / 14.0f);
+            else if (inside(right, 4, fx, fy))
+                colour = 96 + int(31.0f * (1.0f - (fy - 9) / 21.0f));
+            if (colour < 0) continue;
+            c.opaque[y][x] = true;
+            c.index[y][x] = uint8_t(colour);
+        }
+    }
+    // Light the front edge and the outline so the cube reads at 16 pixels too.
+    art_canvas lit = c;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            if (!c.opaque[y][x]) continue;
+            const bool border = x == 0 || y == 0 || x == side - 1 || y == side - 1 ||
+                                !c.opaque[y - 1][x] || !c.opaque[y + 1][x] || !c.opaque[y][x - 1] ||
+                                !c.opaque[y][x + 1];
+            if (border || (x == 16 && y >= 16)) lit.index[y][x] = 128;
+        }
+    }
+    return lit;
+}
+
+// The cursor: an arrow whose tip is the hot spot (2, 4), black outline, white
+// body with a small orange streak.
+art_canvas draw_cursor(std::vector<art_colour>& palette) {
+    palette = {{0, 0, 0},      {255, 255, 255}, {160, 160, 160}, {255, 140, 0},
+               {80, 80, 80},   {200, 40, 40},   {40, 200, 40},   {40, 40, 200},
+               {200, 200, 40}, {40, 200, 200},  {200, 40, 200},  {120, 60, 0},
+               {0, 120, 60},   {60, 0, 120},    {230, 230, 230}, {30, 30, 30}};
+    static const char* const arrow[] = {
+        "O",            //
+        "OO",           //
+        "O#O",          //
+        "O##O",         //
+        "O#+#O",        //
+        "O#++#O",       //
+        "O##++#O",      //
+        "O###++#O",     //
+        "O####++#O",    //
+        "O######+#O",   //
+        "O##########O", //
+        "O#####OOOOOO", //
+        "O##O##O",      //
+        "O#O O##O",     //
+        "OO  O##O",     //
+        "O    O##O",    //
+        "     O##O",    //
+        "      OO",     //
+    };
+    art_canvas c;
+    const int hot_x = 2, hot_y = 4;
+    for (int r = 0; r < int(sizeof arrow / sizeof arrow[0]); r++) {
+        for (int k = 0; arrow[r][k]; k++) {
+            const char ch = arrow[r][k];
+            if (ch == ' ') continue;
+            const int x = hot_x + k, y = hot_y + r;
+            c.opaque[y][x] = true;
+            c.index[y][x] = ch == 'O' ? 0 : ch == '#' ? 1 : 3;
+        }
+    }
+    return c;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_art OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::vector<art_colour> palette;
+    const art_canvas icon = draw_icon(palette);
+    const std::vector<uint8_t> ico = encode(icon, palette, 8, false, 0, 0);
+    const art_canvas cursor = draw_cursor(palette);
+    const std::vector<uint8_t> cur = encode(cursor, palette, 4, true, 2, 4);
+    if (!write_file(folder + "/intro_icon.ico", ico) ||
+        !write_file(folder + "/intro_cursor.cur", cur)) {
+        std::fprintf(stderr, "make_art: cannot write to %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
