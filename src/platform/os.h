@@ -118,27 +118,27 @@ constexpr int32_t os_answer_ok = 1;
 constexpr int32_t os_answer_yes = 6;
 constexpr int32_t os_answer_no = 7;
 
-// The pixel format request: a 40-byte record.
+// The pixel format request: a 40-byte record, all zero unless set.
 struct os_pixel_format_request {
-    uint16_t size;
-    uint16_t version;
-    uint32_t flags;
-    uint8_t pixel_type;
-    uint8_t colour_bits;
-    uint8_t red_bits, red_shift;
-    uint8_t green_bits, green_shift;
-    uint8_t blue_bits, blue_shift;
-    uint8_t alpha_bits, alpha_shift;
-    uint8_t accum_bits;
-    uint8_t accum_red_bits, accum_green_bits, accum_blue_bits, accum_alpha_bits;
-    uint8_t depth_bits;
-    uint8_t stencil_bits;
-    uint8_t aux_buffers;
-    uint8_t layer_type;
-    uint8_t reserved;
-    uint32_t layer_mask;
-    uint32_t visible_mask;
-    uint32_t damage_mask;
+    uint16_t size = 0;
+    uint16_t version = 0;
+    uint32_t flags = 0;
+    uint8_t pixel_type = 0;
+    uint8_t colour_bits = 0;
+    uint8_t red_bits = 0, red_shift = 0;
+    uint8_t green_bits = 0, green_shift = 0;
+    uint8_t blue_bits = 0, blue_shift = 0;
+    uint8_t alpha_bits = 0, alpha_shift = 0;
+    uint8_t accum_bits = 0;
+    uint8_t accum_red_bits = 0, accum_green_bits = 0, accum_blue_bits = 0, accum_alpha_bits = 0;
+    uint8_t depth_bits = 0;
+    uint8_t stencil_bits = 0;
+    uint8_t aux_buffers = 0;
+    uint8_t layer_type = 0;
+    uint8_t reserved = 0;
+    uint32_t layer_mask = 0;
+    uint32_t visible_mask = 0;
+    uint32_t damage_mask = 0;
 };
 static_assert(sizeof(os_pixel_format_request) == 40);
 
