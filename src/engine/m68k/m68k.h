@@ -16,19 +16,29 @@ struct m68k_bus {
     uint16_t (*read16)(void* context, uint32_t address) = nullptr;
     void (*write8)(void* context, uint32_t address, uint8_t value) = nullptr;
     void (*write16)(void* context, uint32_t address, uint16_t value) = nullptr;
+    // Optional: the RESET instruction pulses the reset line of the devices.
+    void (*reset_devices)(void* context) = nullptr;
 };
 
 struct m68k_state {
     uint32_t d[8];
-    uint32_t a[8];        // a[7] is the active stack pointer
-    uint32_t usp, ssp;    // the inactive one is kept here
+    uint32_t a[8];     // a[7] is the active stack pointer
+    uint32_t usp, ssp; // the inactive one is kept here
     uint16_t sr;
-    uint32_t pc;          // address of the next instruction word to execute
-    int interrupt_level;  // 0-7, the level presented on the IPL lines
-    bool stopped;         // STOP executed, waiting for an interrupt
-    bool halted;          // double bus fault: only a reset leaves it
-    int64_t cycles;       // clock cycles executed since reset
+    uint32_t pc;         // address of the next instruction word to execute
+    int interrupt_level; // 0-7, the level presented on the IPL lines
+    bool stopped;        // STOP executed, waiting for an interrupt
+    bool halted;         // double bus fault: only a reset leaves it
+    int64_t cycles;      // clock cycles executed since reset
     m68k_bus bus;
+
+    // The core's own bookkeeping; m68k_reset sets it up.
+    bool trace_pending;      // T was set as the last instruction began: trace comes next
+    bool nmi_pending;        // the level rose to 7, which is taken even when masked
+    bool in_group0;          // building an address-error frame: a second fault halts
+    uint16_t ir;             // opcode of the instruction being executed
+    uint32_t instruction_pc; // and its address
+    void* fault_resume;      // jump buffer of the running m68k_step/m68k_run
 };
 
 // Builds the 64K-entry decode table; cheap to call again.
@@ -51,3 +61,9 @@ void m68k_set_interrupt_level(m68k_state* cpu, int level);
 
 // Status register as a whole, swapping stack pointers on a change of state.
 void m68k_set_sr(m68k_state* cpu, uint16_t sr);
+
+// The user and supervisor stack pointers, whichever of them is active.
+uint32_t m68k_get_usp(const m68k_state* cpu);
+uint32_t m68k_get_ssp(const m68k_state* cpu);
+void m68k_set_usp(m68k_state* cpu, uint32_t value);
+void m68k_set_ssp(m68k_state* cpu, uint32_t value);

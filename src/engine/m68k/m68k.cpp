@@ -1,0 +1,300 @@
+// The core's state changes: reset, the step and run loops, exception entry
+// and interrupts. Instructions live in the m68k_ops_*.cpp files.
+#include "engine/m68k/m68k_private.h"
+
+#include <csetjmp>
+
+m68k_handler m68k_table[65536];
+
+// --- status register and stacks ------------------------------------------------
+
+void m68k_write_sr(m68k_state* cpu, uint16_t sr) {
+    sr &= M68K_SR_BITS;
+    if ((sr ^ cpu->sr) & M68K_S) {
+        if (sr & M68K_S) {
+            cpu->usp = cpu->a[7];
+            cpu->a[7] = cpu->ssp;
+        } else {
+            cpu->ssp = cpu->a[7];
+            cpu->a[7] = cpu->usp;
+        }
+    }
+    cpu->sr = sr;
+}
+
+void m68k_set_sr(m68k_state* cpu, uint16_t sr) {
+    m68k_write_sr(cpu, sr);
+}
+
+uint32_t m68k_get_usp(const m68k_state* cpu) {
+    return m68k_supervisor(cpu) ? cpu->usp : cpu->a[7];
+}
+
+uint32_t m68k_get_ssp(const m68k_state* cpu) {
+    return m68k_supervisor(cpu) ? cpu->a[7] : cpu->ssp;
+}
+
+void m68k_set_usp(m68k_state* cpu, uint32_t value) {
+    if (m68k_supervisor(cpu))
+        cpu->usp = value;
+    else
+        cpu->a[7] = value;
+}
+
+void m68k_set_ssp(m68k_state* cpu, uint32_t value) {
+    if (m68k_supervisor(cpu))
+        cpu->a[7] = value;
+    else
+        cpu->ssp = value;
+}
+
+// --- exceptions ----------------------------------------------------------------
+
+[[noreturn]] static void m68k_resume(m68k_state* cpu) {
+    std::longjmp(*static_cast<std::jmp_buf*>(cpu->fault_resume), 1);
+}
+
+// Supervisor state with tracing off, as every exception begins; returns the old SR.
+static uint16_t m68k_enter_supervisor(m68k_state* cpu) {
+    uint16_t old = cpu->sr;
+    m68k_write_sr(cpu, uint16_t((old | M68K_S) & ~M68K_T));
+    cpu->stopped = false;
+    return old;
+}
+
+static uint32_t m68k_read_vector(m68k_state* cpu, int vector) {
+    uint32_t address = uint32_t(vector) * 4;
+    uint32_t hi = m68k_bus_read16(cpu, address);
+    return hi << 16 | m68k_bus_read16(cpu, address + 2);
+}
+
+void m68k_exception(m68k_state* cpu, int vector, uint32_t pushed_pc) {
+    uint16_t old = m68k_enter_supervisor(cpu);
+    m68k_push32(cpu, pushed_pc);
+    m68k_push16(cpu, old);
+    cpu->pc = m68k_read_vector(cpu, vector);
+    if (cpu->pc & 1)
+        m68k_address_error(cpu, cpu->pc, M68K_AE_READ | M68K_AE_PROGRAM | M68K_AE_NOT_INSTRUCTION,
+                           cpu->pc, cpu->ir);
+}
+
+void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint32_t pushed_pc,
+                        uint16_t ir) {
+    if (cpu->in_group0) {
+        // A fault while building the frame of another: the 68000 gives up.
+        cpu->halted = true;
+        cpu->stopped = false;
+        m68k_resume(cpu);
+    }
+    cpu->in_group0 = true;
+    cpu->trace_pending = false;
+    uint16_t old = m68k_enter_supervisor(cpu);
+    uint32_t status = (ir & 0xFFE0u) | access | (old & M68K_S ? 4u : 0u);
+    m68k_push32(cpu, pushed_pc);
+    m68k_push16(cpu, old);
+    m68k_push16(cpu, ir);
+    m68k_push32(cpu, address);
+    m68k_push16(cpu, status);
+    cpu->pc = m68k_read_vector(cpu, M68K_VEC_ADDRESS_ERROR);
+    if (cpu->pc & 1) {
+        cpu->halted = true;
+        m68k_resume(cpu);
+    }
+    cpu->cycles += 50;
+    cpu->in_group0 = false;
+    m68k_resume(cpu);
+}
+
+void m68k_access_fault(m68k_state* cpu, uint32_t address, uint32_t access) {
+    m68k_address_error(cpu, address, access, cpu->pc, cpu->ir);
+}
+
+void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t pushed_pc) {
+    if (target & 1)
+        m68k_address_error(cpu, target, M68K_AE_READ | M68K_AE_PROGRAM, pushed_pc, cpu->ir);
+}
+
+void m68k_privilege_violation(m68k_state* cpu) {
+    cpu->trace_pending = false;
+    m68k_exception(cpu, M68K_VEC_PRIVILEGE, cpu->instruction_pc);
+    cpu->cycles += 34;
+}
+
+void m68k_illegal(m68k_state* cpu, uint32_t opcode) {
+    int vector = M68K_VEC_ILLEGAL;
+    if ((opcode & 0xF000) == 0xA000)
+        vector = M68K_VEC_LINE_A;
+    else if ((opcode & 0xF000) == 0xF000)
+        vector = M68K_VEC_LINE_F;
+    cpu->trace_pending = false;
+    m68k_exception(cpu, vector, cpu->instruction_pc);
+    cpu->cycles += 34;
+}
+
+// --- interrupts ------------------------------------------------------------------
+
+// The level to take now, or 0: above the mask, or a fresh rise to 7.
+static int m68k_interrupt_due(const m68k_state* cpu) {
+    int level = cpu->interrupt_level;
+    if (level > ((cpu->sr >> 8) & 7)) return level;
+    if (cpu->nmi_pending) return 7;
+    return 0;
+}
+
+static void m68k_take_interrupt(m68k_state* cpu, int level) {
+    if (level == 7) cpu->nmi_pending = false;
+    uint16_t old = m68k_enter_supervisor(cpu);
+    cpu->sr = uint16_t((cpu->sr & ~0x0700) | (level << 8));
+    m68k_push32(cpu, cpu->pc);
+    m68k_push16(cpu, old);
+    cpu->pc = m68k_read_vector(cpu, M68K_VEC_AUTOVECTOR + level);
+    cpu->cycles += 44;
+    if (cpu->pc & 1)
+        m68k_address_error(cpu, cpu->pc, M68K_AE_READ | M68K_AE_PROGRAM | M68K_AE_NOT_INSTRUCTION,
+                           cpu->pc, cpu->ir);
+}
+
+void m68k_set_interrupt_level(m68k_state* cpu, int level) {
+    if (level < 0) level = 0;
+    if (level > 7) level = 7;
+    if (level == 7 && cpu->interrupt_level != 7) cpu->nmi_pending = true;
+    if (level != 7) cpu->nmi_pending = false;
+    cpu->interrupt_level = level;
+}
+
+// --- reset and execution -----------------------------------------------------------
+
+void m68k_reset(m68k_state* cpu) {
+    for (uint32_t& r : cpu->d) r = 0;
+    for (uint32_t& r : cpu->a) r = 0;
+    cpu->usp = 0;
+    cpu->sr = 0x2700;
+    cpu->interrupt_level = 0;
+    cpu->stopped = false;
+    cpu->halted = false;
+    cpu->trace_pending = false;
+    cpu->nmi_pending = false;
+    cpu->in_group0 = false;
+    cpu->ir = 0;
+    cpu->fault_resume = nullptr;
+    cpu->ssp = m68k_read_vector(cpu, 0);
+    cpu->a[7] = cpu->ssp;
+    cpu->pc = m68k_read_vector(cpu, 1);
+    cpu->instruction_pc = cpu->pc;
+    cpu->cycles = 0;
+}
+
+// Anything but a plain instruction: halt, trace, interrupts, STOP, an odd PC.
+static bool m68k_needs_attention(const m68k_state* cpu) {
+    return cpu->halted | cpu->stopped | cpu->trace_pending | cpu->nmi_pending |
+           ((cpu->sr & M68K_T) != 0) | ((cpu->pc & 1) != 0) |
+           (cpu->interrupt_level > ((cpu->sr >> 8) & 7));
+}
+
+static inline void m68k_execute(m68k_state* cpu) {
+    cpu->instruction_pc = cpu->pc;
+    uint32_t opcode = m68k_fetch16(cpu);
+    cpu->ir = uint16_t(opcode);
+    m68k_table[opcode](cpu, opcode);
+}
+
+// One step of the slow path: whatever comes before the next instruction, or the
+// instruction itself when nothing does.
+static void m68k_step_slow(m68k_state* cpu) {
+    if (cpu->halted) {
+        cpu->cycles += 4;
+        return;
+    }
+    if (cpu->trace_pending) {
+        cpu->trace_pending = false;
+        m68k_exception(cpu, M68K_VEC_TRACE, cpu->pc);
+        cpu->cycles += 34;
+        return;
+    }
+    if (int level = m68k_interrupt_due(cpu)) {
+        m68k_take_interrupt(cpu, level);
+        return;
+    }
+    if (cpu->stopped) {
+        cpu->cycles += 4;
+        return;
+    }
+    if (cpu->pc & 1) {
+        cpu->instruction_pc = cpu->pc;
+        m68k_address_error(cpu, cpu->pc, M68K_AE_READ | M68K_AE_PROGRAM, cpu->pc, cpu->ir);
+    }
+    cpu->trace_pending = (cpu->sr & M68K_T) != 0;
+    m68k_execute(cpu);
+}
+
+int m68k_step(m68k_state* cpu) {
+    const int64_t start = cpu->cycles;
+    void* const outer = cpu->fault_resume;
+    std::jmp_buf resume;
+    cpu->fault_resume = &resume;
+    if (setjmp(resume) == 0) m68k_step_slow(cpu);
+    cpu->in_group0 = false;
+    cpu->fault_resume = outer;
+    return int(cpu->cycles - start);
+}
+
+static void m68k_run_until(m68k_state* cpu, int64_t end) {
+    while (cpu->cycles < end) {
+        if (m68k_needs_attention(cpu)) {
+            if (cpu->halted) return;
+            if (cpu->stopped && !m68k_interrupt_due(cpu) && !cpu->trace_pending) {
+                // Nothing can wake the core before the caller changes the level.
+                cpu->cycles = end;
+                return;
+            }
+            m68k_step_slow(cpu);
+            continue;
+        }
+        m68k_execute(cpu);
+    }
+}
+
+int64_t m68k_run(m68k_state* cpu, int64_t cycles) {
+    const int64_t start = cpu->cycles;
+    const int64_t end = start + cycles;
+    void* const outer = cpu->fault_resume;
+    std::jmp_buf resume;
+    cpu->fault_resume = &resume;
+    // An address error lands here with its handler entered; carry on.
+    setjmp(resume);
+    cpu->in_group0 = false;
+    m68k_run_until(cpu, end);
+    cpu->fault_resume = outer;
+    return cpu->cycles - start;
+}
+
+// --- decode table ------------------------------------------------------------------
+
+static void m68k_op_illegal(m68k_state* cpu, uint32_t opcode) {
+    m68k_illegal(cpu, opcode);
+}
+
+void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[M68K_MODE_COUNT]) {
+    for (int m = 0; m < M68K_MODE_COUNT; ++m) {
+        if (!(modes & (1 << m))) continue;
+        if (m < 7) {
+            for (int r = 0; r < 8; ++r) m68k_table[base | m << 3 | r] = h[m];
+        } else {
+            m68k_table[base | 7 << 3 | (m - 7)] = h[m];
+        }
+    }
+}
+
+void m68k_init_tables() {
+    static bool built = false;
+    if (built) return;
+    for (m68k_handler& h : m68k_table) h = m68k_op_illegal;
+    m68k_fill_move();
+    m68k_fill_arith();
+    m68k_fill_logic();
+    m68k_fill_shift();
+    m68k_fill_bits();
+    m68k_fill_flow();
+    m68k_fill_system();
+    built = true;
+}

@@ -1,0 +1,412 @@
+// Integer arithmetic: ADD, SUB, CMP and their A/I/Q/X forms, NEG, NEGX, CLR,
+// TST, EXT, MULU/MULS, DIVU/DIVS and the BCD instructions.
+#include "engine/m68k/m68k_private.h"
+
+namespace {
+
+enum { ADD, SUB, CMP };
+
+template <int S, int Op> inline uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
+    if constexpr (Op == ADD) {
+        uint32_t r = (d + s) & m68k_mask<S>;
+        cpu->sr = uint16_t((cpu->sr & ~0x1F) | m68k_flags_nz<S>(r) | m68k_add_flags<S>(s, d, r));
+        return r;
+    } else {
+        uint32_t r = (d - s) & m68k_mask<S>;
+        uint32_t flags = m68k_flags_nz<S>(r) | m68k_sub_flags<S>(s, d, r);
+        if constexpr (Op == CMP)
+            cpu->sr = uint16_t((cpu->sr & ~0x0F) | (flags & 0x0F));
+        else
+            cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags);
+        return r;
+    }
+}
+
+constexpr bool is_register_or_immediate(int m) {
+    return m == M68K_DN || m == M68K_AN || m == M68K_IMM;
+}
+
+// ADD/SUB/CMP <ea>,Dn
+template <int S, int Op, int M> void op_alu_ea_dn(m68k_state* cpu, uint32_t op) {
+    uint32_t s = m68k_ea_read<S, M>(cpu, op & 7);
+    uint32_t n = (op >> 9) & 7;
+    uint32_t r = alu<S, Op>(cpu, s, cpu->d[n] & m68k_mask<S>);
+    if constexpr (Op != CMP) m68k_set_d<S>(cpu, n, r);
+    int base = S == 4 ? (Op != CMP && is_register_or_immediate(M) ? 8 : 6) : 4;
+    cpu->cycles += base + m68k_ea_cycles<S, M>();
+}
+
+// ADD/SUB Dn,<ea> (memory)
+template <int S, int Op, int M> void op_alu_dn_ea(m68k_state* cpu, uint32_t op) {
+    uint32_t s = cpu->d[(op >> 9) & 7] & m68k_mask<S>;
+    uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
+    uint32_t d = m68k_read<S>(cpu, address);
+    m68k_write<S>(cpu, address, alu<S, Op>(cpu, s, d));
+    cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+}
+
+// ADDI/SUBI/CMPI #,<ea>
+template <int S, int Op, int M> void op_alu_imm(m68k_state* cpu, uint32_t op) {
+    uint32_t s = S == 4 ? m68k_fetch32(cpu) : m68k_fetch16(cpu) & m68k_mask<S>;
+    if constexpr (M == M68K_DN) {
+        uint32_t n = op & 7;
+        uint32_t r = alu<S, Op>(cpu, s, cpu->d[n] & m68k_mask<S>);
+        if constexpr (Op != CMP) m68k_set_d<S>(cpu, n, r);
+        cpu->cycles += S == 4 ? (Op == CMP ? 14 : 16) : 8;
+    } else {
+        uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
+        uint32_t d = m68k_read<S>(cpu, address);
+        uint32_t r = alu<S, Op>(cpu, s, d);
+        if constexpr (Op != CMP) {
+            m68k_write<S>(cpu, address, r);
+            cpu->cycles += (S == 4 ? 20 : 12) + m68k_ea_cycles<S, M>();
+        } else {
+            cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+        }
+    }
+}
+
+// ADDQ/SUBQ #,<ea>; on an address register the whole register, without flags.
+template <int S, int Op, int M> void op_quick(m68k_state* cpu, uint32_t op) {
+    uint32_t s = ((op >> 9) - 1) % 8 + 1;
+    uint32_t reg = op & 7;
+    if constexpr (M == M68K_AN) {
+        cpu->a[reg] = Op == ADD ? cpu->a[reg] + s : cpu->a[reg] - s;
+        cpu->cycles += 8;
+    } else if constexpr (M == M68K_DN) {
+        m68k_set_d<S>(cpu, reg, alu<S, Op>(cpu, s, cpu->d[reg] & m68k_mask<S>));
+        cpu->cycles += S == 4 ? 8 : 4;
+    } else {
+        uint32_t address = m68k_ea_address<S, M>(cpu, reg);
+        uint32_t d = m68k_read<S>(cpu, address);
+        m68k_write<S>(cpu, address, alu<S, Op>(cpu, s, d));
+        cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+    }
+}
+
+// ADDA/SUBA/CMPA <ea>,An: the source sign-extended, the whole register.
+template <int S, int Op, int M> void op_alu_an(m68k_state* cpu, uint32_t op) {
+    uint32_t s = m68k_sext<S>(m68k_ea_read<S, M>(cpu, op & 7));
+    uint32_t n = (op >> 9) & 7;
+    if constexpr (Op == ADD) {
+        cpu->a[n] += s;
+    } else if constexpr (Op == SUB) {
+        cpu->a[n] -= s;
+    } else {
+        alu<4, CMP>(cpu, s, cpu->a[n]);
+    }
+    int base = Op == CMP ? 6 : S == 2 ? 8 : is_register_or_immediate(M) ? 8 : 6;
+    cpu->cycles += base + m68k_ea_cycles<S, M>();
+}
+
+// ADDX/SUBX and NEGX: Z only ever cleared, X taken in.
+template <int S, int Op> inline uint32_t alu_x(m68k_state* cpu, uint32_t s, uint32_t d) {
+    uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
+    uint32_t r, flags;
+    if constexpr (Op == ADD) {
+        r = (d + s + x) & m68k_mask<S>;
+        flags = m68k_add_flags<S>(s, d, r);
+    } else {
+        r = (d - s - x) & m68k_mask<S>;
+        flags = m68k_sub_flags<S>(s, d, r);
+    }
+    flags |= r & m68k_msb<S> ? M68K_N : 0;
+    uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
+    cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
+    return r;
+}
+
+template <int S, int Op> void op_addx_reg(m68k_state* cpu, uint32_t op) {
+    uint32_t x = (op >> 9) & 7, y = op & 7;
+    m68k_set_d<S>(cpu, x, alu_x<S, Op>(cpu, cpu->d[y] & m68k_mask<S>, cpu->d[x] & m68k_mask<S>));
+    cpu->cycles += S == 4 ? 8 : 4;
+}
+
+template <int S, int Op> void op_addx_mem(m68k_state* cpu, uint32_t op) {
+    uint32_t x = (op >> 9) & 7, y = op & 7;
+    uint32_t s = m68k_read<S>(cpu, m68k_ea_address<S, M68K_PD>(cpu, y));
+    uint32_t address = m68k_ea_address<S, M68K_PD>(cpu, x);
+    uint32_t d = m68k_read<S>(cpu, address);
+    m68k_write<S>(cpu, address, alu_x<S, Op>(cpu, s, d));
+    cpu->cycles += S == 4 ? 30 : 18;
+}
+
+// CMPM (Ay)+,(Ax)+
+template <int S> void op_cmpm(m68k_state* cpu, uint32_t op) {
+    uint32_t s = m68k_read<S>(cpu, m68k_ea_address<S, M68K_PI>(cpu, op & 7));
+    uint32_t d = m68k_read<S>(cpu, m68k_ea_address<S, M68K_PI>(cpu, (op >> 9) & 7));
+    alu<S, CMP>(cpu, s, d);
+    cpu->cycles += S == 4 ? 20 : 12;
+}
+
+// Single-operand read-modify-write: NEG, NEGX, CLR.
+enum { NEG, NEGX, CLR };
+
+template <int S, int Op> inline uint32_t unary(m68k_state* cpu, uint32_t d) {
+    if constexpr (Op == NEG)
+        return alu<S, SUB>(cpu, d, 0);
+    else if constexpr (Op == NEGX)
+        return alu_x<S, SUB>(cpu, d, 0);
+    else {
+        cpu->sr = uint16_t((cpu->sr & ~0x0F) | M68K_Z);
+        return 0;
+    }
+}
+
+template <int S, int Op, int M> void op_unary(m68k_state* cpu, uint32_t op) {
+    uint32_t reg = op & 7;
+    if constexpr (M == M68K_DN) {
+        m68k_set_d<S>(cpu, reg, unary<S, Op>(cpu, cpu->d[reg] & m68k_mask<S>));
+        cpu->cycles += S == 4 ? 6 : 4;
+    } else {
+        // CLR reads its operand too, as the 68000 does.
+        uint32_t address = m68k_ea_address<S, M>(cpu, reg);
+        uint32_t d = m68k_read<S>(cpu, address);
+        m68k_write<S>(cpu, address, unary<S, Op>(cpu, d));
+        cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+    }
+}
+
+template <int S, int M> void op_tst(m68k_state* cpu, uint32_t op) {
+    m68k_set_logic_flags<S>(cpu, m68k_ea_read<S, M>(cpu, op & 7));
+    cpu->cycles += 4 + m68k_ea_cycles<S, M>();
+}
+
+template <int S> void op_ext(m68k_state* cpu, uint32_t op) {
+    uint32_t n = op & 7;
+    if constexpr (S == 2) {
+        uint32_t r = m68k_sext<1>(cpu->d[n]) & 0xFFFF;
+        m68k_set_d<2>(cpu, n, r);
+        m68k_set_logic_flags<2>(cpu, r);
+    } else {
+        cpu->d[n] = m68k_sext<2>(cpu->d[n]);
+        m68k_set_logic_flags<4>(cpu, cpu->d[n]);
+    }
+    cpu->cycles += 4;
+}
+
+// --- multiply and divide ---------------------------------------------------------
+
+inline int bit_count(uint32_t v) {
+    return __builtin_popcount(v);
+}
+
+template <bool Signed, int M> void op_mul(m68k_state* cpu, uint32_t op) {
+    uint32_t s = m68k_ea_read<2, M>(cpu, op & 7);
+    uint32_t n = (op >> 9) & 7;
+    uint32_t r;
+    int extra;
+    if constexpr (Signed) {
+        r = uint32_t(int32_t(int16_t(s)) * int32_t(int16_t(cpu->d[n])));
+        // Two cycles per change between neighbouring bits of the source (and a 0 below it).
+        extra = 2 * bit_count((s ^ (s << 1)) & 0xFFFF);
+    } else {
+        r = (s & 0xFFFF) * (cpu->d[n] & 0xFFFF);
+        extra = 2 * bit_count(s);
+    }
+    cpu->d[n] = r;
+    m68k_set_logic_flags<4>(cpu, r);
+    cpu->cycles += 38 + extra + m68k_ea_cycles<2, M>();
+}
+
+// Clock cycles of DIVU by its non-restoring algorithm (quotient fits).
+int divu_cycles(uint32_t dividend, uint32_t divisor) {
+    int cycles = 38 * 2;
+    uint32_t hdivisor = divisor << 16;
+    for (int i = 0; i < 15; ++i) {
+        bool top = dividend & 0x80000000u;
+        dividend <<= 1;
+        if (top) {
+            dividend -= hdivisor;
+        } else {
+            cycles += 4;
+            if (dividend >= hdivisor) {
+                dividend -= hdivisor;
+                cycles -= 2;
+            }
+        }
+    }
+    return cycles;
+}
+
+int divs_cycles(int32_t dividend, int16_t divisor) {
+    int cycles = 6 * 2 + (dividend < 0 ? 2 : 0);
+    uint32_t adividend = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
+    uint32_t adivisor = divisor < 0 ? uint32_t(-int32_t(divisor)) : uint32_t(divisor);
+    if ((adividend >> 16) >= adivisor) return cycles + 4;
+    cycles += 55 * 2;
+    if (divisor >= 0) cycles += dividend < 0 ? 2 : -2;
+    uint32_t aquot = adividend / adivisor;
+    for (int i = 0; i < 15; ++i) {
+        if (!(aquot & 0x8000)) cycles += 2;
+        aquot <<= 1;
+    }
+    return cycles;
+}
+
+template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
+    uint32_t s = m68k_ea_read<2, M>(cpu, op & 7);
+    uint32_t n = (op >> 9) & 7;
+    uint32_t dividend = cpu->d[n];
+    if (s == 0) {
+        cpu->sr &= uint16_t(~(M68K_N | M68K_Z | M68K_V | M68K_C));
+        cpu->cycles += 38 + m68k_ea_cycles<2, M>();
+        m68k_exception(cpu, M68K_VEC_ZERO_DIVIDE, cpu->pc);
+        return;
+    }
+    uint16_t keep = cpu->sr & ~0x0F;
+    if constexpr (Signed) {
+        int32_t a = int32_t(dividend), b = int16_t(s);
+        cpu->cycles += divs_cycles(a, int16_t(b)) + m68k_ea_cycles<2, M>();
+        int64_t q = int64_t(a) / b, r = int64_t(a) % b;
+        if (q < -32768 || q > 32767) {
+            cpu->sr = uint16_t(keep | M68K_V | M68K_N);
+            return;
+        }
+        cpu->d[n] = (uint32_t(r) & 0xFFFF) << 16 | (uint32_t(q) & 0xFFFF);
+        cpu->sr = uint16_t(keep | m68k_flags_nz<2>(uint32_t(q)));
+    } else {
+        uint32_t q = dividend / s, r = dividend % s;
+        if (q > 0xFFFF) {
+            cpu->cycles += 10 + m68k_ea_cycles<2, M>();
+            cpu->sr = uint16_t(keep | M68K_V | M68K_N);
+            return;
+        }
+        cpu->cycles += divu_cycles(dividend, s) + m68k_ea_cycles<2, M>();
+        cpu->d[n] = r << 16 | q;
+        cpu->sr = uint16_t(keep | m68k_flags_nz<2>(q));
+    }
+}
+
+// --- BCD ---------------------------------------------------------------------------
+
+// Decimal d + s + x. N and V follow the chip's adder, which the manual leaves undefined.
+inline uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
+    uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
+    uint32_t binary = s + d + x;
+    uint32_t r = binary;
+    if ((s & 0x0F) + (d & 0x0F) + x > 9) r += 0x06;
+    bool carry = r > 0x99;
+    if (carry) r += 0x60;
+    uint32_t flags = (carry ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) |
+                     ((~binary & r & 0x80) ? M68K_V : 0);
+    r &= 0xFF;
+    uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
+    cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
+    return r;
+}
+
+// Decimal d - s - x.
+inline uint32_t bcd_sub(m68k_state* cpu, uint32_t s, uint32_t d) {
+    uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
+    uint32_t binary = (d - s - x) & 0x1FF;
+    uint32_t r = binary;
+    if ((d & 0x0F) < (s & 0x0F) + x) r -= 0x06;
+    bool borrow = d < s + x;
+    if (borrow) r -= 0x60;
+    uint32_t flags = (borrow ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) |
+                     ((binary & ~r & 0x80) ? M68K_V : 0);
+    r &= 0xFF;
+    uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
+    cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
+    return r;
+}
+
+template <bool Sub> void op_bcd_reg(m68k_state* cpu, uint32_t op) {
+    uint32_t x = (op >> 9) & 7, y = op & 7;
+    uint32_t s = cpu->d[y] & 0xFF, d = cpu->d[x] & 0xFF;
+    m68k_set_d<1>(cpu, x, Sub ? bcd_sub(cpu, s, d) : bcd_add(cpu, s, d));
+    cpu->cycles += 6;
+}
+
+template <bool Sub> void op_bcd_mem(m68k_state* cpu, uint32_t op) {
+    uint32_t x = (op >> 9) & 7, y = op & 7;
+    uint32_t s = m68k_read<1>(cpu, m68k_ea_address<1, M68K_PD>(cpu, y));
+    uint32_t address = m68k_ea_address<1, M68K_PD>(cpu, x);
+    uint32_t d = m68k_read<1>(cpu, address);
+    m68k_write<1>(cpu, address, Sub ? bcd_sub(cpu, s, d) : bcd_add(cpu, s, d));
+    cpu->cycles += 18;
+}
+
+template <int M> void op_nbcd(m68k_state* cpu, uint32_t op) {
+    uint32_t reg = op & 7;
+    if constexpr (M == M68K_DN) {
+        m68k_set_d<1>(cpu, reg, bcd_sub(cpu, cpu->d[reg] & 0xFF, 0));
+        cpu->cycles += 6;
+    } else {
+        uint32_t address = m68k_ea_address<1, M>(cpu, reg);
+        uint32_t d = m68k_read<1>(cpu, address);
+        m68k_write<1>(cpu, address, bcd_sub(cpu, d, 0));
+        cpu->cycles += 8 + m68k_ea_cycles<1, M>();
+    }
+}
+
+// --- table ---------------------------------------------------------------------------
+
+template <int S> void fill_sized(uint16_t size_bits) {
+    constexpr uint16_t source_modes = S == 1 ? M68K_EA_DATA : M68K_EA_ALL;
+    for (uint16_t n = 0; n < 8; ++n) {
+        uint16_t r = uint16_t(n << 9);
+        m68k_fill_modes(0xD000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, ADD));
+        m68k_fill_modes(0x9000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, SUB));
+        m68k_fill_modes(0xB000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, CMP));
+        m68k_fill_modes(0xD100 | r | size_bits, M68K_EA_MEMORY_ALT,
+                        M68K_MODES(op_alu_dn_ea, S, ADD));
+        m68k_fill_modes(0x9100 | r | size_bits, M68K_EA_MEMORY_ALT,
+                        M68K_MODES(op_alu_dn_ea, S, SUB));
+        uint16_t quick_modes = S == 1 ? M68K_EA_DATA_ALT : M68K_EA_ALTERABLE;
+        m68k_fill_modes(0x5000 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, ADD));
+        m68k_fill_modes(0x5100 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, SUB));
+        for (uint16_t y = 0; y < 8; ++y) {
+            m68k_fill(0xD100 | r | size_bits | y, op_addx_reg<S, ADD>);
+            m68k_fill(0xD108 | r | size_bits | y, op_addx_mem<S, ADD>);
+            m68k_fill(0x9100 | r | size_bits | y, op_addx_reg<S, SUB>);
+            m68k_fill(0x9108 | r | size_bits | y, op_addx_mem<S, SUB>);
+            m68k_fill(0xB108 | r | size_bits | y, op_cmpm<S>);
+        }
+    }
+    m68k_fill_modes(0x0600 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_alu_imm, S, ADD));
+    m68k_fill_modes(0x0400 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_alu_imm, S, SUB));
+    m68k_fill_modes(0x0C00 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_alu_imm, S, CMP));
+    m68k_fill_modes(0x4400 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_unary, S, NEG));
+    m68k_fill_modes(0x4000 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_unary, S, NEGX));
+    m68k_fill_modes(0x4200 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_unary, S, CLR));
+    m68k_fill_modes(0x4A00 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_tst, S));
+}
+
+template <int S> void fill_address(uint16_t size_bit) {
+    for (uint16_t n = 0; n < 8; ++n) {
+        uint16_t r = uint16_t(n << 9);
+        m68k_fill_modes(0xD0C0 | r | size_bit, M68K_EA_ALL, M68K_MODES(op_alu_an, S, ADD));
+        m68k_fill_modes(0x90C0 | r | size_bit, M68K_EA_ALL, M68K_MODES(op_alu_an, S, SUB));
+        m68k_fill_modes(0xB0C0 | r | size_bit, M68K_EA_ALL, M68K_MODES(op_alu_an, S, CMP));
+    }
+}
+
+} // namespace
+
+void m68k_fill_arith() {
+    fill_sized<1>(0x0000);
+    fill_sized<2>(0x0040);
+    fill_sized<4>(0x0080);
+    fill_address<2>(0x0000);
+    fill_address<4>(0x0100);
+    for (uint16_t n = 0; n < 8; ++n) {
+        uint16_t r = uint16_t(n << 9);
+        m68k_fill_modes(0xC0C0 | r, M68K_EA_DATA, M68K_MODES(op_mul, false));
+        m68k_fill_modes(0xC1C0 | r, M68K_EA_DATA, M68K_MODES(op_mul, true));
+        m68k_fill_modes(0x80C0 | r, M68K_EA_DATA, M68K_MODES(op_div, false));
+        m68k_fill_modes(0x81C0 | r, M68K_EA_DATA, M68K_MODES(op_div, true));
+        for (uint16_t y = 0; y < 8; ++y) {
+            m68k_fill(0xC100 | r | y, op_bcd_reg<false>);
+            m68k_fill(0xC108 | r | y, op_bcd_mem<false>);
+            m68k_fill(0x8100 | r | y, op_bcd_reg<true>);
+            m68k_fill(0x8108 | r | y, op_bcd_mem<true>);
+        }
+    }
+    m68k_fill_modes(0x4800, M68K_EA_DATA_ALT, M68K_MODES(op_nbcd));
+    for (uint16_t n = 0; n < 8; ++n) {
+        m68k_fill(0x4880 | n, op_ext<2>);
+        m68k_fill(0x48C0 | n, op_ext<4>);
+    }
+}

@@ -1,0 +1,167 @@
+// Data movement: MOVE, MOVEA, MOVEQ, MOVEM, LEA, PEA, LINK and UNLK.
+#include "engine/m68k/m68k_private.h"
+
+namespace {
+
+// Clock cycles of writing a MOVE destination, beyond the source's.
+template <int S, int M> constexpr int move_dest_cycles() {
+    constexpr int word[M68K_MODE_COUNT] = {0, 0, 4, 4, 4, 8, 10, 8, 12, 0, 0, 0};
+    return word[M] + (S == 4 && M >= M68K_AI ? 4 : 0);
+}
+
+template <int S, int D, int M> void op_move(m68k_state* cpu, uint32_t op) {
+    uint32_t v = m68k_ea_read<S, M>(cpu, op & 7);
+    uint32_t reg = (op >> 9) & 7;
+    m68k_set_logic_flags<S>(cpu, v);
+    if constexpr (D == M68K_DN) {
+        m68k_set_d<S>(cpu, reg, v);
+    } else {
+        m68k_write<S>(cpu, m68k_ea_address<S, D>(cpu, reg), v);
+    }
+    cpu->cycles += 4 + m68k_ea_cycles<S, M>() + move_dest_cycles<S, D>();
+}
+
+template <int S, int M> void op_movea(m68k_state* cpu, uint32_t op) {
+    cpu->a[(op >> 9) & 7] = m68k_sext<S>(m68k_ea_read<S, M>(cpu, op & 7));
+    cpu->cycles += 4 + m68k_ea_cycles<S, M>();
+}
+
+void op_moveq(m68k_state* cpu, uint32_t op) {
+    uint32_t v = m68k_sext<1>(op);
+    cpu->d[(op >> 9) & 7] = v;
+    m68k_set_logic_flags<4>(cpu, v);
+    cpu->cycles += 4;
+}
+
+// MOVEM registers to memory. In -(An) the mask runs A7..D0 and the registers
+// are stored from the top down; An itself is stored with its starting value.
+template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
+    uint32_t mask = m68k_fetch16(cpu);
+    uint32_t reg = op & 7;
+    int count = 0;
+    if constexpr (M == M68K_PD) {
+        uint32_t address = cpu->a[reg];
+        uint32_t start = address;
+        for (int i = 0; i < 16; ++i) {
+            if (!(mask & (1u << i))) continue;
+            uint32_t r = 15 - i;
+            uint32_t v = r == 8 + reg ? start : m68k_reg(cpu, r);
+            address -= S;
+            m68k_write<S>(cpu, address, v);
+            ++count;
+        }
+        cpu->a[reg] = address;
+        cpu->cycles += 8 + count * (S == 4 ? 8 : 4);
+    } else {
+        uint32_t address = m68k_ea_address<S, M>(cpu, reg);
+        for (uint32_t r = 0; r < 16; ++r) {
+            if (!(mask & (1u << r))) continue;
+            m68k_write<S>(cpu, address, m68k_reg(cpu, r));
+            address += S;
+            ++count;
+        }
+        constexpr int base[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 12, 14, 12, 16, 0, 0, 0};
+        cpu->cycles += base[M] + count * (S == 4 ? 8 : 4);
+    }
+}
+
+// MOVEM memory to registers; words are sign-extended into whole registers.
+template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op) {
+    uint32_t mask = m68k_fetch16(cpu);
+    uint32_t reg = op & 7;
+    uint32_t address = M == M68K_PI ? cpu->a[reg] : m68k_ea_address<S, M>(cpu, reg);
+    int count = 0;
+    for (uint32_t r = 0; r < 16; ++r) {
+        if (!(mask & (1u << r))) continue;
+        uint32_t v = m68k_sext<S>(m68k_read<S, m68k_space<M>>(cpu, address));
+        if (r < 8)
+            cpu->d[r] = v;
+        else
+            cpu->a[r - 8] = v;
+        address += S;
+        ++count;
+    }
+    if constexpr (M == M68K_PI) cpu->a[reg] = address;
+    constexpr int base[M68K_MODE_COUNT] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
+    cpu->cycles += base[M] + count * (S == 4 ? 8 : 4);
+}
+
+template <int M> void op_lea(m68k_state* cpu, uint32_t op) {
+    cpu->a[(op >> 9) & 7] = m68k_ea_address<4, M>(cpu, op & 7);
+    constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
+    cpu->cycles += cycles[M];
+}
+
+template <int M> void op_pea(m68k_state* cpu, uint32_t op) {
+    uint32_t address = m68k_ea_address<4, M>(cpu, op & 7);
+    m68k_push32(cpu, address);
+    constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0};
+    cpu->cycles += cycles[M];
+}
+
+void op_link(m68k_state* cpu, uint32_t op) {
+    uint32_t reg = op & 7;
+    uint32_t displacement = m68k_sext<2>(m68k_fetch16(cpu));
+    uint32_t sp = cpu->a[7] - 4;
+    m68k_write<4>(cpu, sp, reg == 7 ? sp : cpu->a[reg]);
+    cpu->a[7] = sp;
+    cpu->a[reg] = sp;
+    cpu->a[7] += displacement;
+    cpu->cycles += 16;
+}
+
+void op_unlk(m68k_state* cpu, uint32_t op) {
+    uint32_t reg = op & 7;
+    uint32_t sp = cpu->a[reg];
+    uint32_t v = m68k_read<4>(cpu, sp);
+    cpu->a[7] = sp + 4;
+    cpu->a[reg] = v;
+    cpu->cycles += 12;
+}
+
+template <int S> void fill_move(uint16_t size_bits) {
+    constexpr uint16_t sources = S == 1 ? M68K_EA_DATA : M68K_EA_ALL;
+    const m68k_handler dn[] = M68K_MODES(op_move, S, M68K_DN);
+    const m68k_handler ai[] = M68K_MODES(op_move, S, M68K_AI);
+    const m68k_handler pi[] = M68K_MODES(op_move, S, M68K_PI);
+    const m68k_handler pd[] = M68K_MODES(op_move, S, M68K_PD);
+    const m68k_handler di[] = M68K_MODES(op_move, S, M68K_DI);
+    const m68k_handler ix[] = M68K_MODES(op_move, S, M68K_IX);
+    const m68k_handler aw[] = M68K_MODES(op_move, S, M68K_AW);
+    const m68k_handler al[] = M68K_MODES(op_move, S, M68K_AL);
+    const m68k_handler(*rows[])[M68K_MODE_COUNT] = {&dn, nullptr, &ai, &pi, &pd, &di, &ix};
+    for (uint16_t mode = 0; mode < 7; ++mode) {
+        if (!rows[mode]) continue;
+        for (uint16_t reg = 0; reg < 8; ++reg)
+            m68k_fill_modes(uint16_t(size_bits | reg << 9 | mode << 6), sources, *rows[mode]);
+    }
+    m68k_fill_modes(uint16_t(size_bits | 0 << 9 | 7 << 6), sources, aw);
+    m68k_fill_modes(uint16_t(size_bits | 1 << 9 | 7 << 6), sources, al);
+    if constexpr (S != 1) {
+        for (uint16_t reg = 0; reg < 8; ++reg)
+            m68k_fill_modes(uint16_t(size_bits | reg << 9 | 1 << 6), M68K_EA_ALL,
+                            M68K_MODES(op_movea, S));
+    }
+}
+
+} // namespace
+
+void m68k_fill_move() {
+    fill_move<1>(0x1000);
+    fill_move<4>(0x2000);
+    fill_move<2>(0x3000);
+    for (uint16_t n = 0; n < 8; ++n) {
+        for (uint16_t v = 0; v < 256; ++v) m68k_fill(0x7000 | n << 9 | v, op_moveq);
+        m68k_fill_modes(uint16_t(0x41C0 | n << 9), M68K_EA_CONTROL, M68K_MODES(op_lea));
+        m68k_fill(0x4E50 | n, op_link);
+        m68k_fill(0x4E58 | n, op_unlk);
+    }
+    m68k_fill_modes(0x4840, M68K_EA_CONTROL, M68K_MODES(op_pea));
+    constexpr uint16_t to_memory =
+        (M68K_EA_CONTROL & ~(1 << M68K_PCDI | 1 << M68K_PCIX)) | 1 << M68K_PD;
+    constexpr uint16_t to_registers = M68K_EA_CONTROL | 1 << M68K_PI;
+    m68k_fill_modes(0x4880, to_memory, M68K_MODES(op_movem_to_memory, 2));
+    m68k_fill_modes(0x48C0, to_memory, M68K_MODES(op_movem_to_memory, 4));
+    m68k_fill_modes(0x4C80, to_registers, M68K_MODES(op_movem_to_registers, 2));
+    m68k_fill_modes(0x4CC0, to_registers, M68K_MODES(op_movem_to_registers, 4));
+}

@@ -1,0 +1,129 @@
+// Shifts and rotates: ASL/ASR, LSL/LSR, ROXL/ROXR, ROL/ROR, on registers by an
+// immediate count or a register count, and on memory words by one.
+#include "engine/m68k/m68k_private.h"
+
+namespace {
+
+enum { AS, LS, ROX, RO };
+
+// Shifts `v` (size S) by `count` (0-63) and sets the flags as the 68000 does.
+template <int S, int Type, bool Left>
+inline uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
+    constexpr uint32_t bits = S * 8;
+    constexpr uint32_t mask = m68k_mask<S>;
+    constexpr uint32_t msb = m68k_msb<S>;
+    v &= mask;
+    uint16_t sr = cpu->sr;
+    uint32_t r = v;
+    bool carry = false, overflow = false;
+    bool x = sr & M68K_X;
+    if (count == 0) {
+        // Nothing moves: C is cleared, except that ROX copies X into it.
+        if constexpr (Type == ROX) carry = x;
+    } else if constexpr (Type == AS || Type == LS) {
+        if constexpr (Left) {
+            if (count < bits) {
+                carry = (v >> (bits - count)) & 1;
+                r = (v << count) & mask;
+            } else {
+                carry = count == bits ? v & 1 : false;
+                r = 0;
+            }
+            if constexpr (Type == AS) {
+                // V: the sign bit changed at some point during the shift.
+                if (count < bits) {
+                    uint32_t span = (mask << (bits - 1 - count)) & mask;
+                    uint32_t top = v & span;
+                    overflow = top != 0 && top != span;
+                } else {
+                    overflow = v != 0;
+                }
+            }
+        } else {
+            bool negative = Type == AS && (v & msb);
+            if (count < bits) {
+                carry = (v >> (count - 1)) & 1;
+                r = v >> count;
+                if (negative) r |= (mask << (bits - count)) & mask;
+            } else {
+                carry = Type == AS ? negative : (count == bits ? (v & msb) != 0 : false);
+                r = negative ? mask : 0;
+            }
+        }
+        x = carry;
+    } else if constexpr (Type == RO) {
+        uint32_t n = count % bits;
+        if (n)
+            r = Left ? ((v << n) | (v >> (bits - n))) & mask
+                     : ((v >> n) | (v << (bits - n))) & mask;
+        carry = Left ? (r & 1) : (r & msb) != 0;
+    } else {
+        // Through X: a rotation of bits + 1 positions.
+        uint32_t n = count % (bits + 1);
+        for (uint32_t i = 0; i < n; ++i) {
+            if constexpr (Left) {
+                bool out = r & msb;
+                r = ((r << 1) | (x ? 1 : 0)) & mask;
+                x = out;
+            } else {
+                bool out = r & 1;
+                r = (r >> 1) | (x ? msb : 0);
+                x = out;
+            }
+        }
+        carry = x;
+    }
+    // x still holds the old X wherever the operation leaves it alone.
+    uint32_t flags =
+        m68k_flags_nz<S>(r) | (carry ? M68K_C : 0) | (overflow ? M68K_V : 0) | (x ? M68K_X : 0);
+    cpu->sr = uint16_t((sr & ~0x1F) | flags);
+    return r;
+}
+
+// Register forms: count 1-8 in the opcode, or Dn modulo 64.
+template <int S, int Type, bool Left, bool CountInRegister>
+void op_shift_reg(m68k_state* cpu, uint32_t op) {
+    uint32_t c = (op >> 9) & 7;
+    uint32_t count = CountInRegister ? cpu->d[c] & 63 : (c ? c : 8);
+    uint32_t n = op & 7;
+    m68k_set_d<S>(cpu, n, shift<S, Type, Left>(cpu, cpu->d[n], count));
+    cpu->cycles += (S == 4 ? 8 : 6) + 2 * int(count);
+}
+
+template <int Type, bool Left, int M> void op_shift_mem(m68k_state* cpu, uint32_t op) {
+    uint32_t address = m68k_ea_address<2, M>(cpu, op & 7);
+    uint32_t v = m68k_read<2>(cpu, address);
+    m68k_write<2>(cpu, address, shift<2, Type, Left>(cpu, v, 1));
+    cpu->cycles += 8 + m68k_ea_cycles<2, M>();
+}
+
+template <int S, int Type, bool Left> void fill_reg(uint16_t size_bits) {
+    uint16_t base = uint16_t(0xE000 | (Left ? 0x100 : 0) | size_bits | Type << 3);
+    for (uint16_t c = 0; c < 8; ++c) {
+        for (uint16_t n = 0; n < 8; ++n) {
+            m68k_fill(base | c << 9 | n, op_shift_reg<S, Type, Left, false>);
+            m68k_fill(base | c << 9 | 0x20 | n, op_shift_reg<S, Type, Left, true>);
+        }
+    }
+}
+
+template <int Type, bool Left> void fill_type() {
+    fill_reg<1, Type, Left>(0x00);
+    fill_reg<2, Type, Left>(0x40);
+    fill_reg<4, Type, Left>(0x80);
+    m68k_fill_modes(uint16_t(0xE0C0 | Type << 9 | (Left ? 0x100 : 0)), M68K_EA_MEMORY_ALT,
+                    M68K_MODES(op_shift_mem, Type, Left));
+}
+
+} // namespace
+
+void m68k_fill_shift() {
+    fill_type<AS, false>();
+    fill_type<AS, true>();
+    fill_type<LS, false>();
+    fill_type<LS, true>();
+    fill_type<ROX, false>();
+    fill_type<ROX, true>();
+    fill_type<RO, false>();
+    fill_type<RO, true>();
+}

@@ -1,0 +1,394 @@
+// Inside the 68000 core: memory access, instruction fetch, effective
+// addresses, flags and the decode table. Shared by the core's own files only.
+#pragma once
+
+#include "engine/m68k/m68k.h"
+
+#include <cstdint>
+
+// Status register bits.
+constexpr uint16_t M68K_C = 0x0001;
+constexpr uint16_t M68K_V = 0x0002;
+constexpr uint16_t M68K_Z = 0x0004;
+constexpr uint16_t M68K_N = 0x0008;
+constexpr uint16_t M68K_X = 0x0010;
+constexpr uint16_t M68K_S = 0x2000;
+constexpr uint16_t M68K_T = 0x8000;
+constexpr uint16_t M68K_SR_BITS = 0xA71F; // the bits a 68000 keeps
+
+// Exception vectors.
+enum : int {
+    M68K_VEC_ADDRESS_ERROR = 3,
+    M68K_VEC_ILLEGAL = 4,
+    M68K_VEC_ZERO_DIVIDE = 5,
+    M68K_VEC_CHK = 6,
+    M68K_VEC_TRAPV = 7,
+    M68K_VEC_PRIVILEGE = 8,
+    M68K_VEC_TRACE = 9,
+    M68K_VEC_LINE_A = 10,
+    M68K_VEC_LINE_F = 11,
+    M68K_VEC_SPURIOUS = 24,
+    M68K_VEC_AUTOVECTOR = 24, // + level
+    M68K_VEC_TRAP = 32,       // + n
+};
+
+// The access word of an address-error frame: read/write, instruction/not and
+// the function code's space (the supervisor bit is added when it is raised).
+enum : uint32_t {
+    M68K_AE_WRITE = 0x00,
+    M68K_AE_READ = 0x10,
+    M68K_AE_NOT_INSTRUCTION = 0x08,
+    M68K_AE_DATA = 0x01,
+    M68K_AE_PROGRAM = 0x02,
+};
+
+// Effective address modes, in the order of their encoding (mode 7 split by
+// its register field).
+enum : int {
+    M68K_DN,
+    M68K_AN,
+    M68K_AI,   // (An)
+    M68K_PI,   // (An)+
+    M68K_PD,   // -(An)
+    M68K_DI,   // (d16,An)
+    M68K_IX,   // (d8,An,Xn)
+    M68K_AW,   // (xxx).w
+    M68K_AL,   // (xxx).l
+    M68K_PCDI, // (d16,PC)
+    M68K_PCIX, // (d8,PC,Xn)
+    M68K_IMM,  // #imm
+    M68K_MODE_COUNT
+};
+
+// Sets of modes an instruction accepts, a bit per mode.
+constexpr uint16_t M68K_EA_ALL = 0x0FFF;
+constexpr uint16_t M68K_EA_DATA = M68K_EA_ALL & ~(1 << M68K_AN);
+constexpr uint16_t M68K_EA_MEMORY = M68K_EA_DATA & ~(1 << M68K_DN);
+constexpr uint16_t M68K_EA_ALTERABLE = 0x01FF;
+constexpr uint16_t M68K_EA_DATA_ALT = M68K_EA_ALTERABLE & ~(1 << M68K_AN);
+constexpr uint16_t M68K_EA_MEMORY_ALT = M68K_EA_DATA_ALT & ~(1 << M68K_DN);
+constexpr uint16_t M68K_EA_CONTROL = (1 << M68K_AI) | (1 << M68K_DI) | (1 << M68K_IX) |
+                                     (1 << M68K_AW) | (1 << M68K_AL) | (1 << M68K_PCDI) |
+                                     (1 << M68K_PCIX);
+
+using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode);
+extern m68k_handler m68k_table[65536];
+
+// Puts handler h[mode] at base | mode | register for every mode in `modes`.
+void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[M68K_MODE_COUNT]);
+inline void m68k_fill(uint16_t opcode, m68k_handler h) {
+    m68k_table[opcode] = h;
+}
+
+// The handler of every mode of a template whose last parameter is the mode.
+#define M68K_MODES(fn, ...)                                                                        \
+    {                                                                                              \
+        &fn<__VA_ARGS__ __VA_OPT__(, ) 0>, &fn<__VA_ARGS__ __VA_OPT__(, ) 1>,                      \
+            &fn<__VA_ARGS__ __VA_OPT__(, ) 2>, &fn<__VA_ARGS__ __VA_OPT__(, ) 3>,                  \
+            &fn<__VA_ARGS__ __VA_OPT__(, ) 4>, &fn<__VA_ARGS__ __VA_OPT__(, ) 5>,                  \
+            &fn<__VA_ARGS__ __VA_OPT__(, ) 6>, &fn<__VA_ARGS__ __VA_OPT__(, ) 7>,                  \
+            &fn<__VA_ARGS__ __VA_OPT__(, ) 8>, &fn<__VA_ARGS__ __VA_OPT__(, ) 9>,                  \
+            &fn<__VA_ARGS__ __VA_OPT__(, ) 10>, &fn<__VA_ARGS__ __VA_OPT__(, ) 11>                 \
+    }
+
+// Each group of instructions fills its own part of the table.
+void m68k_fill_move();
+void m68k_fill_arith();
+void m68k_fill_logic();
+void m68k_fill_shift();
+void m68k_fill_bits();
+void m68k_fill_flow();
+void m68k_fill_system();
+
+// --- exceptions (m68k.cpp) ---------------------------------------------------
+
+// Group 1 and 2 exceptions: a six-byte frame with `pushed_pc`, then the vector.
+void m68k_exception(m68k_state* cpu, int vector, uint32_t pushed_pc);
+// An odd word or long access: builds the fourteen-byte frame, enters the
+// handler and resumes at the running m68k_step/m68k_run; never returns.
+[[noreturn]] void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access,
+                                     uint32_t pushed_pc, uint16_t ir);
+// The common case: the frame holds the current opcode and a PC that the
+// instruction's progress gives (see m68k.cpp).
+[[noreturn]] void m68k_access_fault(m68k_state* cpu, uint32_t address, uint32_t access);
+// Privileged instruction in user state.
+void m68k_privilege_violation(m68k_state* cpu);
+void m68k_illegal(m68k_state* cpu, uint32_t opcode);
+// A change of PC to `target`; an odd target faults as the next fetch would.
+void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t pushed_pc);
+
+// --- state -------------------------------------------------------------------
+
+inline bool m68k_supervisor(const m68k_state* cpu) {
+    return (cpu->sr & M68K_S) != 0;
+}
+
+// SR write from an instruction: swaps stacks when S changes, keeps the 68000's bits.
+void m68k_write_sr(m68k_state* cpu, uint16_t sr);
+inline void m68k_write_ccr(m68k_state* cpu, uint32_t ccr) {
+    cpu->sr = uint16_t((cpu->sr & 0xFF00) | (ccr & 0x1F));
+}
+
+// Register n of the sixteen (D0-D7, A0-A7), as index registers name them.
+inline uint32_t m68k_reg(const m68k_state* cpu, uint32_t n) {
+    return n < 8 ? cpu->d[n] : cpu->a[n - 8];
+}
+
+// --- sizes -------------------------------------------------------------------
+
+template <int S> constexpr uint32_t m68k_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr uint32_t m68k_msb = 1u << (S * 8 - 1);
+
+template <int S> inline uint32_t m68k_sext(uint32_t v) {
+    if constexpr (S == 1)
+        return uint32_t(int32_t(int8_t(v)));
+    else if constexpr (S == 2)
+        return uint32_t(int32_t(int16_t(v)));
+    else
+        return v;
+}
+
+// Writes the low S bytes of a data register.
+template <int S> inline void m68k_set_d(m68k_state* cpu, uint32_t n, uint32_t v) {
+    cpu->d[n] = (cpu->d[n] & ~m68k_mask<S>) | (v & m68k_mask<S>);
+}
+
+// --- memory ------------------------------------------------------------------
+
+inline uint32_t m68k_bus_read8(m68k_state* cpu, uint32_t address) {
+    uint32_t a = address & 0xFFFFFF;
+    if (a < cpu->bus.fast_ram_size) return cpu->bus.fast_ram[a];
+    if (!cpu->bus.read8) return 0xFF;
+    return cpu->bus.read8(cpu->bus.context, a);
+}
+
+inline uint32_t m68k_bus_read16(m68k_state* cpu, uint32_t address) {
+    uint32_t a = address & 0xFFFFFF;
+    if (a + 1 < cpu->bus.fast_ram_size) {
+        const uint8_t* p = cpu->bus.fast_ram + a;
+        return uint32_t(p[0]) << 8 | p[1];
+    }
+    if (!cpu->bus.read16) return 0xFFFF;
+    return cpu->bus.read16(cpu->bus.context, a);
+}
+
+inline void m68k_bus_write8(m68k_state* cpu, uint32_t address, uint32_t v) {
+    uint32_t a = address & 0xFFFFFF;
+    if (a < cpu->bus.fast_ram_size) {
+        cpu->bus.fast_ram[a] = uint8_t(v);
+        return;
+    }
+    if (cpu->bus.write8) cpu->bus.write8(cpu->bus.context, a, uint8_t(v));
+}
+
+inline void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
+    uint32_t a = address & 0xFFFFFF;
+    if (a + 1 < cpu->bus.fast_ram_size) {
+        uint8_t* p = cpu->bus.fast_ram + a;
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
+        return;
+    }
+    if (cpu->bus.write16) cpu->bus.write16(cpu->bus.context, a, uint16_t(v));
+}
+
+// Sized reads and writes of data (or, for PC-relative operands, program)
+// space; word and long accesses at odd addresses raise the address error.
+template <int S, uint32_t Space = M68K_AE_DATA>
+inline uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
+    if constexpr (S == 1) {
+        return m68k_bus_read8(cpu, address);
+    } else {
+        if (address & 1) m68k_access_fault(cpu, address, M68K_AE_READ | Space);
+        if constexpr (S == 2) {
+            return m68k_bus_read16(cpu, address);
+        } else {
+            uint32_t hi = m68k_bus_read16(cpu, address);
+            return hi << 16 | m68k_bus_read16(cpu, address + 2);
+        }
+    }
+}
+
+template <int S> inline void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
+    if constexpr (S == 1) {
+        m68k_bus_write8(cpu, address, v);
+    } else {
+        if (address & 1) m68k_access_fault(cpu, address, M68K_AE_WRITE | M68K_AE_DATA);
+        if constexpr (S == 2) {
+            m68k_bus_write16(cpu, address, v);
+        } else {
+            m68k_bus_write16(cpu, address, v >> 16);
+            m68k_bus_write16(cpu, address + 2, v);
+        }
+    }
+}
+
+// Instruction stream. PC is even here: every change of PC checks it.
+inline uint32_t m68k_fetch16(m68k_state* cpu) {
+    uint32_t v = m68k_bus_read16(cpu, cpu->pc);
+    cpu->pc += 2;
+    return v;
+}
+
+inline uint32_t m68k_fetch32(m68k_state* cpu) {
+    uint32_t hi = m68k_fetch16(cpu);
+    return hi << 16 | m68k_fetch16(cpu);
+}
+
+// --- stack ---------------------------------------------------------------------
+
+inline void m68k_push16(m68k_state* cpu, uint32_t v) {
+    cpu->a[7] -= 2;
+    m68k_write<2>(cpu, cpu->a[7], v);
+}
+inline void m68k_push32(m68k_state* cpu, uint32_t v) {
+    cpu->a[7] -= 4;
+    m68k_write<4>(cpu, cpu->a[7], v);
+}
+inline uint32_t m68k_pop16(m68k_state* cpu) {
+    uint32_t v = m68k_read<2>(cpu, cpu->a[7]);
+    cpu->a[7] += 2;
+    return v;
+}
+inline uint32_t m68k_pop32(m68k_state* cpu) {
+    uint32_t v = m68k_read<4>(cpu, cpu->a[7]);
+    cpu->a[7] += 4;
+    return v;
+}
+
+// --- effective addresses -----------------------------------------------------
+
+// (d8,base,Xn) with the brief extension word.
+inline uint32_t m68k_index(m68k_state* cpu, uint32_t base) {
+    uint32_t ext = m68k_fetch16(cpu);
+    uint32_t x = m68k_reg(cpu, ext >> 12);
+    if (!(ext & 0x800)) x = m68k_sext<2>(x);
+    return base + m68k_sext<1>(ext) + x;
+}
+
+// Byte steps of A7 are two, to keep the stack even.
+template <int S> inline uint32_t m68k_step_size(uint32_t reg) {
+    return S == 1 && reg == 7 ? 2 : S;
+}
+
+// Address of a memory operand; (An)+ and -(An) update An.
+template <int S, int M> inline uint32_t m68k_ea_address(m68k_state* cpu, uint32_t reg) {
+    if constexpr (M == M68K_AI) {
+        return cpu->a[reg];
+    } else if constexpr (M == M68K_PI) {
+        uint32_t a = cpu->a[reg];
+        cpu->a[reg] = a + m68k_step_size<S>(reg);
+        return a;
+    } else if constexpr (M == M68K_PD) {
+        cpu->a[reg] -= m68k_step_size<S>(reg);
+        return cpu->a[reg];
+    } else if constexpr (M == M68K_DI) {
+        uint32_t a = cpu->a[reg];
+        return a + m68k_sext<2>(m68k_fetch16(cpu));
+    } else if constexpr (M == M68K_IX) {
+        return m68k_index(cpu, cpu->a[reg]);
+    } else if constexpr (M == M68K_AW) {
+        return m68k_sext<2>(m68k_fetch16(cpu));
+    } else if constexpr (M == M68K_AL) {
+        return m68k_fetch32(cpu);
+    } else if constexpr (M == M68K_PCDI) {
+        uint32_t base = cpu->pc;
+        return base + m68k_sext<2>(m68k_fetch16(cpu));
+    } else if constexpr (M == M68K_PCIX) {
+        return m68k_index(cpu, cpu->pc);
+    } else {
+        (void)cpu;
+        (void)reg;
+        return 0;
+    }
+}
+
+template <int M>
+constexpr uint32_t m68k_space = M == M68K_PCDI || M == M68K_PCIX ? M68K_AE_PROGRAM : M68K_AE_DATA;
+
+// Reads an operand of size S in mode M (register in `reg`).
+template <int S, int M> inline uint32_t m68k_ea_read(m68k_state* cpu, uint32_t reg) {
+    if constexpr (M == M68K_DN) {
+        return cpu->d[reg] & m68k_mask<S>;
+    } else if constexpr (M == M68K_AN) {
+        return cpu->a[reg] & m68k_mask<S>;
+    } else if constexpr (M == M68K_IMM) {
+        if constexpr (S == 4)
+            return m68k_fetch32(cpu);
+        else
+            return m68k_fetch16(cpu) & m68k_mask<S>;
+    } else {
+        return m68k_read<S, m68k_space<M>>(cpu, m68k_ea_address<S, M>(cpu, reg));
+    }
+}
+
+// Clock cycles of computing and fetching an operand (the 68000 manual's table).
+template <int S, int M> constexpr int m68k_ea_cycles() {
+    constexpr int word[M68K_MODE_COUNT] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
+    return word[M] + (S == 4 && M >= M68K_AI ? 4 : 0);
+}
+
+// --- flags -----------------------------------------------------------------------
+
+template <int S> inline uint32_t m68k_flags_nz(uint32_t r) {
+    r &= m68k_mask<S>;
+    return (r & m68k_msb<S> ? M68K_N : 0) | (r == 0 ? M68K_Z : 0);
+}
+
+// N and Z from the result, V and C cleared, X kept: the logical operations.
+template <int S> inline void m68k_set_logic_flags(m68k_state* cpu, uint32_t r) {
+    cpu->sr = uint16_t((cpu->sr & ~0x0F) | m68k_flags_nz<S>(r));
+}
+
+// d + s + x, with all five flags (X = C).
+template <int S> inline uint32_t m68k_add_flags(uint32_t s, uint32_t d, uint32_t r) {
+    uint32_t carry = ((s & d) | (~r & (s | d))) & m68k_msb<S>;
+    uint32_t overflow = (~(s ^ d) & (r ^ d)) & m68k_msb<S>;
+    return (carry ? M68K_C | M68K_X : 0) | (overflow ? M68K_V : 0);
+}
+
+// d - s - x: borrow into C (and X), overflow into V.
+template <int S> inline uint32_t m68k_sub_flags(uint32_t s, uint32_t d, uint32_t r) {
+    uint32_t borrow = ((s & ~d) | (r & ~d) | (s & r)) & m68k_msb<S>;
+    uint32_t overflow = ((s ^ d) & (r ^ d)) & m68k_msb<S>;
+    return (borrow ? M68K_C | M68K_X : 0) | (overflow ? M68K_V : 0);
+}
+
+// Condition codes of Bcc, DBcc and Scc.
+inline bool m68k_condition(uint16_t sr, uint32_t cc) {
+    bool c = sr & M68K_C, v = sr & M68K_V, z = sr & M68K_Z, n = sr & M68K_N;
+    switch (cc & 15) {
+    case 0:
+        return true;
+    case 1:
+        return false;
+    case 2:
+        return !c && !z; // HI
+    case 3:
+        return c || z; // LS
+    case 4:
+        return !c; // CC
+    case 5:
+        return c; // CS
+    case 6:
+        return !z; // NE
+    case 7:
+        return z; // EQ
+    case 8:
+        return !v; // VC
+    case 9:
+        return v; // VS
+    case 10:
+        return !n; // PL
+    case 11:
+        return n; // MI
+    case 12:
+        return n == v; // GE
+    case 13:
+        return n != v; // LT
+    case 14:
+        return !z && n == v;
+    default:
+        return z || n != v;
+    }
+}
