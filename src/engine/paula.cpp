@@ -1,0 +1,350 @@
+#include "engine/paula.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int phases = 256;  // step positions tabulated per output frame
+constexpr float output_gain = 2.0f;
+
+// The band-limited step, causal: blep_value[p][k] is its value k + 1 - p / phases
+// frames after it starts; blep_slope[p] is the difference to the next phase.
+float blep_value[phases + 1][paula_kernel_taps];
+float blep_slope[phases + 1][paula_kernel_taps];
+bool blep_ready = false;
+
+double bessel_i0(double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+        if (term < 1e-17 * sum) break;
+    }
+    return sum;
+}
+
+// Kaiser-windowed sinc, centred in [0, taps]. The cut-off sits low enough that
+// the window's transition band ends at half the output rate.
+constexpr double kernel_cutoff = 0.34;  // cycles per output frame
+constexpr double kernel_beta = 8.3;
+
+double kernel(double x) {
+    const double half = paula_kernel_taps / 2.0;
+    double t = x - half;
+    double r = t / half;
+    if (r <= -1.0 || r >= 1.0) return 0.0;
+    double arg = 2.0 * kernel_cutoff * t;
+    double sinc = arg == 0.0 ? 1.0 : std::sin(M_PI * arg) / (M_PI * arg);
+    return 2.0 * kernel_cutoff * sinc * bessel_i0(kernel_beta * std::sqrt(1.0 - r * r)) /
+           bessel_i0(kernel_beta);
+}
+
+void build_blep() {
+    // Integrate the kernel on a fine grid (Simpson on each 1/phases step).
+    constexpr int points = paula_kernel_taps * phases;
+    static double step[points + 1];
+    constexpr int sub = 8;
+    const double h = 1.0 / (phases * sub);
+    step[0] = 0.0;
+    for (int j = 0; j < points; ++j) {
+        double x0 = static_cast<double>(j) / phases;
+        double s = kernel(x0) + kernel(x0 + sub * h);
+        for (int m = 1; m < sub; ++m) s += kernel(x0 + m * h) * (m % 2 == 1 ? 4.0 : 2.0);
+        step[j + 1] = step[j] + s * h / 3.0;
+    }
+    const double total = step[points];
+    for (int p = 0; p <= phases; ++p)
+        for (int k = 0; k < paula_kernel_taps; ++k)
+            blep_value[p][k] = static_cast<float>(step[(k + 1) * phases - p] / total);
+    for (int p = 0; p <= phases; ++p)
+        for (int k = 0; k < paula_kernel_taps; ++k)
+            blep_slope[p][k] = p < phases ? blep_value[p + 1][k] - blep_value[p][k] : 0.0f;
+    blep_ready = true;
+}
+
+uint32_t gcd(uint32_t a, uint32_t b) {
+    while (b != 0) {
+        uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+void update_interrupt(paula_state* paula) {
+    int level = 0;
+    if ((paula->intena & paula_int_enable) != 0) {
+        unsigned pending = paula->intena & paula->intreq & 0x3FFF;
+        if (pending & 0x2000) level = 6;
+        else if (pending & 0x1800) level = 5;
+        else if (pending & 0x0780) level = 4;
+        else if (pending & 0x0070) level = 3;
+        else if (pending & 0x0008) level = 2;
+        else if (pending & 0x0007) level = 1;
+    }
+    if (level != paula->interrupt_level) {
+        paula->interrupt_level = level;
+        if (paula->interrupt != nullptr) paula->interrupt(paula->interrupt_context, level);
+    }
+}
+
+void request_interrupt(paula_state* paula, int channel) {
+    paula->intreq |= static_cast<uint16_t>(0x0080 << channel);
+    update_interrupt(paula);
+}
+
+uint16_t set_clear(uint16_t old, uint16_t value, uint16_t mask) {
+    if (value & paula_set_clear) return static_cast<uint16_t>(old | (value & mask));
+    return static_cast<uint16_t>(old & ~(value & mask));
+}
+
+// Adds a step of `delta` at `phase` units into local frame `index`.
+void add_step(paula_state* paula, int c, int index, uint32_t phase, int delta) {
+    float position = static_cast<float>(phase) * (static_cast<float>(phases) /
+                                                  static_cast<float>(paula->units_per_frame));
+    int p = static_cast<int>(position);
+    if (p > phases) p = phases;
+    float fraction = position - static_cast<float>(p);
+    const float* value = blep_value[p];
+    const float* slope = blep_slope[p];
+    float a = static_cast<float>(delta);
+    float b = a * fraction;
+    float* pending = paula->pending[c] + index + 1;
+    for (int k = 0; k < paula_kernel_taps; ++k) pending[k] += a * value[k] + b * slope[k];
+    paula->change[c][index + 1 + paula_kernel_taps] += a;
+}
+
+// A level change of the channel at the current frame (volume, start, stop).
+void step_now(paula_state* paula, int c, int new_level) {
+    paula_channel* ch = &paula->channel[c];
+    int delta = new_level - ch->level;
+    if (delta != 0) add_step(paula, c, 0, 0, delta);
+    ch->level = new_level;
+}
+
+uint16_t fetch_word(const paula_state* paula, uint32_t address) {
+    const uint8_t* p = paula->ram + (address & paula->ram_mask);
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+void latch_block(paula_state* paula, int c) {
+    paula_channel* ch = &paula->channel[c];
+    ch->pointer = ch->location;
+    ch->words_left = ch->length != 0 ? ch->length : 65536u;
+    request_interrupt(paula, c);
+}
+
+void next_word(paula_state* paula, int c) {
+    paula_channel* ch = &paula->channel[c];
+    if (ch->words_left == 0) latch_block(paula, c);
+    ch->word = fetch_word(paula, ch->pointer);
+    ch->pointer += 2;
+    --ch->words_left;
+    ch->byte = 0;
+    ch->sample = static_cast<int8_t>(ch->word >> 8);
+}
+
+void start_channel(paula_state* paula, int c) {
+    paula_channel* ch = &paula->channel[c];
+    ch->active = true;
+    ch->words_left = 0;
+    next_word(paula, c);  // latches the block and raises the interrupt now
+    ch->next_frame = paula->frame;
+    ch->next_phase = 0;
+    ch->fresh = true;
+}
+
+void stop_channel(paula_state* paula, int c) {
+    paula_channel* ch = &paula->channel[c];
+    ch->active = false;
+    ch->fresh = false;
+    ch->sample = 0;
+    step_now(paula, c, 0);
+}
+
+// Plays channel c's samples that start before frame `end`.
+void run_channel(paula_state* paula, int c, uint64_t end) {
+    paula_channel* ch = &paula->channel[c];
+    const uint32_t units_per_frame = paula->units_per_frame;
+    while (ch->active && ch->next_frame < end) {
+        if (ch->fresh) {
+            ch->fresh = false;
+        } else if (ch->byte == 0) {
+            ch->byte = 1;
+            ch->sample = static_cast<int8_t>(ch->word & 0xFF);
+        } else {
+            next_word(paula, c);
+        }
+        int new_level = ch->sample * ch->gain;
+        int delta = new_level - ch->level;
+        if (delta != 0)
+            add_step(paula, c, static_cast<int>(ch->next_frame - paula->frame), ch->next_phase, delta);
+        ch->level = new_level;
+
+        int period = ch->period < paula_min_period ? paula_min_period : ch->period;
+        if (period != ch->cached_period) {
+            uint32_t units = static_cast<uint32_t>(period) * paula->units_per_clock;
+            ch->cached_period = period;
+            ch->period_frames = units / units_per_frame;
+            ch->period_phase = units % units_per_frame;
+        }
+        ch->next_frame += ch->period_frames;
+        ch->next_phase += ch->period_phase;
+        if (ch->next_phase >= units_per_frame) {
+            ch->next_phase -= units_per_frame;
+            ++ch->next_frame;
+        }
+    }
+}
+
+void set_dma(paula_state* paula, uint16_t value) {
+    bool before[4];
+    for (int c = 0; c < 4; ++c)
+        before[c] = (paula->dmacon & paula_dma_enable) != 0 && (paula->dmacon & (1 << c)) != 0;
+    paula->dmacon = set_clear(paula->dmacon, value, 0x07FF);
+    for (int c = 0; c < 4; ++c) {
+        bool after = (paula->dmacon & paula_dma_enable) != 0 && (paula->dmacon & (1 << c)) != 0;
+        if (after && !before[c]) start_channel(paula, c);
+        if (!after && before[c]) stop_channel(paula, c);
+    }
+}
+
+void write_channel(paula_state* paula, int c, uint32_t reg, uint16_t value) {
+    paula_channel* ch = &paula->channel[c];
+    switch (reg) {
+    case 0x0:
+        ch->location = (ch->location & 0x0000FFFFu) | static_cast<uint32_t>(value) << 16;
+        break;
+    case 0x2:
+        ch->location = (ch->location & 0xFFFF0000u) | (value & 0xFFFEu);
+        break;
+    case 0x4:
+        ch->length = value;
+        break;
+    case 0x6:
+        ch->period = value;
+        break;
+    case 0x8: {
+        ch->volume = value;
+        int gain = value & 0x7F;
+        ch->gain = gain > 64 ? 64 : gain;
+        if (ch->active && !ch->fresh) step_now(paula, c, ch->sample * ch->gain);
+        break;
+    }
+    default:
+        break; // AUDxDAT: only DMA playback is modelled
+    }
+}
+
+} // namespace
+
+void paula_init_tables() {
+    if (!blep_ready) build_blep();
+}
+
+void paula_reset(paula_state* paula, const uint8_t* ram, uint32_t ram_size, uint32_t rate) {
+    paula_init_tables();
+    memset(paula, 0, sizeof *paula);
+    paula->ram = ram;
+    paula->ram_mask = (ram_size - 1) & ~1u;
+    paula->rate = rate;
+    uint32_t g = gcd(paula_clock_hz, rate);
+    paula->units_per_clock = rate / g;
+    paula->units_per_frame = paula_clock_hz / g;
+    paula->filter_coefficient =
+        static_cast<float>(1.0 - std::exp(-2.0 * M_PI * paula_filter_hz / static_cast<double>(rate)));
+}
+
+void paula_stop(paula_state* paula) {
+    for (int c = 0; c < 4; ++c) {
+        if (paula->channel[c].active) stop_channel(paula, c);
+        paula_channel* ch = &paula->channel[c];
+        ch->location = 0;
+        ch->length = 0;
+        ch->period = 0;
+        ch->volume = 0;
+        ch->gain = 0;
+    }
+    paula->dmacon = paula->intena = paula->intreq = paula->adkcon = 0;
+    update_interrupt(paula);
+}
+
+void paula_write(paula_state* paula, uint32_t reg, uint16_t value) {
+    reg &= 0x1FE;
+    if (reg >= paula_reg_aud0 && reg < paula_reg_aud0 + 0x40) {
+        write_channel(paula, static_cast<int>((reg - paula_reg_aud0) >> 4), reg & 0xF, value);
+        return;
+    }
+    switch (reg) {
+    case paula_reg_dmacon:
+        set_dma(paula, value);
+        break;
+    case paula_reg_intena:
+        paula->intena = set_clear(paula->intena, value, 0x7FFF);
+        update_interrupt(paula);
+        break;
+    case paula_reg_intreq:
+        paula->intreq = set_clear(paula->intreq, value, 0x7FFF);
+        update_interrupt(paula);
+        break;
+    case paula_reg_adkcon:
+        paula->adkcon = set_clear(paula->adkcon, value, 0x7FFF);
+        break;
+    default:
+        break;
+    }
+}
+
+uint16_t paula_read(const paula_state* paula, uint32_t reg) {
+    switch (reg & 0x1FE) {
+    case paula_reg_dmaconr:
+        return paula->dmacon;
+    case paula_reg_adkconr:
+        return paula->adkcon;
+    case paula_reg_intenar:
+        return paula->intena;
+    case paula_reg_intreqr:
+        return paula->intreq;
+    default:
+        return 0;
+    }
+}
+
+void paula_mix(paula_state* paula, int16_t* out, int frames) {
+    constexpr int carried = paula_kernel_taps + 1;
+    while (frames > 0) {
+        int n = frames < paula_chunk_frames ? frames : paula_chunk_frames;
+        const uint64_t end = paula->frame + static_cast<uint64_t>(n);
+        for (int c = 0; c < 4; ++c) run_channel(paula, c, end);
+
+        const float a = paula->filter_coefficient;
+        float left = paula->filter_left, right = paula->filter_right;
+        for (int i = 0; i < n; ++i) {
+            float v[4];
+            for (int c = 0; c < 4; ++c) {
+                paula->running[c] += paula->change[c][i];
+                v[c] = paula->running[c] + paula->pending[c][i];
+            }
+            left += a * ((v[0] + v[3]) - left);
+            right += a * ((v[1] + v[2]) - right);
+            float l = left * output_gain, r = right * output_gain;
+            int li = static_cast<int>(l + (l >= 0.0f ? 0.5f : -0.5f));
+            int ri = static_cast<int>(r + (r >= 0.0f ? 0.5f : -0.5f));
+            out[2 * i] = static_cast<int16_t>(li > 32767 ? 32767 : li < -32768 ? -32768 : li);
+            out[2 * i + 1] = static_cast<int16_t>(ri > 32767 ? 32767 : ri < -32768 ? -32768 : ri);
+        }
+        paula->filter_left = left;
+        paula->filter_right = right;
+
+        for (int c = 0; c < 4; ++c) {
+            memmove(paula->pending[c], paula->pending[c] + n, carried * sizeof(float));
+            memmove(paula->change[c], paula->change[c] + n, carried * sizeof(float));
+            memset(paula->pending[c] + carried, 0, n * sizeof(float));
+            memset(paula->change[c] + carried, 0, n * sizeof(float));
+        }
+        paula->frame = end;
+        out += 2 * n;
+        frames -= n;
+    }
+}
