@@ -21,7 +21,7 @@ bool double_quit_pending = false;
 int32_t double_quit_code = 0;
 int32_t double_idle_peeks = 0;
 int32_t double_cursor = 0;
-int64_t double_last_reading = 0;
+int64_t double_clock = 0;
 bool double_context_current = false;
 os_pixel_format_request double_pixel_format{};
 os_display_mode double_mode{};
@@ -55,7 +55,7 @@ void os_double_reset() {
     double_quit_code = 0;
     double_idle_peeks = 0;
     double_cursor = 0;
-    double_last_reading = 0;
+    double_clock = 0;
     double_context_current = false;
     double_pixel_format = {};
     double_mode = {};
@@ -197,6 +197,8 @@ bool os_kill_timer(os_window, uintptr_t id) {
 }
 
 bool os_peek_message(os_message* message) {
+    double_clock += os_double.counter_per_peek;
+    os_double.tick_ms++;
     if (!os_double.messages.empty()) {
         *message = os_double.messages.front();
         os_double.messages.pop_front();
@@ -322,13 +324,12 @@ bool os_counter_frequency(int64_t* counts_per_second) {
 
 bool os_read_counter(int64_t* count) {
     os_double_record("read_counter");
+    int64_t reading = double_clock;
     if (!os_double.counter_readings.empty()) {
-        double_last_reading = os_double.counter_readings.front();
+        reading = os_double.counter_readings.front();
         os_double.counter_readings.pop_front();
-    } else {
-        double_last_reading += os_double.counter_step;
     }
-    if (count) *count = double_last_reading;
+    if (count) *count = reading;
     return os_double.counter_available;
 }
 

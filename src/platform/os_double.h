@@ -45,9 +45,11 @@ struct os_double_script {
 
     bool counter_available = true;
     int64_t counter_frequency = 1000000;
-    std::deque<int64_t> counter_readings; // then the last reading plus counter_step each time
-    int64_t counter_step = 1000;
-    uint32_t tick_ms = 0;
+    // The counter stands still within a pass and moves on by counter_per_peek
+    // with every peek, as wall-clock time would; scripted readings come first.
+    std::deque<int64_t> counter_readings;
+    int64_t counter_per_peek = 1000;
+    uint32_t tick_ms = 0; // moves on by 1 with every peek
 
     std::string extensions = "GL_EXT_bgra WGL_EXT_swap_control";
     bool swap_entry_found = true;

@@ -1,0 +1,213 @@
+// Pacing from counter readings alone: frame_scale, use_frame_scale and the
+// slow-pass count after each pass, and the two timed events.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shared/intro_state.h"
+#include "shell/pacing.h"
+#include "shell_fixture.h"
+
+namespace {
+
+struct pacing_pass {
+    int64_t counts; // since the previous drawn pass
+    float frame_scale;
+    bool use_frame_scale;
+    int32_t slow_frame_count;
+};
+
+struct pacing_case {
+    const char* name;
+    bool vsync;
+    int32_t refresh_hz;
+    bool refresh_readable;
+    int32_t expected_display_refresh;
+    std::vector<pacing_pass> passes;
+};
+
+constexpr int64_t per_second = 1000000;
+
+const pacing_case pacing_cases[] = {
+    {"first pass after start-up is fast with a tiny step",
+     false,
+     60,
+     true,
+     60,
+     {{50, 0.003f, true, 0}}},
+    {"the pass after a pause spans the pause",
+     false,
+     60,
+     true,
+     60,
+     {{1000, 0.06f, true, 0}, {5 * per_second, 300.0f, false, 1}, {1000, 0.06f, true, 0}}},
+    {"60 Hz with vsync steps exactly 1.0",
+     true,
+     60,
+     true,
+     60,
+     {{16667, 1.0f, false, 1}, {16667, 1.0f, false, 2}, {1000, 1.0f, false, 2}}},
+    {"85 Hz with vsync settles on one step per frame",
+     true,
+     85,
+     true,
+     85,
+     {{11765, 1.000025f, false, 1}, {11765, 1.000025f, false, 2}, {2000, 0.17f, false, 2}}},
+    {"one slow pass is forgiven, two in a row are not",
+     false,
+     60,
+     true,
+     60,
+     {{1000, 0.06f, true, 0},
+      {20000, 1.2f, false, 1},
+      {1000, 0.06f, true, 0},
+      {20000, 1.2f, false, 1},
+      {20000, 1.2f, false, 2},
+      {1000, 0.06f, false, 2},
+      {1000, 0.06f, false, 2}}},
+    {"the threshold is the refresh rate plus 5",
+     false,
+     60,
+     true,
+     60,
+     {{15384, 0.92304f, true, 0}, {15385, 0.9231f, false, 1}}},
+    {"a frame time of 0 is a fast pass with step 0", false, 60, true, 60, {{0, 0.0f, true, 0}}},
+    {"an unreadable rate counts as 60 Hz",
+     false,
+     0,
+     false,
+     60,
+     {{1000, 0.06f, true, 0}, {16000, 0.96f, false, 1}}},
+    {"a rate that reads 0 counts as 60 Hz",
+     false,
+     0,
+     true,
+     60,
+     {{1000, 0.06f, true, 0}, {16000, 0.96f, false, 1}}},
+    {"an unreadable rate with vsync steps exactly 1.0",
+     true,
+     0,
+     false,
+     60,
+     {{1000, 1.0f, true, 0}}},
+    {"75 Hz without vsync steps per refresh period",
+     false,
+     75,
+     true,
+     75,
+     {{1000, 0.075f, true, 0}, {40000, 3.0f, false, 1}}},
+};
+
+class pacing_table : public ::testing::TestWithParam<pacing_case> {
+  protected:
+    void SetUp() override { shell_test_reset(); }
+};
+
+TEST_P(pacing_table, passes) {
+    const pacing_case& c = GetParam();
+    display_settings.vsync = c.vsync;
+    pacing_set_display_refresh(c.refresh_hz, c.refresh_readable);
+    EXPECT_EQ(display_settings.display_refresh, c.expected_display_refresh);
+    EXPECT_FLOAT_EQ(display_settings.refresh_ratio, float(c.expected_display_refresh) / 60.0f);
+
+    int64_t now = 7 * per_second; // an arbitrary counter origin
+    pacing_start(per_second, now);
+    EXPECT_FALSE(use_frame_scale);
+    for (size_t i = 0; i < c.passes.size(); i++) {
+        const pacing_pass& p = c.passes[i];
+        now += p.counts;
+        pacing_measure(now);
+        pacing_frame_presented(now);
+        EXPECT_FLOAT_EQ(frame_scale, p.frame_scale) << "pass " << i;
+        EXPECT_EQ(use_frame_scale, p.use_frame_scale) << "pass " << i;
+        EXPECT_EQ(pacing.slow_frame_count, p.slow_frame_count) << "pass " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(pacing, pacing_table, ::testing::ValuesIn(pacing_cases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(pacing, frame_time_is_measured_from_the_last_drawn_pass_only) {
+    shell_test_reset();
+    pacing_set_display_refresh(60, true);
+    pacing_start(per_second, 0);
+    pacing_measure(1000);
+    pacing_frame_presented(1000);
+    // A pass that measured but was not presented leaves the previous reading.
+    pacing_measure(3000);
+    EXPECT_DOUBLE_EQ(pacing.frame_time, 0.002);
+    pacing_measure(4000);
+    EXPECT_DOUBLE_EQ(pacing.frame_time, 0.003);
+}
+
+// The timers read this clock through timer_source.
+int64_t test_counter = 0;
+int64_t read_test_counter() {
+    return test_counter;
+}
+uint32_t read_test_tick() {
+    return uint32_t(test_counter);
+}
+
+struct timed_case {
+    const char* name;
+    bool counter; // else the millisecond tick
+    int32_t page_hold;
+    bool page_complete;
+    int64_t start;
+    int64_t check;
+    bool expect_flip;
+    bool expect_page_complete;
+};
+
+const timed_case timed_cases[] = {
+    {"exactly 8.5 s does not flip yet", true, 100, false, 0, 8500000, false, false},
+    {"just over 8.5 s flips", true, 100, false, 0, 8500001, true, false},
+    {"a page is still held at exactly 2.0 s", true, 100, true, 1000000, 3000000, false, true},
+    {"a page is released just after 2.0 s", true, 100, true, 1000000, 3000001, false, false},
+    {"the hold follows page_hold", true, 50, true, 0, 1000001, false, false},
+    {"the tick stands in for a missing counter", false, 100, false, 0, 8501, true, false},
+    {"the tick at exactly 8.5 s does not flip", false, 100, false, 0, 8500, false, false},
+    {"the tick measures the page hold too", false, 100, true, 100, 2101, false, false},
+};
+
+class timed_table : public ::testing::TestWithParam<timed_case> {
+  protected:
+    void SetUp() override { shell_test_reset(); }
+};
+
+TEST_P(timed_table, events) {
+    const timed_case& c = GetParam();
+    timer_source.counter_available = c.counter;
+    timer_source.frequency = c.counter ? 1000000 : 0;
+    timer_source.read_counter = read_test_counter;
+    timer_source.read_tick_ms = read_test_tick;
+    page_hold = c.page_hold;
+
+    test_counter = c.start;
+    interval_timer_start(&intro_timer);
+    interval_timer_start(&page_hold_timer);
+    page_complete = c.page_complete;
+    test_counter = c.check;
+    pacing_timed_events();
+    EXPECT_EQ(cube_flip_enabled, c.expect_flip);
+    EXPECT_EQ(page_complete != 0, c.expect_page_complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(pacing, timed_table, ::testing::ValuesIn(timed_cases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(pacing, flipping_once_on_stays_on) {
+    shell_test_reset();
+    timer_source = {true, 1000000, read_test_counter, read_test_tick};
+    test_counter = 0;
+    interval_timer_start(&intro_timer);
+    test_counter = 9000000;
+    pacing_timed_events();
+    ASSERT_TRUE(cube_flip_enabled);
+    interval_timer_start(&intro_timer); // nothing restarts it, but even so
+    pacing_timed_events();
+    EXPECT_TRUE(cube_flip_enabled);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "shell_fixture.h"
+
+#include <cstring>
+
+#include "music/music.h"
+#include "render/present.h"
+#include "shared/intro_state.h"
+#include "shell/intro_window.h"
+#include "shell/pacing.h"
+#include "shell/shell.h"
+#include "shell/swap_interval.h"
+
+std::function<void()> fake_frame_observer;
+
+// Stand-ins for the renderer and the music player, so that the shell's order
+// of calls shows in the double's log.
+void intro_setup() {
+    os_double_record("intro_setup");
+}
+void intro_draw_frame() {
+    os_double_record("intro_draw_frame");
+    if (fake_frame_observer) fake_frame_observer();
+}
+void intro_shutdown() {
+    os_double_record("intro_shutdown");
+}
+void music_start(const uint8_t*, size_t) {
+    os_double_record("music_start");
+}
+void music_resume() {
+    os_double_record("music_resume");
+}
+void music_stop() {
+    os_double_record("music_stop");
+}
+
+void shell_test_reset() {
+    os_double_reset();
+    fake_frame_observer = nullptr;
+    display_settings = display_settings_record{};
+    exit_requested = false;
+    window_active = true;
+    std::memset(keys, 0, sizeof keys);
+    frame_scale = 0.0f;
+    use_frame_scale = false;
+    cube_flip_enabled = false;
+    page_complete = 0;
+    page_hold = 100;
+    timer_source = interval_timer_source{};
+    intro_timer = interval_timer{};
+    page_hold_timer = interval_timer{};
+    pacing = pacing_state{};
+    intro_window = intro_window_resources{};
+    projection_width = projection_height = 0;
+    swap_interval_entry = nullptr;
+}
+
+std::vector<std::string> calls_starting_with(const std::vector<std::string>& prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& call : os_double_calls())
+        for (const std::string& p : prefixes)
+            if (call.rfind(p, 0) == 0) {
+                out.push_back(call);
+                break;
+            }
+    return out;
+}
+
+int count_calls(const std::string& call) {
+    int n = 0;
+    for (const std::string& c : os_double_calls()) n += c == call;
+    return n;
+}
+
+int first_call(const std::string& prefix) {
+    const std::vector<std::string>& log = os_double_calls();
+    for (size_t i = 0; i < log.size(); i++)
+        if (log[i].rfind(prefix, 0) == 0) return int(i);
+    return -1;
+}

@@ -1,0 +1,28 @@
+// Common ground of the shell's tests: every piece of process state back to
+// its start-up value, the double freshly scripted, and ways to read its log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os_double.h"
+
+// Called by the stand-in intro_draw_frame, to look at the state each frame sees.
+extern std::function<void()> fake_frame_observer;
+
+void shell_test_reset();
+
+// The log entries whose text starts with one of the prefixes, in order.
+std::vector<std::string> calls_starting_with(const std::vector<std::string>& prefixes);
+// How many log entries are exactly `call`.
+int count_calls(const std::string& call);
+// Index of the first entry starting with `prefix`, or -1.
+int first_call(const std::string& prefix);
+
+class shell_test : public ::testing::Test {
+  protected:
+    void SetUp() override { shell_test_reset(); }
+};
