@@ -1,0 +1,43 @@
+// The span rasteriser: the only code that draws the cube. It puts opaque pixels
+// into the back layer, walks lines downwards with an integer Bresenham walk and
+// fills convex polygons row by row between the smallest and largest column the
+// edge walks recorded.
+#pragma once
+
+#include <cstdint>
+
+// Everything lands in columns 0-319 and rows 0-255 of the screen buffer.
+constexpr int raster_area_width = 320;
+constexpr int raster_area_height = 256;
+constexpr int32_t span_empty_min = 32000;
+constexpr int32_t span_empty_max = -32000;
+
+struct span_entry {
+    int32_t min_x;
+    int32_t max_x;
+};
+
+struct rgb_colour {
+    int32_t red;
+    int32_t green;
+    int32_t blue;
+};
+
+// A point relative to the projection centre; y grows downwards.
+struct projected_point {
+    float x;
+    float y;
+};
+
+extern span_entry span_table[raster_area_height];
+// Rows to fill, set by measure_row_range and read by the next fill_spans.
+extern float row_top;
+extern float row_bottom;
+
+void reset_spans(int32_t enabled);
+// No bounds check: only plot_pixel calls it, after its area test.
+void extend_span(int32_t x, int32_t y);
+void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record);
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, int32_t record);
+void measure_row_range(const projected_point* points, int32_t count, float centre_row);
+void fill_spans(rgb_colour colour);
