@@ -40,7 +40,7 @@ template <int S, int Op, int M> void op_alu_ea_dn(m68k_state* cpu, uint32_t op) 
 template <int S, int Op, int M> void op_alu_dn_ea(m68k_state* cpu, uint32_t op) {
     uint32_t s = cpu->d[(op >> 9) & 7] & m68k_mask<S>;
     uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
-    uint32_t d = m68k_read<S>(cpu, address);
+    uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
     m68k_write<S>(cpu, address, alu<S, Op>(cpu, s, d));
     cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
 }
@@ -55,7 +55,7 @@ template <int S, int Op, int M> void op_alu_imm(m68k_state* cpu, uint32_t op) {
         cpu->cycles += S == 4 ? (Op == CMP ? 14 : 16) : 8;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
-        uint32_t d = m68k_read<S>(cpu, address);
+        uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         uint32_t r = alu<S, Op>(cpu, s, d);
         if constexpr (Op != CMP) {
             m68k_write<S>(cpu, address, r);
@@ -78,7 +78,7 @@ template <int S, int Op, int M> void op_quick(m68k_state* cpu, uint32_t op) {
         cpu->cycles += S == 4 ? 8 : 4;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
-        uint32_t d = m68k_read<S>(cpu, address);
+        uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         m68k_write<S>(cpu, address, alu<S, Op>(cpu, s, d));
         cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
     }
@@ -122,19 +122,38 @@ template <int S, int Op> void op_addx_reg(m68k_state* cpu, uint32_t op) {
     cpu->cycles += S == 4 ? 8 : 4;
 }
 
+// -(An) operand of ADDX/SUBX. A long one is read low word first, so an odd
+// An faults at An - 2 before An moves.
+template <int S> inline uint32_t addx_operand_address(m68k_state* cpu, uint32_t reg) {
+    if (S == 4 && (cpu->a[reg] & 1))
+        m68k_address_error(cpu, cpu->a[reg] - 2, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir);
+    return m68k_ea_address<S, M68K_PD>(cpu, reg);
+}
+
 template <int S, int Op> void op_addx_mem(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
-    uint32_t s = m68k_read<S>(cpu, m68k_ea_address<S, M68K_PD>(cpu, y));
-    uint32_t address = m68k_ea_address<S, M68K_PD>(cpu, x);
-    uint32_t d = m68k_read<S>(cpu, address);
+    uint32_t s = m68k_read<S, M68K_AE_DATA, 2>(cpu, addx_operand_address<S>(cpu, y));
+    uint32_t address = addx_operand_address<S>(cpu, x);
+    uint32_t d = m68k_read<S, M68K_AE_DATA, 2>(cpu, address);
     m68k_write<S>(cpu, address, alu_x<S, Op>(cpu, s, d));
     cpu->cycles += S == 4 ? 30 : 18;
 }
 
-// CMPM (Ay)+,(Ax)+
+// CMPM (Ay)+,(Ax)+. On an odd address the source's An has moved on by a
+// word, the destination's not at all.
+template <int S, bool Source> inline uint32_t cmpm_read(m68k_state* cpu, uint32_t reg) {
+    uint32_t a = cpu->a[reg];
+    if (S != 1 && (a & 1)) {
+        if (Source) cpu->a[reg] = a + 2;
+        m68k_address_error(cpu, a, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir);
+    }
+    cpu->a[reg] = a + m68k_step_size<S>(reg);
+    return m68k_read<S>(cpu, a);
+}
+
 template <int S> void op_cmpm(m68k_state* cpu, uint32_t op) {
-    uint32_t s = m68k_read<S>(cpu, m68k_ea_address<S, M68K_PI>(cpu, op & 7));
-    uint32_t d = m68k_read<S>(cpu, m68k_ea_address<S, M68K_PI>(cpu, (op >> 9) & 7));
+    uint32_t s = cmpm_read<S, true>(cpu, op & 7);
+    uint32_t d = cmpm_read<S, false>(cpu, (op >> 9) & 7);
     alu<S, CMP>(cpu, s, d);
     cpu->cycles += S == 4 ? 20 : 12;
 }
@@ -161,7 +180,7 @@ template <int S, int Op, int M> void op_unary(m68k_state* cpu, uint32_t op) {
     } else {
         // CLR reads its operand too, as the 68000 does.
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
-        uint32_t d = m68k_read<S>(cpu, address);
+        uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         m68k_write<S>(cpu, address, unary<S, Op>(cpu, d));
         cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
     }
@@ -280,33 +299,35 @@ template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
 
 // --- BCD ---------------------------------------------------------------------------
 
-// Decimal d + s + x. N and V follow the chip's adder, which the manual leaves undefined.
+// Decimal d + s + x. The corrections come from the binary sum's carries and
+// decimal overflows per nibble; N and V follow from the corrected sum as the
+// chip computes them (the manual leaves them undefined).
 inline uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
     uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
-    uint32_t binary = s + d + x;
-    uint32_t r = binary;
-    if ((s & 0x0F) + (d & 0x0F) + x > 9) r += 0x06;
-    bool carry = r > 0x99;
-    if (carry) r += 0x60;
-    uint32_t flags = (carry ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) |
-                     ((~binary & r & 0x80) ? M68K_V : 0);
-    r &= 0xFF;
+    uint32_t sum = (s + d + x) & 0xFF;
+    uint32_t binary_carry = ((s & d) | (~sum & (s | d))) & 0x88;
+    uint32_t decimal_carry = (((sum + 0x66) ^ sum) & 0x110) >> 1;
+    uint32_t carries = binary_carry | decimal_carry;
+    uint32_t correction = carries - (carries >> 2); // 6 per nibble that overflowed
+    uint32_t r = (sum + correction) & 0xFF;
+    bool carry = ((binary_carry | (sum & ~r)) & 0x80) != 0;
+    uint32_t flags =
+        (carry ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) | ((~sum & r & 0x80) ? M68K_V : 0);
     uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
     cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
     return r;
 }
 
-// Decimal d - s - x.
+// Decimal d - s - x, corrected by the borrows of the binary difference.
 inline uint32_t bcd_sub(m68k_state* cpu, uint32_t s, uint32_t d) {
     uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
-    uint32_t binary = (d - s - x) & 0x1FF;
-    uint32_t r = binary;
-    if ((d & 0x0F) < (s & 0x0F) + x) r -= 0x06;
-    bool borrow = d < s + x;
-    if (borrow) r -= 0x60;
+    uint32_t difference = (d - s - x) & 0xFF;
+    uint32_t borrows = ((s & ~d) | (difference & ~d) | (s & difference)) & 0x88;
+    uint32_t correction = borrows - (borrows >> 2);
+    uint32_t r = (difference - correction) & 0xFF;
+    bool borrow = ((borrows | (~difference & r)) & 0x80) != 0;
     uint32_t flags = (borrow ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) |
-                     ((binary & ~r & 0x80) ? M68K_V : 0);
-    r &= 0xFF;
+                     ((difference & ~r & 0x80) ? M68K_V : 0);
     uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
     cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
     return r;

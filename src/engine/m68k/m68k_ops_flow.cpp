@@ -105,18 +105,17 @@ void op_trapv(m68k_state* cpu, uint32_t) {
     }
 }
 
-// CHK <ea>,Dn: traps when Dn (a word) is negative or above the bound.
+// CHK <ea>,Dn: traps when Dn (a word) is negative or above the bound. Z, V
+// and C, undefined in the manual, come out as the chip leaves them.
 template <int M> void op_chk(m68k_state* cpu, uint32_t op) {
     int32_t bound = int16_t(m68k_ea_read<2, M>(cpu, op & 7));
     int32_t v = int16_t(cpu->d[(op >> 9) & 7]);
     cpu->cycles += 10 + m68k_ea_cycles<2, M>();
-    if (v >= 0 && v <= bound) {
-        cpu->sr &= uint16_t(~M68K_N);
-        return;
-    }
-    cpu->sr = uint16_t((cpu->sr & ~M68K_N) | (v < 0 ? M68K_N : 0));
+    uint16_t flags = (v == 0 ? M68K_Z : 0) | (v < 0 ? M68K_N : 0);
+    cpu->sr = uint16_t((cpu->sr & ~0x0F) | flags);
+    if (v >= 0 && v <= bound) return;
     m68k_exception(cpu, M68K_VEC_CHK, cpu->pc);
-    cpu->cycles += 30;
+    cpu->cycles += 28;
 }
 
 } // namespace

@@ -41,7 +41,7 @@ template <int S, int Op, int M> void op_logic_dn_ea(m68k_state* cpu, uint32_t op
         cpu->cycles += S == 4 ? 8 : 4;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
-        uint32_t r = logic<Op>(s, m68k_read<S>(cpu, address)) & m68k_mask<S>;
+        uint32_t r = logic<Op>(s, m68k_ea_read_at<S, M>(cpu, address)) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_write<S>(cpu, address, r);
         cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
@@ -59,7 +59,7 @@ template <int S, int Op, int M> void op_logic_imm(m68k_state* cpu, uint32_t op) 
         cpu->cycles += S == 4 ? 16 : 8;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
-        uint32_t r = logic<Op>(s, m68k_read<S>(cpu, address)) & m68k_mask<S>;
+        uint32_t r = logic<Op>(s, m68k_ea_read_at<S, M>(cpu, address)) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_write<S>(cpu, address, r);
         cpu->cycles += (S == 4 ? 20 : 12) + m68k_ea_cycles<S, M>();
@@ -91,7 +91,7 @@ template <int S, int M> void op_not(m68k_state* cpu, uint32_t op) {
         cpu->cycles += S == 4 ? 6 : 4;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
-        uint32_t r = ~m68k_read<S>(cpu, address) & m68k_mask<S>;
+        uint32_t r = ~m68k_ea_read_at<S, M>(cpu, address) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_write<S>(cpu, address, r);
         cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();

@@ -9,14 +9,51 @@ template <int S, int M> constexpr int move_dest_cycles() {
     return word[M] + (S == 4 && M >= M68K_AI ? 4 : 0);
 }
 
+// A MOVE whose destination is odd. How far the 68000 got decides the frame.
+// Flags: a word move has set them all. A long one has set them from the low
+// word alone when it read its source from memory and writes to (An), (An)+ or
+// (xxx).l; from all 32 bits when it writes to -(An) or (xxx).w, or comes from
+// memory; from a register into (d16,An) or (d8,An,Xn) only N and Z are set
+// (from the high word); from a register into (An) or (An)+ none. A word move to
+// -(An) has already fetched the next opcode into IR; a long one to -(An)
+// writes its low word first, before An moves.
+template <int S, int D, int M>
+[[noreturn]] void move_fault(m68k_state* cpu, uint32_t v, uint32_t address, uint32_t reg) {
+    constexpr bool from_memory = M >= M68K_AI && M != M68K_IMM;
+    constexpr bool simple = D == M68K_AI || D == M68K_PI;
+    uint16_t ir = cpu->ir;
+    if constexpr (S == 2) {
+        m68k_set_logic_flags<2>(cpu, v);
+    } else if constexpr (from_memory && (simple || D == M68K_AL)) {
+        m68k_set_logic_flags<2>(cpu, v);
+    } else if constexpr (from_memory || D == M68K_PD || D == M68K_AW || D == M68K_AL) {
+        m68k_set_logic_flags<4>(cpu, v);
+    } else if constexpr (D == M68K_DI || D == M68K_IX) {
+        uint32_t flags = m68k_flags_nz<2>(v >> 16);
+        cpu->sr = uint16_t((cpu->sr & ~(M68K_N | M68K_Z)) | flags);
+    }
+    if constexpr (D == M68K_PI) cpu->a[reg] = address;
+    if constexpr (D == M68K_PD && S == 4) {
+        cpu->a[reg] = address + 4;
+        address += 2;
+    }
+    if constexpr (D == M68K_PD && S == 2) ir = uint16_t(m68k_bus_read16(cpu, cpu->pc));
+    // After a memory source the last word of an absolute long is still to come.
+    constexpr int adjust = m68k_write_fault_pc<D>() - (from_memory && D == M68K_AL ? 2 : 0);
+    m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + adjust, ir);
+}
+
 template <int S, int D, int M> void op_move(m68k_state* cpu, uint32_t op) {
     uint32_t v = m68k_ea_read<S, M>(cpu, op & 7);
     uint32_t reg = (op >> 9) & 7;
-    m68k_set_logic_flags<S>(cpu, v);
     if constexpr (D == M68K_DN) {
+        m68k_set_logic_flags<S>(cpu, v);
         m68k_set_d<S>(cpu, reg, v);
     } else {
-        m68k_write<S>(cpu, m68k_ea_address<S, D>(cpu, reg), v);
+        uint32_t address = m68k_ea_address<S, D>(cpu, reg);
+        if (S != 1 && (address & 1)) move_fault<S, D, M>(cpu, v, address, reg);
+        m68k_set_logic_flags<S>(cpu, v);
+        m68k_write<S>(cpu, address, v);
     }
     cpu->cycles += 4 + m68k_ea_cycles<S, M>() + move_dest_cycles<S, D>();
 }

@@ -92,7 +92,7 @@ void op_shift_reg(m68k_state* cpu, uint32_t op) {
 
 template <int Type, bool Left, int M> void op_shift_mem(m68k_state* cpu, uint32_t op) {
     uint32_t address = m68k_ea_address<2, M>(cpu, op & 7);
-    uint32_t v = m68k_read<2>(cpu, address);
+    uint32_t v = m68k_ea_read_at<2, M>(cpu, address);
     m68k_write<2>(cpu, address, shift<2, Type, Left>(cpu, v, 1));
     cpu->cycles += 8 + m68k_ea_cycles<2, M>();
 }

@@ -12,7 +12,7 @@ template <int M> void op_move_from_sr(m68k_state* cpu, uint32_t op) {
         cpu->cycles += 6;
     } else {
         uint32_t address = m68k_ea_address<2, M>(cpu, reg);
-        m68k_read<2>(cpu, address);
+        m68k_ea_read_at<2, M>(cpu, address);
         m68k_write<2>(cpu, address, cpu->sr);
         cpu->cycles += 8 + m68k_ea_cycles<2, M>();
     }

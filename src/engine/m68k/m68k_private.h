@@ -194,12 +194,16 @@ inline void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
 
 // Sized reads and writes of data (or, for PC-relative operands, program)
 // space; word and long accesses at odd addresses raise the address error.
-template <int S, uint32_t Space = M68K_AE_DATA>
+// Adjust places the frame's PC relative to ours (the next word to fetch): the
+// 68000's own PC runs a word behind or ahead of it depending on where the
+// access falls in the instruction's microcode.
+template <int S, uint32_t Space = M68K_AE_DATA, int Adjust = 0>
 inline uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
     if constexpr (S == 1) {
         return m68k_bus_read8(cpu, address);
     } else {
-        if (address & 1) m68k_access_fault(cpu, address, M68K_AE_READ | Space);
+        if (address & 1)
+            m68k_address_error(cpu, address, M68K_AE_READ | Space, cpu->pc + Adjust, cpu->ir);
         if constexpr (S == 2) {
             return m68k_bus_read16(cpu, address);
         } else {
@@ -209,11 +213,14 @@ inline uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
     }
 }
 
-template <int S> inline void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
+template <int S, int Adjust = 0>
+inline void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
     if constexpr (S == 1) {
         m68k_bus_write8(cpu, address, v);
     } else {
-        if (address & 1) m68k_access_fault(cpu, address, M68K_AE_WRITE | M68K_AE_DATA);
+        if (address & 1)
+            m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + Adjust,
+                               cpu->ir);
         if constexpr (S == 2) {
             m68k_bus_write16(cpu, address, v);
         } else {
@@ -277,6 +284,8 @@ template <int S, int M> inline uint32_t m68k_ea_address(m68k_state* cpu, uint32_
         return cpu->a[reg];
     } else if constexpr (M == M68K_PI) {
         uint32_t a = cpu->a[reg];
+        // A long access faults before the 68000 moves An on; a word one after.
+        if (S == 4 && (a & 1)) return a;
         cpu->a[reg] = a + m68k_step_size<S>(reg);
         return a;
     } else if constexpr (M == M68K_PD) {
@@ -306,6 +315,23 @@ template <int S, int M> inline uint32_t m68k_ea_address(m68k_state* cpu, uint32_
 template <int M>
 constexpr uint32_t m68k_space = M == M68K_PCDI || M == M68K_PCIX ? M68K_AE_PROGRAM : M68K_AE_DATA;
 
+// The frame's PC when reading an operand in mode M faults: a displacement's
+// successor is fetched only after the read, -(An) word reads run one ahead.
+template <int S, int M> constexpr int m68k_read_fault_pc() {
+    if constexpr (M == M68K_DI || M == M68K_IX || M == M68K_PCDI || M == M68K_PCIX)
+        return -2;
+    else if constexpr (M == M68K_PD)
+        return S == 4 ? 0 : 2;
+    else
+        return 0;
+}
+
+// The frame's PC when a write to a destination in mode M faults (MOVE, and
+// the like that compute the address after reading the source).
+template <int M> constexpr int m68k_write_fault_pc() {
+    return M == M68K_AI || M == M68K_PI || M == M68K_PD ? 2 : 0;
+}
+
 // Reads an operand of size S in mode M (register in `reg`).
 template <int S, int M> inline uint32_t m68k_ea_read(m68k_state* cpu, uint32_t reg) {
     if constexpr (M == M68K_DN) {
@@ -318,8 +344,14 @@ template <int S, int M> inline uint32_t m68k_ea_read(m68k_state* cpu, uint32_t r
         else
             return m68k_fetch16(cpu) & m68k_mask<S>;
     } else {
-        return m68k_read<S, m68k_space<M>>(cpu, m68k_ea_address<S, M>(cpu, reg));
+        uint32_t address = m68k_ea_address<S, M>(cpu, reg);
+        return m68k_read<S, m68k_space<M>, m68k_read_fault_pc<S, M>()>(cpu, address);
     }
+}
+
+// Reads the operand at `address` of a read-modify-write in mode M.
+template <int S, int M> inline uint32_t m68k_ea_read_at(m68k_state* cpu, uint32_t address) {
+    return m68k_read<S, M68K_AE_DATA, m68k_read_fault_pc<S, M>()>(cpu, address);
 }
 
 // Clock cycles of computing and fetching an operand (the 68000 manual's table).
