@@ -1,0 +1,373 @@
+// The SDL layer under a real (virtual) X display: classes and windows, SDL
+// events as window messages, the quit message, display modes, pixel formats,
+// the GL context and the swap-control entry point, the counters.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "platform/resources.h"
+
+namespace {
+
+std::vector<os_message> received;
+
+intptr_t test_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    received.push_back({window, message, wparam, lparam});
+    if (message == os_msg_close || message == os_msg_system_key_down ||
+        message == os_msg_system_command)
+        return os_default_procedure(window, message, wparam, lparam);
+    return 0;
+}
+
+const os_pixel_format_request standard_format = {
+    .size = 40,
+    .version = 1,
+    .flags = os_format_draw_to_window | os_format_support_gl | os_format_double_buffer,
+    .colour_bits = 32,
+    .depth_bits = 16,
+};
+
+class os_sdl : public ::testing::Test {
+  protected:
+    os_window window{};
+    os_device device{};
+    os_gl_context context{};
+
+    static void SetUpTestSuite() { os_start(); }
+    static void TearDownTestSuite() { os_finish(); }
+
+    void SetUp() override {
+        received.clear();
+        const os_window_class c = {os_class_own_device, test_procedure,  os_module_instance(),
+                                   resource_icon,       resource_cursor, "TestClass"};
+        ASSERT_TRUE(os_register_class(&c));
+        window =
+            os_create_window(0, "TestClass", "platform test", os_style_popup | os_style_visible, 10,
+                             20, 200, 100, os_window{}, os_module_instance());
+        ASSERT_NE(window, os_window{});
+        device = os_get_device(window);
+        ASSERT_NE(device, os_device{});
+    }
+
+    void TearDown() override {
+        if (context != os_gl_context{}) os_gl_delete_context(context);
+        if (os_release_device(window, device)) os_destroy_window(window);
+        os_unregister_class("TestClass", os_module_instance());
+    }
+
+    uint32_t sdl_window_id() {
+        // The layer hides its SDL windows; the GL context shows which it is.
+        if (context == os_gl_context{}) {
+            EXPECT_EQ(os_choose_pixel_format(device, &standard_format), 1);
+            EXPECT_TRUE(os_set_pixel_format(device, 1, &standard_format));
+            context = os_gl_create_context(device);
+            EXPECT_TRUE(os_gl_make_current(device, context));
+        }
+        return SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    }
+
+    void drain() {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        os_message m;
+        while (os_peek_message(&m)) {
+        }
+    }
+};
+
+TEST_F(os_sdl, the_window_procedure_hears_of_creation_and_destruction) {
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front().id, os_msg_create);
+    received.clear();
+    EXPECT_FALSE(os_unregister_class("TestClass", os_module_instance())) << "window still exists";
+    ASSERT_TRUE(os_destroy_window(window));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].id, os_msg_destroy);
+    EXPECT_FALSE(os_destroy_window(window));
+}
+
+TEST_F(os_sdl, classes_are_named_once_and_needed_for_windows) {
+    const os_window_class again = {0, test_procedure, os_module_instance(), 0, 0, "TestClass"};
+    EXPECT_FALSE(os_register_class(&again));
+    EXPECT_EQ(os_create_window(0, "NoSuchClass", "", os_style_popup, 0, 0, 10, 10, os_window{},
+                               os_module_instance()),
+              os_window{});
+    EXPECT_FALSE(os_unregister_class("NoSuchClass", os_module_instance()));
+}
+
+struct event_case {
+    const char* name;
+    std::function<SDL_Event(uint32_t window_id)> event;
+    uint32_t id; // 0: no message
+    uintptr_t wparam;
+    intptr_t lparam;
+    bool check_lparam;
+};
+
+SDL_Event key(uint32_t window_id, uint32_t type, SDL_Keycode k, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = window_id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event button(uint32_t window_id, uint32_t type, uint8_t which, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = window_id;
+    e.button.button = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event window_event(uint32_t window_id, uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window_id;
+    e.window.event = what;
+    return e;
+}
+
+TEST_F(os_sdl, sdl_events_arrive_as_window_messages) {
+    const event_case cases[] = {
+        {"Escape", [](uint32_t w) { return key(w, SDL_KEYDOWN, SDLK_ESCAPE); }, os_msg_key_down,
+         os_key_escape, 0, false},
+        {"a letter's release", [](uint32_t w) { return key(w, SDL_KEYUP, SDLK_q); }, os_msg_key_up,
+         'Q', 0, false},
+        {"a digit", [](uint32_t w) { return key(w, SDL_KEYDOWN, SDLK_7); }, os_msg_key_down, '7', 0,
+         false},
+        {"F10 is a system key", [](uint32_t w) { return key(w, SDL_KEYDOWN, SDLK_F10); },
+         os_msg_system_key_down, os_key_f10, 0, false},
+        {"Alt held makes system keys",
+         [](uint32_t w) { return key(w, SDL_KEYDOWN, SDLK_x, KMOD_LALT); }, os_msg_system_key_down,
+         'X', 0, false},
+        {"left press with its state and position",
+         [](uint32_t w) { return button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40); },
+         os_msg_left_down, os_button_left, os_make_position(30, 40), true},
+        {"left release",
+         [](uint32_t w) { return button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41); },
+         os_msg_left_up, 0, os_make_position(31, 41), true},
+        {"right press",
+         [](uint32_t w) { return button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 2); },
+         os_msg_right_down, os_button_right, os_make_position(1, 2), true},
+        {"right release",
+         [](uint32_t w) { return button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1, 2); },
+         os_msg_right_up, 0, os_make_position(1, 2), true},
+        {"mouse move",
+         [](uint32_t w) {
+             SDL_Event e{};
+             e.type = SDL_MOUSEMOTION;
+             e.motion.windowID = w;
+             e.motion.x = 7;
+             e.motion.y = 9;
+             return e;
+         },
+         os_msg_mouse_move, 0, os_make_position(7, 9), true},
+        {"close request", [](uint32_t w) { return window_event(w, SDL_WINDOWEVENT_CLOSE); },
+         os_msg_close, 0, 0, false},
+        {"a signal's quit is a close request",
+         [](uint32_t) {
+             SDL_Event e{};
+             e.type = SDL_QUIT;
+             return e;
+         },
+         os_msg_close, 0, 0, false},
+        {"minimised", [](uint32_t w) { return window_event(w, SDL_WINDOWEVENT_MINIMIZED); },
+         os_msg_activate, os_activate_inactive | os_activate_minimised_flag, 0, false},
+        {"restored", [](uint32_t w) { return window_event(w, SDL_WINDOWEVENT_RESTORED); },
+         os_msg_activate, os_activate_active, 0, false},
+    };
+    const uint32_t id = sdl_window_id();
+    for (const event_case& c : cases) {
+        drain();
+        SDL_Event e = c.event(id);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        os_message m{};
+        ASSERT_TRUE(os_peek_message(&m)) << c.name;
+        EXPECT_EQ(m.window, window) << c.name;
+        EXPECT_EQ(m.id, c.id) << c.name;
+        EXPECT_EQ(m.wparam, c.wparam) << c.name;
+        if (c.check_lparam) {
+            EXPECT_EQ(m.lparam, c.lparam) << c.name;
+        }
+    }
+}
+
+TEST_F(os_sdl, keys_without_a_code_and_other_windows_events_say_nothing) {
+    const uint32_t id = sdl_window_id();
+    drain();
+    SDL_Event unknown = key(id, SDL_KEYDOWN, SDLK_APPLICATION);
+    SDL_Event elsewhere = key(id + 100, SDL_KEYDOWN, SDLK_ESCAPE);
+    SDL_PushEvent(&unknown);
+    SDL_PushEvent(&elsewhere);
+    os_message m{};
+    while (os_peek_message(&m)) EXPECT_NE(m.id, os_msg_key_down) << "wparam " << m.wparam;
+}
+
+TEST_F(os_sdl, the_quit_message_comes_once_the_queue_is_empty) {
+    const uint32_t id = sdl_window_id();
+    drain();
+    os_post_quit(5);
+    SDL_Event e = key(id, SDL_KEYDOWN, SDLK_SPACE);
+    SDL_PushEvent(&e);
+    os_message m{};
+    ASSERT_TRUE(os_peek_message(&m));
+    EXPECT_EQ(m.id, os_msg_key_down);
+    while (os_peek_message(&m) && m.id != os_msg_quit) {
+    }
+    EXPECT_EQ(m.id, os_msg_quit);
+    EXPECT_EQ(m.wparam, 5u);
+    EXPECT_EQ(m.window, os_window{});
+    while (os_peek_message(&m)) EXPECT_NE(m.id, os_msg_quit);
+}
+
+TEST_F(os_sdl, the_default_procedure_closes_on_close_and_on_alt_f4) {
+    for (const bool alt_f4 : {false, true}) {
+        if (alt_f4) {
+            SetUp();
+            if (HasFatalFailure()) return;
+        }
+        received.clear();
+        if (alt_f4)
+            os_send_message(window, os_msg_system_key_down, os_key_f4, intptr_t(1) << 29);
+        else
+            os_send_message(window, os_msg_close, 0, 0);
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back().id, os_msg_destroy) << (alt_f4 ? "Alt+F4" : "close");
+        EXPECT_FALSE(os_show_window(window, os_show_normal)) << "the window is gone";
+        os_unregister_class("TestClass", os_module_instance());
+    }
+    window = {};
+}
+
+TEST_F(os_sdl, timers_arrive_as_timer_messages) {
+    ASSERT_TRUE(os_set_timer(window, 7, 1));
+    os_message m{};
+    bool seen = false;
+    // Bounded wait for the first tick; how soon it comes is not the point.
+    for (int i = 0; i < 2000 && !seen; i++) {
+        while (!seen && os_peek_message(&m)) seen = m.id == os_msg_timer && m.wparam == 7;
+        if (!seen) SDL_Delay(1);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(os_kill_timer(window, 7));
+    EXPECT_FALSE(os_kill_timer(window, 7));
+}
+
+TEST_F(os_sdl, display_modes_the_screen_lacks_are_refused) {
+    const int32_t w = os_screen_width(), h = os_screen_height();
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    os_display_mode mode{};
+    mode.size = sizeof mode;
+    mode.fields = os_mode_width | os_mode_height | os_mode_bits_per_pixel;
+    mode.width = 333;
+    mode.height = 222;
+    mode.bits_per_pixel = 32;
+    EXPECT_EQ(os_change_display_mode(&mode, os_mode_change_fullscreen), os_mode_change_bad_mode);
+    mode.width = uint32_t(w);
+    mode.height = uint32_t(h);
+    EXPECT_EQ(os_change_display_mode(&mode, os_mode_change_fullscreen), os_mode_change_done);
+    EXPECT_EQ(os_change_display_mode(nullptr, 0), os_mode_change_done);
+
+    os_display_mode current{};
+    current.size = sizeof current;
+    ASSERT_TRUE(os_read_display_mode(&current));
+    EXPECT_EQ(current.width, uint32_t(w));
+    EXPECT_EQ(current.height, uint32_t(h));
+    EXPECT_EQ(current.bits_per_pixel, 32u);
+}
+
+TEST_F(os_sdl, pixel_formats_need_a_window_and_opengl_and_are_set_once) {
+    os_pixel_format_request no_gl = standard_format;
+    no_gl.flags = os_format_draw_to_window | os_format_double_buffer;
+    EXPECT_EQ(os_choose_pixel_format(device, &no_gl), 0);
+    os_pixel_format_request short_record = standard_format;
+    short_record.size = 36;
+    EXPECT_EQ(os_choose_pixel_format(device, &short_record), 0);
+    EXPECT_EQ(os_choose_pixel_format(os_device{}, &standard_format), 0);
+
+    ASSERT_EQ(os_choose_pixel_format(device, &standard_format), 1);
+    ASSERT_TRUE(os_set_pixel_format(device, 1, &standard_format));
+    EXPECT_TRUE(os_set_pixel_format(device, 1, &standard_format));
+    os_pixel_format_request deeper = standard_format;
+    deeper.depth_bits = 24;
+    EXPECT_FALSE(os_set_pixel_format(device, 1, &deeper));
+}
+
+TEST_F(os_sdl, a_format_unlike_the_standard_one_still_gets_its_context) {
+    os_pixel_format_request stencil = standard_format;
+    stencil.stencil_bits = 8;
+    ASSERT_TRUE(os_set_pixel_format(device, 1, &stencil));
+    context = os_gl_create_context(device);
+    ASSERT_NE(context, os_gl_context{});
+    ASSERT_TRUE(os_gl_make_current(device, context));
+    int bits = 0;
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &bits);
+    EXPECT_GE(bits, 8);
+}
+
+TEST_F(os_sdl, a_new_context_is_current_only_when_made_so) {
+    ASSERT_TRUE(os_set_pixel_format(device, 1, &standard_format));
+    context = os_gl_create_context(device);
+    ASSERT_NE(context, os_gl_context{});
+    EXPECT_EQ(os_gl_extensions(), nullptr);
+    EXPECT_EQ(os_gl_lookup("wglSwapIntervalEXT"), nullptr);
+    ASSERT_TRUE(os_gl_make_current(device, context));
+    ASSERT_NE(os_gl_extensions(), nullptr);
+    EXPECT_TRUE(os_gl_make_current(os_device{}, os_gl_context{}));
+    EXPECT_EQ(os_gl_extensions(), nullptr);
+    EXPECT_FALSE(os_gl_make_current(device, os_gl_context(99)));
+}
+
+TEST_F(os_sdl, swap_control_is_offered_exactly_when_sdl_can_set_the_interval) {
+    sdl_window_id();
+    const std::string extensions = os_gl_extensions();
+    const bool offered = extensions.find("WGL_EXT_swap_control") != std::string::npos;
+    const bool works = SDL_GL_SetSwapInterval(0) == 0;
+    EXPECT_EQ(offered, works);
+    using swap_fn = int32_t (*)(int32_t);
+    const swap_fn entry = reinterpret_cast<swap_fn>(os_gl_lookup("wglSwapIntervalEXT"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(0), works ? 1 : 0);
+    EXPECT_NE(os_gl_lookup("glClear"), nullptr);
+    EXPECT_TRUE(os_swap_buffers(device));
+}
+
+TEST_F(os_sdl, counters_run_forward) {
+    int64_t frequency = 0, a = 0, b = 0;
+    ASSERT_TRUE(os_counter_frequency(&frequency));
+    EXPECT_GT(frequency, 0);
+    ASSERT_TRUE(os_read_counter(&a));
+    SDL_Delay(2);
+    ASSERT_TRUE(os_read_counter(&b));
+    EXPECT_GT(b, a);
+    const uint32_t t0 = os_tick_ms();
+    SDL_Delay(3);
+    EXPECT_GE(os_tick_ms(), t0 + 1);
+}
+
+TEST_F(os_sdl, the_cursor_count_hides_below_zero) {
+    EXPECT_EQ(os_show_cursor(false), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(os_show_cursor(false), -2);
+    EXPECT_EQ(os_show_cursor(true), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(os_show_cursor(true), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(os_sdl, the_class_cursor_is_the_programs_own) {
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
+} // namespace
