@@ -170,7 +170,8 @@ void conformance_registers(const m68k_state& cpu, uint32_t (&regs)[19]) {
     regs[15] = m68k_get_usp(&cpu);
     regs[16] = m68k_get_ssp(&cpu);
     regs[17] = cpu.sr;
-    regs[18] = cpu.pc + 4;
+    // Past the two prefetched words, except after STOP, which fetches none.
+    regs[18] = cpu.stopped ? cpu.pc : cpu.pc + 4;
 }
 
 // Runs one case; on failure, `why` says what differs.

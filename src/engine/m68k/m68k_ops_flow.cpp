@@ -4,8 +4,10 @@
 
 namespace {
 
-inline void jump(m68k_state* cpu, uint32_t target) {
-    m68k_jump_fault(cpu, target, cpu->pc);
+// A change of PC. The PC in the frame of an odd target is the one the
+// instruction's microcode holds at that point, given here by each caller.
+inline void jump(m68k_state* cpu, uint32_t target, uint32_t pushed_pc) {
+    m68k_jump_fault(cpu, target, pushed_pc);
     cpu->pc = target;
 }
 
@@ -18,7 +20,7 @@ template <bool Word> void op_bcc(m68k_state* cpu, uint32_t op) {
         return;
     }
     uint32_t displacement = Word ? m68k_sext<2>(m68k_fetch16(cpu)) : m68k_sext<1>(op);
-    jump(cpu, base + displacement);
+    jump(cpu, base + displacement, base);
     cpu->cycles += 10;
 }
 
@@ -26,7 +28,7 @@ template <bool Word> void op_bsr(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
     uint32_t displacement = Word ? m68k_sext<2>(m68k_fetch16(cpu)) : m68k_sext<1>(op);
     m68k_push32(cpu, cpu->pc);
-    jump(cpu, base + displacement);
+    jump(cpu, base + displacement, base + displacement);
     cpu->cycles += 18;
 }
 
@@ -39,12 +41,15 @@ void op_dbcc(m68k_state* cpu, uint32_t op) {
     }
     uint32_t n = op & 7;
     uint32_t count = (cpu->d[n] - 1) & 0xFFFF;
-    m68k_set_d<2>(cpu, n, count);
     if (count == 0xFFFF) {
+        m68k_set_d<2>(cpu, n, count);
         cpu->cycles += 14;
         return;
     }
-    jump(cpu, base + displacement);
+    // An odd target faults before the counter is written back.
+    m68k_jump_fault(cpu, base + displacement, cpu->pc);
+    m68k_set_d<2>(cpu, n, count);
+    cpu->pc = base + displacement;
     cpu->cycles += 10;
 }
 
@@ -66,28 +71,30 @@ template <int M> void op_scc(m68k_state* cpu, uint32_t op) {
 
 template <int M> void op_jmp(m68k_state* cpu, uint32_t op) {
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
-    jump(cpu, target);
+    jump(cpu, target, cpu->instruction_pc + 2);
     constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
     cpu->cycles += cycles[M];
 }
 
 template <int M> void op_jsr(m68k_state* cpu, uint32_t op) {
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
+    // An odd target faults before the return address is pushed.
+    m68k_jump_fault(cpu, target, cpu->pc);
     m68k_push32(cpu, cpu->pc);
-    jump(cpu, target);
+    cpu->pc = target;
     constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
     cpu->cycles += cycles[M];
 }
 
 void op_rts(m68k_state* cpu, uint32_t) {
-    jump(cpu, m68k_pop32(cpu));
+    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2);
     cpu->cycles += 16;
 }
 
 void op_rtr(m68k_state* cpu, uint32_t) {
     uint32_t ccr = m68k_pop16(cpu);
     m68k_write_ccr(cpu, ccr);
-    jump(cpu, m68k_pop32(cpu));
+    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2);
     cpu->cycles += 20;
 }
 

@@ -84,7 +84,11 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
             uint32_t r = 15 - i;
             uint32_t v = r == 8 + reg ? start : m68k_reg(cpu, r);
             address -= S;
-            m68k_write<S>(cpu, address, v);
+            // Longs go out low word first here, so that is where an odd address faults.
+            if (S == 4 && (address & 1))
+                m68k_address_error(cpu, address + 2, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + 2,
+                                   cpu->ir);
+            m68k_write<S, 2>(cpu, address, v);
             ++count;
         }
         cpu->a[reg] = address;
@@ -93,7 +97,7 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
         for (uint32_t r = 0; r < 16; ++r) {
             if (!(mask & (1u << r))) continue;
-            m68k_write<S>(cpu, address, m68k_reg(cpu, r));
+            m68k_write<S, 2>(cpu, address, m68k_reg(cpu, r));
             address += S;
             ++count;
         }
@@ -110,7 +114,7 @@ template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op)
     int count = 0;
     for (uint32_t r = 0; r < 16; ++r) {
         if (!(mask & (1u << r))) continue;
-        uint32_t v = m68k_sext<S>(m68k_read<S, m68k_space<M>>(cpu, address));
+        uint32_t v = m68k_sext<S>(m68k_read<S, m68k_space<M>, 2>(cpu, address));
         if (r < 8)
             cpu->d[r] = v;
         else
@@ -140,7 +144,7 @@ void op_link(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     uint32_t displacement = m68k_sext<2>(m68k_fetch16(cpu));
     uint32_t sp = cpu->a[7] - 4;
-    m68k_write<4>(cpu, sp, reg == 7 ? sp : cpu->a[reg]);
+    m68k_write<4>(cpu, sp, cpu->a[reg]);
     cpu->a[7] = sp;
     cpu->a[reg] = sp;
     cpu->a[7] += displacement;
@@ -150,7 +154,7 @@ void op_link(m68k_state* cpu, uint32_t op) {
 void op_unlk(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     uint32_t sp = cpu->a[reg];
-    uint32_t v = m68k_read<4>(cpu, sp);
+    uint32_t v = m68k_read<4, M68K_AE_DATA, 2>(cpu, sp);
     cpu->a[7] = sp + 4;
     cpu->a[reg] = v;
     cpu->cycles += 12;
