@@ -46,13 +46,11 @@ inline object_vertex rotate(object_vertex p, const rotation& r) {
     return {float(x2), float(y3), float(z3)};
 }
 
-struct screen_position {
-    int32_t column;
-    int32_t row;
-};
 screen_position screen_positions[cube_model_vertex_count];
 
-rgb_colour ramp_colour(int32_t ramp, float intensity) {
+} // namespace
+
+rgb_colour cube_shade_colour(int32_t ramp, float intensity) {
     int32_t shade = int32_t(15.0f * intensity);
     // intensity is 0 to 1 from light_faces; the clamp only guards the table.
     if (shade < 0) shade = 0;
@@ -61,6 +59,17 @@ rgb_colour ramp_colour(int32_t ramp, float intensity) {
     const ramp_shade s = colour_ramps[ramp][shade];
     return {s.red, s.green, s.blue};
 }
+
+projected_point cube_project(object_vertex p) {
+    return {-(projection_scale * p.x) / (eye_distance + p.z),
+            -(projection_scale * p.y) / (eye_distance + p.z)};
+}
+
+screen_position cube_screen_position(projected_point p) {
+    return {int32_t(p.x) + centre_column, int32_t(p.y) + int32_t(centre_row)};
+}
+
+namespace {
 
 void draw_edge(int32_t a, int32_t b, rgb_colour colour) {
     // Only a hand-made decal list could name a vertex the object lacks.
@@ -71,7 +80,7 @@ void draw_edge(int32_t a, int32_t b, rgb_colour colour) {
 
 void draw_face(const face_record& face) {
     reset_spans(1);
-    const rgb_colour face_colour = ramp_colour(face.colour_index, face.intensity);
+    const rgb_colour face_colour = cube_shade_colour(face.colour_index, face.intensity);
     const int32_t* c = face.vertex_index;
     // The two triangles (c0, c1, c3) and (c1, c2, c3), diagonal walked twice.
     draw_edge(c[0], c[1], face_colour);
@@ -84,7 +93,7 @@ void draw_face(const face_record& face) {
     fill_spans(face_colour);
     reset_spans(1);
 
-    const rgb_colour decal_colour = ramp_colour(decal_colour_ramp, face.intensity);
+    const rgb_colour decal_colour = cube_shade_colour(decal_colour_ramp, face.intensity);
     if (face.face_id < 0 || face.face_id >= cube_face_count) return;
     const decal_entry* entries = decal_lists[face.face_id];
     const int32_t count = decal_count[face.face_id];
@@ -181,10 +190,8 @@ void cube_draw_frame() {
     for (int32_t i = 0; i < vertex_count; ++i) {
         const object_vertex p = rotate(object_vertices[i], r);
         rotated_vertices[i] = p;
-        const float px = -(projection_scale * p.x) / (eye_distance + p.z);
-        const float py = -(projection_scale * p.y) / (eye_distance + p.z);
-        projected_points[i] = {px, py};
-        screen_positions[i] = {int32_t(px) + centre_column, int32_t(py) + int32_t(centre_row)};
+        projected_points[i] = cube_project(p);
+        screen_positions[i] = cube_screen_position(projected_points[i]);
     }
 
     for (face_record& face : face_table) face.rotated_normal = rotate(face.model_normal, r);

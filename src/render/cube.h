@@ -37,5 +37,16 @@ void sort_faces();
 // Halves away from zero.
 int32_t cube_nearest(float v);
 
+struct screen_position {
+    int32_t column;
+    int32_t row;
+};
+// Perspective projection of a rotated point, relative to the screen centre.
+projected_point cube_project(object_vertex rotated);
+// Where a projected point is drawn: each coordinate truncated, then centred.
+screen_position cube_screen_position(projected_point p);
+// Shade trunc(15 x intensity) of a colour ramp.
+rgb_colour cube_shade_colour(int32_t ramp, float intensity);
+
 // Animation state and face table as at program start, then cube_setup again.
 void cube_reset();

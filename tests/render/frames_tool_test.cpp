@@ -1,0 +1,301 @@
+// Runs the built cracktro-frames and checks its arguments and outputs against
+// the same frames composed in this process.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "render/cube.h"
+#include "render/screen_buffer.h"
+#include "render/typer.h"
+#include "render_fixture.h"
+#include "shared/intro_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+    int status;
+    std::string err;
+};
+
+run_result run_tool(const std::string& args) {
+    const fs::path err_file =
+        fs::temp_directory_path() / ("cracktro-frames-err-" + std::to_string(getpid()));
+    const std::string command =
+        std::string(CRACKTRO_FRAMES_TOOL) + " " + args + " 2>" + err_file.string();
+    const int raw = std::system(command.c_str());
+    std::ifstream in(err_file);
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(err_file);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+class frames_tool : public render_test {
+  protected:
+    void SetUp() override {
+        render_test::SetUp();
+        dir = fs::temp_directory_path() / ("cracktro-frames-test-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        render_test::TearDown();
+    }
+    fs::path dir;
+};
+
+TEST_F(frames_tool, BadArgumentsGetTheUsageLine) {
+    const char* cases[] = {
+        "",
+        "--frames",
+        "--frames x",
+        "--frames -1",
+        "--frames 3 --every 0 --out DIR",
+        "--frames 3 --every 2",
+        "--frames 3 --raw",
+        "--out DIR",
+        "--frames 0 --out DIR",
+        "--frames 3 --step abc",
+        "--frames 3 --step nan",
+        "--frames 3 --step -1",
+        "--frames 3 --hold-frames 0",
+        "--frames 3 --flip-from 1.5",
+        "--frames 3 --bogus",
+        "--frames 3 --dump-model",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        std::string args = c;
+        if (const auto at = args.find("DIR"); at != std::string::npos)
+            args.replace(at, 3, dir.string());
+        const run_result r = run_tool(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("usage: cracktro-frames", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line";
+        EXPECT_FALSE(fs::exists(dir));
+    }
+}
+
+TEST_F(frames_tool, UnwritablePathsAreReportedWithStatus1) {
+    fs::create_directories(dir);
+    const fs::path file = dir / "plain-file";
+    std::ofstream(file) << "x";
+    const struct {
+        std::string args;
+        std::string mentions;
+    } cases[] = {
+        {"--frames 1 --out " + (file / "sub").string(), (file / "sub").string()},
+        {"--frames 1 --out " + file.string(), file.string()},
+        {"--dump-model " + (file / "model.json").string(), (file / "model.json").string()},
+        {"--dump-model " + dir.string(), dir.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const run_result r = run_tool(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cracktro-frames: cannot"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    }
+}
+
+// The frames composed here as the exporter should compose them.
+void run_frames_here(int frames, int flip_from, int hold_frames, float step) {
+    use_frame_scale = step != 1.0f;
+    frame_scale = step;
+    int clear_at = -1;
+    for (int frame = 1; frame <= frames; ++frame) {
+        if (frame >= flip_from) cube_flip_enabled = true;
+        if (frame == clear_at) page_complete = 0;
+        const bool was = page_complete != 0;
+        intro_compose_software();
+        if (!was && page_complete != 0) clear_at = frame + hold_frames;
+    }
+}
+
+std::vector<uint8_t> buffer_copy() {
+    return std::vector<uint8_t>(screen_buffer, screen_buffer + screen_buffer_bytes);
+}
+
+TEST_F(frames_tool, WritesTheChosenFramesAsPngAndRaw) {
+    const run_result r = run_tool("--frames 5 --every 2 --raw --out " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"frame-00002.png", "frame-00002.rgba", "frame-00004.png",
+                                     "frame-00004.rgba", "frame-00005.png", "frame-00005.rgba"}));
+
+    run_frames_here(4, 511, 121, 1.0f);
+    EXPECT_EQ(read_bytes(dir / "frame-00004.rgba"), buffer_copy());
+
+    // The PNG: signature, a 320 x 200 8-bit RGB header, chunks with good CRCs.
+    const std::vector<uint8_t> png = read_bytes(dir / "frame-00004.png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(std::memcmp(png.data() + 12, "IHDR", 4), 0);
+    const uint8_t ihdr[] = {0, 0, 1, 64, 0, 0, 0, 200, 8, 2, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(png.data() + 16, ihdr, sizeof ihdr), 0);
+    EXPECT_EQ(std::memcmp(png.data() + png.size() - 8, "IEND\xae\x42\x60\x82", 8), 0);
+
+    // Decoded by an independent reader, it is the shown picture: the back
+    // layer over the grey band, the front layer over both.
+    const fs::path rgb = dir / "picture.rgb";
+    const std::string convert = "convert " + (dir / "frame-00004.png").string() +
+                                " -depth 8 rgb:" + rgb.string() + " 2>/dev/null";
+    if (std::system(convert.c_str()) != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const std::vector<uint8_t> pixels = read_bytes(rgb);
+    ASSERT_EQ(pixels.size(), 320u * 200u * 3u);
+    int shown_back = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const pixel_rgba back = read_pixel(x, y), front = read_pixel(x, 256 + y);
+            uint8_t expected[3] = {34, 34, 34};
+            if (back.a == 255)
+                expected[0] = back.r, expected[1] = back.g, expected[2] = back.b, ++shown_back;
+            if (front.a == 255) expected[0] = front.r, expected[1] = front.g, expected[2] = front.b;
+            const uint8_t* got = pixels.data() + (size_t(y) * 320 + x) * 3;
+            ASSERT_EQ(std::memcmp(got, expected, 3), 0) << x << "," << y;
+        }
+    }
+    EXPECT_GT(shown_back, 10000);
+}
+
+TEST_F(frames_tool, FlipHoldAndStepOptionsDriveTheFrames) {
+    const struct {
+        int frames, flip_from, hold;
+        float step;
+        std::string args;
+    } cases[] = {
+        {10, 3, 121, 1.0f, "--flip-from 3"},
+        {2080, 511, 2, 1.0f, "--hold-frames 2"},
+        {9, 511, 121, 2.0f, "--step 2"},
+        {9, 511, 121, 0.5f, "--step 0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        render_reset_all();
+        fs::remove_all(dir);
+        const std::string frames = std::to_string(c.frames);
+        const run_result r =
+            run_tool("--frames " + frames + " --raw --out " + dir.string() + " " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        run_frames_here(c.frames, c.flip_from, c.hold, c.step);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.rgba", c.frames);
+        EXPECT_EQ(read_bytes(dir / name), buffer_copy());
+        if (c.hold == 2) {
+            // A short hold lets page 1 start within the run.
+            EXPECT_EQ(typer_page, 1);
+            EXPECT_GT(typer_char_index, 0);
+        }
+    }
+}
+
+// Just enough JSON to read back the dump: numbers, strings, arrays, objects.
+struct json_reader {
+    const std::string& s;
+    size_t at = 0;
+    void space() {
+        while (at < s.size() && std::isspace(uint8_t(s[at]))) ++at;
+    }
+    bool eat(char c) {
+        space();
+        if (at < s.size() && s[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    }
+    std::string string() {
+        space();
+        std::string out;
+        if (s[at++] != '"') return "<not a string>";
+        while (at < s.size() && s[at] != '"') {
+            if (s[at] == '\\') ++at;
+            out += s[at++];
+        }
+        ++at;
+        return out;
+    }
+    double number() {
+        space();
+        size_t used = 0;
+        const double v = std::stod(s.substr(at), &used);
+        at += used;
+        return v;
+    }
+    std::vector<double> numbers() {
+        std::vector<double> out;
+        eat('[');
+        do out.push_back(number());
+        while (eat(','));
+        eat(']');
+        return out;
+    }
+};
+
+TEST_F(frames_tool, DumpsTheModelAndThePages) {
+    fs::create_directories(dir);
+    const fs::path file = dir / "model.json";
+    ASSERT_EQ(run_tool("--dump-model " + file.string()).status, 0);
+    const std::vector<uint8_t> bytes = read_bytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    json_reader j{text};
+
+    ASSERT_TRUE(j.eat('{'));
+    EXPECT_EQ(j.string(), "vertices");
+    ASSERT_TRUE(j.eat(':'));
+    ASSERT_TRUE(j.eat('['));
+    for (int i = 0; i < cube_model_vertex_count; ++i) {
+        const std::vector<double> v = j.numbers();
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_EQ(v[0], object_vertices[i].x) << i;
+        EXPECT_EQ(v[1], object_vertices[i].y) << i;
+        EXPECT_EQ(v[2], object_vertices[i].z) << i;
+        if (i + 1 < cube_model_vertex_count) {
+            ASSERT_TRUE(j.eat(','));
+        }
+    }
+    ASSERT_TRUE(j.eat(']'));
+    ASSERT_TRUE(j.eat(','));
+    EXPECT_EQ(j.string(), "decals");
+    ASSERT_TRUE(j.eat(':'));
+    ASSERT_TRUE(j.eat('['));
+    for (int i = 0; i < cube_model_decal_entries; ++i) {
+        const std::vector<double> e = j.numbers();
+        ASSERT_EQ(e.size(), 2u);
+        EXPECT_EQ(e[0], cube_model_decals[i].a) << i;
+        EXPECT_EQ(e[1], cube_model_decals[i].b) << i;
+        if (i + 1 < cube_model_decal_entries) {
+            ASSERT_TRUE(j.eat(','));
+        }
+    }
+    ASSERT_TRUE(j.eat(']'));
+    ASSERT_TRUE(j.eat(','));
+    EXPECT_EQ(j.string(), "pages");
+    ASSERT_TRUE(j.eat(':'));
+    ASSERT_TRUE(j.eat('['));
+    for (int p = 0; p < text_page_count; ++p) {
+        EXPECT_EQ(j.string(), std::string(text_pages[p], 1020)) << p;
+        if (p + 1 < text_page_count) {
+            ASSERT_TRUE(j.eat(','));
+        }
+    }
+    ASSERT_TRUE(j.eat(']'));
+    EXPECT_TRUE(j.eat('}'));
+}
+
+} // namespace
