@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the intro on the current X display, checks its window and picture,
+# ends it one way and checks that it exits promptly with status 0.
+#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close SCREENSHOT.png
+set -u
+cracktro=$1 send_close=$2 ending=$3 screenshot=$4
+work=$(mktemp -d)
+pid=
+fail() {
+    echo "FAIL ($ending): $*"
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+    exit 1
+}
+pixel() { convert "$1" -format "%[hex:u.p{$2,$3}]" info:; }
+
+"$cracktro" &
+pid=$!
+
+wid=$(timeout 20 xdotool search --sync --name '^Amiga Cracktro Remake$' | head -1)
+[ -n "$wid" ] || fail "no window titled \"Amiga Cracktro Remake\""
+[ "$(xdotool getwindowname "$wid")" = "Amiga Cracktro Remake" ] || fail "wrong title"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 720 ] && [ "$HEIGHT" = 576 ] || fail "window is ${WIDTH}x${HEIGHT}, not 720x576"
+# Centred on the 1920 x 1080 screen.
+[ "$X" = 600 ] && [ "$Y" = 252 ] || fail "window at ($X, $Y), not (600, 252)"
+
+# Wait (bounded) for a presented frame: the band beside the picture.
+shown=no
+for _ in $(seq 100); do
+    import -window root "$work/root.png" 2>/dev/null
+    if [ "$(pixel "$work/root.png" $((X + 10)) $((Y + 100)))" = 222222 ]; then shown=yes; break; fi
+    sleep 0.1
+done
+[ $shown = yes ] || fail "no band seen"
+convert "$work/root.png" -crop 720x576+"$X"+"$Y" +repage "$work/window.png"
+for spot in "0 0" "10 39" "10 40" "719 439" "10 440" "719 575" "5 250" "700 250"; do
+    set -- $spot
+    want=000000
+    [ "$2" -ge 40 ] && [ "$2" -lt 440 ] && want=222222
+    got=$(pixel "$work/window.png" "$1" "$2")
+    [ "$got" = $want ] || fail "window pixel ($1, $2) is #$got, not #$want"
+done
+cp "$work/window.png" "$screenshot"
+
+case $ending in
+escape) xdotool key Escape ;;
+click) xdotool mousemove $((X + 360)) $((Y + 288)) click 1 ;;
+close) "$send_close" "$wid" || fail "could not send the close request" ;;
+*) fail "unknown ending" ;;
+esac
+
+# It must be gone within a second.
+for _ in $(seq 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "still running a second after the $ending"
+wait "$pid"
+status=$?
+pid=
+[ $status = 0 ] || fail "exit status $status"
+rm -rf "$work"
+echo "PASS ($ending)"
