@@ -1,0 +1,267 @@
+#include "engine/api68.h"
+
+#include <cstring>
+
+#include "engine/api68_internal.h"
+#include "engine/engine_msg.h"
+#include "engine/machine.h"
+#include "engine/sc68_file.h"
+
+struct api68_t {
+    sc68_allocator allocator;
+    uint32_t rate;
+    engine_errors errors;
+    char taken[engine_error_length];
+    sc68_disk* disk;
+
+    int pending;   // track (from 0) to start at the next render, or -1
+    int current;   // track being played, or -1
+    bool playing;
+    uint32_t frames_played;  // replay frames of the current track
+    uint32_t length;         // the track's length in replay frames
+    uint32_t replay_rate;    // calls per second, at most one per output frame
+    uint64_t track_start;    // output frame at which the track started
+    uint64_t replays;        // replay calls made since then
+    uint64_t next_replay;    // output frame of the next call
+    int64_t play_budget;     // cycles per replay call
+    bool fault_reported;     // one text per track about calls that went wrong
+
+    machine m;
+};
+
+namespace {
+
+bool instance_exists = false;
+
+constexpr int64_t init_budget = machine_cpu_hz;  // one second of 68000 time
+constexpr uint32_t lowest_rate = 8000;
+constexpr uint32_t highest_rate = 96000;
+
+const char* call_name(bool init) { return init ? "init" : "play"; }
+
+void report_call(api68_t* e, machine_outcome outcome, bool init, int64_t budget) {
+    if (outcome == machine_returned || outcome == machine_stopped || e->fault_reported) return;
+    e->fault_reported = true;
+    const uint32_t pc = e->m.cpu.instruction_pc;
+    switch (outcome) {
+    case machine_crashed:
+        engine_error_add(&e->errors, "music #%d : %s ended by an exception at $%06x", e->current,
+                         call_name(init), pc);
+        break;
+    case machine_ran_away:
+        engine_error_add(&e->errors, "music #%d : %s cut off after %u cycles at $%06x", e->current,
+                         call_name(init), static_cast<unsigned>(budget), pc);
+        break;
+    default:
+        engine_error_add(&e->errors, "music #%d : %s halted the 68000 at $%06x", e->current,
+                         call_name(init), pc);
+        break;
+    }
+}
+
+void stop_playing(api68_t* e) {
+    e->playing = false;
+    paula_stop(&e->m.paula);
+}
+
+bool start_track(api68_t* e, int index) {
+    const sc68_track* t = &e->disk->track[index];
+    if (t->has_replay) {
+        char name[64];
+        sc68_text_copy(t->replay, name, sizeof name);
+        engine_error_add(&e->errors, "music #%d : external replay \"%s\" is not supported", index,
+                         name);
+        stop_playing(e);
+        return false;
+    }
+    if (t->load_address > machine_ram_size || t->data_size > machine_ram_size - t->load_address) {
+        engine_error_add(&e->errors, "music #%d : %u bytes at $%x do not fit in memory", index,
+                         t->data_size, t->load_address);
+        stop_playing(e);
+        return false;
+    }
+    machine_reset(&e->m, (t->hardware & sc68_hw_paula) != 0);
+    machine_load(&e->m, t->load_address, t->data, t->data_size);
+    m68k_state* cpu = &e->m.cpu;
+    cpu->d[0] = t->d0;
+    cpu->d[1] = (t->hardware & sc68_hw_microwire) == 0 ? 1 : 0;
+    cpu->d[2] = t->data_size;
+    cpu->a[0] = t->load_address;
+
+    e->current = index;
+    e->playing = true;
+    e->fault_reported = false;
+    e->frames_played = 0;
+    e->length = t->frames;
+    e->replay_rate = t->rate < e->rate ? t->rate : e->rate;
+    e->play_budget = machine_cpu_hz / e->replay_rate;
+    if (e->play_budget < 1) e->play_budget = 1;
+    e->track_start = e->m.paula.frame;
+    e->replays = 0;
+    e->next_replay = e->track_start;
+
+    report_call(e, machine_call(&e->m, t->load_address, init_budget), true, init_budget);
+    return true;
+}
+
+void replay_frame(api68_t* e) {
+    const sc68_track* t = &e->disk->track[e->current];
+    machine_outcome outcome = machine_call(&e->m, t->load_address + 8, e->play_budget);
+    report_call(e, outcome, false, e->play_budget);
+    ++e->frames_played;
+    ++e->replays;
+    // Calls fall on the output frame at or after their exact time.
+    e->next_replay = e->track_start + (e->replays * e->rate + e->replay_rate - 1) / e->replay_rate;
+}
+
+} // namespace
+
+api68_t* api68_init(api68_init_t* init) {
+    if (init == nullptr || init->alloc == nullptr || init->release == nullptr || instance_exists)
+        return nullptr;
+    auto* e = static_cast<api68_t*>(init->alloc(sizeof(api68_t)));
+    if (e == nullptr) return nullptr;
+    memset(static_cast<void*>(e), 0, sizeof *e);
+    instance_exists = true;
+
+    uint32_t rate = init->sampling_rate == 0 ? 44100 : init->sampling_rate;
+    if (rate < lowest_rate) rate = lowest_rate;
+    if (rate > highest_rate) rate = highest_rate;
+    init->sampling_rate = rate;
+
+    e->allocator = sc68_allocator{init->alloc, init->release};
+    e->rate = rate;
+    e->errors.message = init->message;
+    e->errors.message_argument = init->message_argument;
+    e->pending = -1;
+    e->current = -1;
+    machine_init(&e->m, rate);
+    return e;
+}
+
+void api68_shutdown(api68_t* engine) {
+    if (engine == nullptr) return;
+    sc68_allocator allocator = engine->allocator;
+    SC68file_free(engine->disk, &allocator);
+    allocator.release(engine);
+    instance_exists = false;
+}
+
+int api68_load_mem(api68_t* engine, const void* image, size_t length) {
+    if (engine == nullptr) return -1;
+    if (engine->disk != nullptr) {
+        engine_error_add(&engine->errors, "disk is already loaded");
+        return -1;
+    }
+    engine->disk = SC68file_load_mem(image, length, &engine->allocator, &engine->errors);
+    if (engine->disk == nullptr) return -1;
+    engine->pending = static_cast<int>(engine->disk->default_track);
+    engine->current = engine->pending;
+    engine->playing = false;
+    return 0;
+}
+
+int api68_play(api68_t* engine, int track) {
+    if (engine == nullptr) return -1;
+    if (engine->disk == nullptr) {
+        engine_error_add(&engine->errors, "api68_play() : no disk loaded");
+        return -1;
+    }
+    if (track < 1 || track > engine->disk->tracks) {
+        engine_error_add(&engine->errors, "api68_play() : track #%d out of range (1 to %d)", track,
+                         engine->disk->tracks);
+        return -1;
+    }
+    engine->pending = track - 1;
+    return 0;
+}
+
+int api68_first_track(api68_t* engine) {
+    if (engine == nullptr || engine->disk == nullptr) return -1;
+    engine->pending = 0;
+    engine->frames_played = 0;
+    return 0;
+}
+
+int api68_stop(api68_t* engine) {
+    if (engine == nullptr) return -1;
+    engine->pending = -1;
+    stop_playing(engine);
+    return 0;
+}
+
+int api68_process(api68_t* engine, void* out, int frames) {
+    if (engine == nullptr || frames < 0 || (out == nullptr && frames > 0)) return -1;
+    auto* pcm = static_cast<int16_t*>(out);
+    api68_t* e = engine;
+    if (e->disk == nullptr) {
+        if (frames > 0) memset(pcm, 0, static_cast<size_t>(frames) * 4);
+        return -1;
+    }
+    bool failed = false;
+    int status = 0;
+    if (e->pending >= 0) {
+        int track = e->pending;
+        e->pending = -1;
+        if (!start_track(e, track)) failed = true;
+    }
+    int done = 0;
+    while (done < frames) {
+        if (e->playing && e->m.paula.frame >= e->next_replay) {
+            if (e->frames_played >= e->length) {
+                status |= api68_status_end;
+                if (e->current + 1 < e->disk->tracks) {
+                    if (!start_track(e, e->current + 1)) failed = true;
+                } else {
+                    stop_playing(e);
+                }
+            } else {
+                replay_frame(e);
+            }
+            continue;
+        }
+        int n = frames - done;
+        if (e->playing && e->next_replay - e->m.paula.frame < static_cast<uint64_t>(n))
+            n = static_cast<int>(e->next_replay - e->m.paula.frame);
+        paula_mix(&e->m.paula, pcm + 2 * done, n);
+        done += n;
+    }
+    if (failed) return -1;
+    return status | (e->playing ? api68_status_playing : 0);
+}
+
+const char* api68_error(api68_t* engine) {
+    if (engine == nullptr) return nullptr;
+    if (!engine_error_take(&engine->errors, engine->taken, sizeof engine->taken)) return nullptr;
+    return engine->taken;
+}
+
+int api68_music_info(api68_t* engine, api68_music_info_t* info, int track) {
+    if (engine == nullptr || info == nullptr || engine->disk == nullptr) return -1;
+    const sc68_disk* disk = engine->disk;
+    int index = track - 1;
+    if (track == 0) {
+        index = engine->current >= 0 ? engine->current : static_cast<int>(disk->default_track);
+    }
+    if (index < 0 || index >= disk->tracks) return -1;
+    const sc68_track* t = &disk->track[index];
+    memset(info, 0, sizeof *info);
+    info->track = index + 1;
+    info->tracks = disk->tracks;
+    info->default_track = static_cast<int>(disk->default_track) + 1;
+    sc68_text_copy(disk->title, info->image_title, sizeof info->image_title);
+    sc68_text_copy(t->title, info->title, sizeof info->title);
+    sc68_text_copy(t->author, info->author, sizeof info->author);
+    sc68_text_copy(t->composer, info->composer, sizeof info->composer);
+    if (t->has_replay) sc68_text_copy(t->replay, info->replay, sizeof info->replay);
+    info->d0 = t->d0;
+    info->load_address = t->load_address;
+    info->rate = t->rate;
+    info->hardware = t->hardware;
+    info->frames = t->frames;
+    info->ms = t->ms;
+    info->data_size = t->data_size;
+    return 0;
+}
+
+machine* api68_machine(api68_t* engine) { return engine != nullptr ? &engine->m : nullptr; }

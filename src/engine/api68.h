@@ -1,0 +1,71 @@
+// The chip-music engine's operations: create an instance, load an SC68 image
+// from memory, pick a track, render frames of 16-bit stereo, go back to track
+// 1, stop, read the error list, shut down. One instance at a time; not safe
+// for use from two threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct api68_init_t {
+    uint32_t sampling_rate;  // frames per second; 0 selects 44,100; the rate used is written back
+    void* (*alloc)(size_t size);  // all of the engine's memory comes from here ...
+    void (*release)(void* block); // ... and goes back here
+    void (*message)(void* argument, const char* text);  // optional: each error text as it comes
+    void* message_argument;
+};
+
+struct api68_t;
+
+// Render status bits; a failed render returns -1.
+constexpr int api68_status_playing = 0x01;  // a track is playing after the call
+constexpr int api68_status_end = 0x10;      // the current track reached its length during the call
+
+struct api68_music_info_t {
+    int track;    // counted from 1
+    int tracks;
+    int default_track;  // counted from 1
+    char image_title[256];
+    char title[256];
+    char author[256];
+    char composer[256];
+    char replay[256];  // an external replay routine's name, "" when none
+    uint32_t d0;
+    uint32_t load_address;
+    uint32_t rate;      // replay frames per second
+    uint32_t hardware;  // 1 YM-2149, 2 MicroWire, 4 Amiga/Paula
+    uint32_t frames;    // length in replay frames
+    uint32_t ms;        // length in milliseconds
+    uint32_t data_size;
+};
+
+// A new instance, or null (no allocation routines, no memory, or an instance
+// already exists).
+api68_t* api68_init(api68_init_t* init);
+
+// Releases the instance and all its memory.
+void api68_shutdown(api68_t* engine);
+
+// Loads an SC68 image; 0 when it was read and its default track selected. The
+// image is not referenced afterwards.
+int api68_load_mem(api68_t* engine, const void* image, size_t length);
+
+// Selects a track (from 1); the next render starts it from its beginning.
+int api68_play(api68_t* engine, int track);
+
+// Renders `frames` frames (left, right: 16-bit signed) and returns the status.
+int api68_process(api68_t* engine, void* out, int frames);
+
+// Makes track 1 the next track to start and zeroes the current track's frame
+// count; the next render applies it.
+int api68_first_track(api68_t* engine);
+
+// Stops playing: renders give silence until a track is selected again.
+int api68_stop(api68_t* engine);
+
+// The oldest text of the error list, taken off it; null when the list is empty.
+// The text stays valid until the next call into the engine.
+const char* api68_error(api68_t* engine);
+
+// What the loaded image says about a track (from 1; 0 for the current one).
+int api68_music_info(api68_t* engine, api68_music_info_t* info, int track);

@@ -1,0 +1,144 @@
+#include "engine/machine.h"
+
+#include <cstring>
+
+namespace {
+
+// The ROM: STOPs where calls end (their fetch is what ends them), and the
+// default interrupt handler that acknowledges every request and returns.
+const uint16_t rom_words[machine_rom_size / 2] = {
+    0x4E72, 0x2700, 0, 0, 0, 0, 0, 0,  // return: stop #$2700
+    0x4E72, 0x2700, 0, 0, 0, 0, 0, 0,  // crash: stop #$2700
+    0x33FC, 0x3FFF, 0x00DF, 0xF09C,    // interrupt: move.w #$3fff,$dff09c
+    0x4E73, 0, 0, 0,                   //            rte
+};
+
+bool in_custom(uint32_t address) { return (address & 0xFFFE00) == machine_custom_base; }
+
+// The beam position from the CPU's clock: 313 lines of 227 colour clocks.
+uint16_t beam_register(const machine* m, uint32_t reg) {
+    uint64_t colour_clocks = static_cast<uint64_t>(m->cpu.cycles) / 2;
+    uint32_t position = static_cast<uint32_t>(colour_clocks % (313u * 227u));
+    uint32_t line = position / 227u, horizontal = position % 227u;
+    if (reg == 0x004) return static_cast<uint16_t>(line >> 8);  // VPOSR: V8
+    return static_cast<uint16_t>((line & 0xFF) << 8 | horizontal);  // VHPOSR
+}
+
+uint16_t read16(void* context, uint32_t address) {
+    auto* m = static_cast<machine*>(context);
+    if (address - machine_rom_base < machine_rom_size) {
+        uint32_t offset = address - machine_rom_base;
+        if (offset < 0x20) {
+            // A fetch at a call's end: stop the run after this instruction.
+            m->rom_hit = static_cast<int>(offset & ~0xFu);
+            m->cpu.halted = true;
+        }
+        return rom_words[offset / 2];
+    }
+    if (m->amiga && in_custom(address)) {
+        uint32_t reg = address & 0x1FE;
+        if (reg == 0x004 || reg == 0x006) return beam_register(m, reg);
+        return paula_read(&m->paula, reg);
+    }
+    return 0;
+}
+
+uint8_t read8(void* context, uint32_t address) {
+    uint16_t word = read16(context, address & ~1u);
+    return static_cast<uint8_t>((address & 1) != 0 ? word : word >> 8);
+}
+
+void write16(void* context, uint32_t address, uint16_t value) {
+    auto* m = static_cast<machine*>(context);
+    if (m->amiga && in_custom(address)) paula_write(&m->paula, address & 0x1FE, value);
+}
+
+// The custom chips see a byte write as that byte on both halves of the bus.
+void write8(void* context, uint32_t address, uint8_t value) {
+    write16(context, address & ~1u, static_cast<uint16_t>(value << 8 | value));
+}
+
+void raise_interrupt(void* context, int level) {
+    auto* m = static_cast<machine*>(context);
+    m68k_set_interrupt_level(&m->cpu, level);
+}
+
+void put32(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 24);
+    p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8);
+    p[3] = static_cast<uint8_t>(value);
+}
+
+} // namespace
+
+void machine_init(machine* m, uint32_t rate) {
+    m68k_init_tables();
+    m->cpu = m68k_state{};
+    m->cpu.bus.context = m;
+    m->cpu.bus.fast_ram = m->ram;
+    m->cpu.bus.fast_ram_size = machine_ram_size;
+    m->cpu.bus.read8 = read8;
+    m->cpu.bus.read16 = read16;
+    m->cpu.bus.write8 = write8;
+    m->cpu.bus.write16 = write16;
+    paula_reset(&m->paula, m->ram, machine_ram_size, rate);
+    m->paula.interrupt = raise_interrupt;
+    m->paula.interrupt_context = m;
+    m->amiga = false;
+    machine_reset(m, false);
+}
+
+void machine_reset(machine* m, bool amiga) {
+    paula_stop(&m->paula);
+    m->amiga = amiga;
+    memset(m->ram, 0, machine_ram_size);
+    // Error exceptions end the call; interrupts nobody claimed are acknowledged.
+    put32(m->ram + 0, machine_ram_size);
+    put32(m->ram + 4, machine_rom_return);
+    for (int vector = 2; vector < 256; ++vector) {
+        bool interrupt = vector >= 24 && vector <= 31;
+        put32(m->ram + 4 * vector, interrupt ? machine_rom_interrupt : machine_rom_crash);
+    }
+    m68k_reset(&m->cpu);
+    m68k_set_interrupt_level(&m->cpu, m->paula.interrupt_level);
+    m68k_set_usp(&m->cpu, machine_ram_size - 0x1000);
+    m->rom_hit = -1;
+}
+
+bool machine_load(machine* m, uint32_t address, const uint8_t* data, uint32_t size) {
+    if (address > machine_ram_size || size > machine_ram_size - address) return false;
+    if (size > 0) memcpy(m->ram + address, data, size);
+    return true;
+}
+
+machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
+    m68k_state* cpu = &m->cpu;
+    cpu->halted = false;
+    cpu->stopped = false;
+    m68k_set_sr(cpu, machine_call_sr);
+    uint32_t sp = machine_ram_size - 4;
+    put32(m->ram + sp, machine_rom_return);
+    cpu->a[7] = sp;
+    cpu->pc = entry & 0xFFFFFF;
+    m->rom_hit = -1;
+
+    m68k_run(cpu, budget);
+
+    machine_outcome outcome;
+    if (m->rom_hit == static_cast<int>(machine_rom_return - machine_rom_base)) {
+        outcome = machine_returned;
+    } else if (m->rom_hit == static_cast<int>(machine_rom_crash - machine_rom_base)) {
+        outcome = machine_crashed;
+    } else if (cpu->halted) {
+        outcome = machine_halted;
+    } else if (cpu->stopped) {
+        outcome = machine_stopped;
+    } else {
+        outcome = machine_ran_away;
+    }
+    cpu->halted = false;
+    cpu->stopped = false;
+    m->rom_hit = -1;
+    return outcome;
+}

@@ -1,0 +1,522 @@
+// The engine's operations over the real 68000: instances and memory, loading,
+// the registers the calls receive, sound through the core, rendering in any
+// split, track lengths and the end-of-track bit, the go-back, stop, and calls
+// that go wrong.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/api68_internal.h"
+#include "fixtures.h"
+#include "sc68_pack.h"
+#include "test_dsp.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr double rate = 44100.0;
+
+uint32_t ram32(api68_t* e, uint32_t address) {
+    const uint8_t* p = api68_machine(e)->ram + address;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t ram16(api68_t* e, uint32_t address) {
+    const uint8_t* p = api68_machine(e)->ram + address;
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+sc68_pack_track paula_track(std::vector<uint8_t> code, uint32_t d0 = 0) {
+    sc68_pack_track t;
+    t.hardware = 4;
+    t.frames = 100000;  // a track without a length ends at once
+    t.d0_given = true;
+    t.d0 = d0;
+    t.data = std::move(code);
+    return t;
+}
+
+std::vector<uint8_t> image_of(std::vector<sc68_pack_track> tracks) {
+    sc68_pack_image spec;
+    spec.title = "fixture";
+    spec.tracks = std::move(tracks);
+    return sc68_pack_build(spec);
+}
+
+class Engine : public ::testing::Test {
+  protected:
+    void SetUp() override { test_heap::reset(); }
+    void TearDown() override {
+        close();
+        EXPECT_EQ(test_heap::live, 0) << "memory not given back";
+    }
+    api68_t* open(uint32_t sampling_rate = 0) {
+        close();
+        init_ = api68_init_t{};
+        init_.sampling_rate = sampling_rate;
+        init_.alloc = test_heap::alloc;
+        init_.release = test_heap::release;
+        engine_ = api68_init(&init_);
+        return engine_;
+    }
+    api68_t* open_with(const std::vector<uint8_t>& image) {
+        if (open() == nullptr) return nullptr;
+        EXPECT_EQ(api68_load_mem(engine_, image.data(), image.size()), 0) << errors();
+        return engine_;
+    }
+    void close() {
+        if (engine_ != nullptr) api68_shutdown(engine_);
+        engine_ = nullptr;
+    }
+    std::string errors() {
+        std::string all;
+        while (const char* text = api68_error(engine_)) all += std::string(text) + "\n";
+        return all;
+    }
+    std::vector<int16_t> render(int frames, int* status = nullptr) {
+        std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+        int s = api68_process(engine_, out.data(), frames);
+        if (status != nullptr) *status = s;
+        return out;
+    }
+    api68_init_t init_{};
+    api68_t* engine_ = nullptr;
+};
+
+TEST_F(Engine, OneInstanceAtATime) {
+    ASSERT_NE(open(), nullptr);
+    api68_init_t second{};
+    second.alloc = test_heap::alloc;
+    second.release = test_heap::release;
+    EXPECT_EQ(api68_init(&second), nullptr);
+    close();
+    EXPECT_NE(open(), nullptr);
+}
+
+TEST_F(Engine, CreationNeedsTheAllocationRoutines) {
+    api68_init_t none{};
+    EXPECT_EQ(api68_init(&none), nullptr);
+    EXPECT_EQ(api68_init(nullptr), nullptr);
+    test_heap::fail_at = 0;
+    EXPECT_EQ(open(), nullptr);
+    test_heap::fail_at = -1;
+    EXPECT_NE(open(), nullptr);  // a failed creation leaves no instance behind
+}
+
+TEST_F(Engine, SamplingRateIsWrittenBack) {
+    struct row {
+        uint32_t asked, used;
+    } rows[] = {{0, 44100}, {44100, 44100}, {48000, 48000}, {22050, 22050}, {1, 8000}, {1000000, 96000}};
+    for (const row& w : rows) {
+        ASSERT_NE(open(w.asked), nullptr);
+        EXPECT_EQ(init_.sampling_rate, w.used) << w.asked;
+    }
+}
+
+TEST_F(Engine, AllMemoryComesFromTheRecordAndNoneWhileRendering) {
+    std::vector<uint8_t> image = image_of({paula_track(FIXTURE(counter), 300)});
+    ASSERT_NE(open_with(image), nullptr);
+    int allocations = test_heap::allocations;
+    EXPECT_GT(test_heap::live, 0);
+    for (int i = 0; i < 200; ++i) render(441);
+    EXPECT_EQ(test_heap::allocations, allocations);
+    close();
+    EXPECT_EQ(test_heap::live, 0);
+}
+
+TEST_F(Engine, LoadFailuresKeepTheirTexts) {
+    ASSERT_NE(open(), nullptr);
+    std::vector<uint8_t> junk(100, 'x');
+    EXPECT_NE(api68_load_mem(engine_, junk.data(), junk.size()), 0);
+    char name[64];
+    snprintf(name, sizeof name, "mem://%p:%p", static_cast<void*>(junk.data()),
+             static_cast<void*>(junk.data() + junk.size()));
+    EXPECT_EQ(errors(), "Not SC68 file : Missing ID\nSC68file_load(" + std::string(name) +
+                            ") : Failed (read header)\n");
+    EXPECT_EQ(api68_process(engine_, nullptr, 0), -1);  // nothing to play
+    // A good image still loads after a failed one; a second one does not.
+    std::vector<uint8_t> image = image_of({paula_track(FIXTURE(counter), 300)});
+    EXPECT_EQ(api68_load_mem(engine_, image.data(), image.size()), 0);
+    EXPECT_NE(api68_load_mem(engine_, image.data(), image.size()), 0);
+    EXPECT_EQ(errors(), "disk is already loaded\n");
+}
+
+TEST_F(Engine, ImageIsNotReferencedAfterTheLoad) {
+    std::vector<uint8_t> image = image_of({paula_track(FIXTURE(tone), tone_d0(428, 1, 64))});
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> first = render(4410);
+    std::vector<uint8_t> copy = image;
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(api68_load_mem(engine_, copy.data(), copy.size()), 0);
+    std::fill(copy.begin(), copy.end(), 0xFF);
+    copy.clear();
+    copy.shrink_to_fit();
+    EXPECT_EQ(render(4410), first);
+}
+
+TEST_F(Engine, InitCallReceivesItsRegisters) {
+    struct row {
+        const char* name;
+        uint32_t hardware, d0, load_address;
+        uint32_t d1;
+    } rows[] = {
+        {"Paula", 4, 0x12345678, 0, 1},
+        {"MicroWire bit set", 6, 7, 0, 0},
+        {"YM only", 1, 0xFFFFFFFF, 0x20000, 1},
+        {"MicroWire only", 2, 0, 0x400, 0},
+        {"high in RAM", 4, 1, 0x7FF00, 1},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.name);
+        sc68_pack_track t = paula_track(FIXTURE(registers), w.d0);
+        t.hardware = w.hardware;
+        t.load_address = w.load_address;
+        ASSERT_NE(open_with(image_of({t})), nullptr);
+        int status = 0;
+        render(882 * 2 + 1, &status);
+        EXPECT_EQ(status, api68_status_playing);
+        uint32_t address = w.load_address != 0 ? w.load_address : 0x8000;
+        EXPECT_EQ(ram32(engine_, 0x1000), w.d0);
+        EXPECT_EQ(ram32(engine_, 0x1004), w.d1);
+        EXPECT_EQ(ram32(engine_, 0x1008), fixture_registers_size);
+        EXPECT_EQ(ram32(engine_, 0x100C), address);
+        EXPECT_EQ(ram16(engine_, 0x1010) & 0x2000, 0x2000) << "supervisor state";
+        EXPECT_EQ(ram32(engine_, 0x1012), 512u * 1024 - 4) << "stack at the top of RAM";
+        EXPECT_EQ(ram32(engine_, 0x1020), 3u) << "play calls at frames 0, 882 and 1764";
+        EXPECT_EQ(ram32(engine_, 0x1026), 512u * 1024 - 4);
+    }
+}
+
+TEST_F(Engine, DataThatDoesNotFitCannotStart) {
+    sc68_pack_track t = paula_track(FIXTURE(registers));
+    t.load_address = 512 * 1024 - 4;
+    ASSERT_NE(open_with(image_of({t})), nullptr);
+    int status = 0;
+    std::vector<int16_t> out = render(882, &status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(dsp_rms(dsp_side(out, 0)), 0.0);
+    EXPECT_NE(errors().find("do not fit in memory"), std::string::npos);
+}
+
+TEST_F(Engine, ExternalReplayCannotStart) {
+    sc68_pack_track t = paula_track(FIXTURE(tone), tone_d0(428, 1, 64));
+    t.replay = "some_replay";
+    ASSERT_NE(open_with(image_of({t})), nullptr);
+    int status = 0;
+    render(882, &status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(errors(), "music #0 : external replay \"some_replay\" is not supported\n");
+}
+
+// Sound through the core: a 32-byte square at period 428 sounds at
+// 3,546,895 / (428 * 32) Hz on the side its channel goes to, at its volume.
+TEST_F(Engine, ToneFixturePitchVolumeAndSide) {
+    struct row {
+        uint16_t period;
+        unsigned channels, volume;
+        double left, right;  // expected RMS relative to one full channel
+    } rows[] = {
+        {428, 1, 64, 1.0, 0.0},  {428, 2, 64, 0.0, 1.0}, {428, 4, 64, 0.0, 1.0},
+        {428, 8, 64, 1.0, 0.0},  {214, 1, 32, 0.5, 0.0}, {856, 9, 16, 0.5, 0.0},
+        {428, 6, 40, 0.0, 1.25}, {500, 3, 99, 1.0, 1.0},
+    };
+    double full = 0;
+    for (const row& w : rows) {
+        SCOPED_TRACE(testing::Message() << "period " << w.period << " channels " << w.channels);
+        ASSERT_NE(open_with(image_of({paula_track(FIXTURE(tone), tone_d0(w.period, w.channels, w.volume))})),
+                  nullptr);
+        std::vector<int16_t> out = render(65536 + 4410);
+        std::vector<double> left = dsp_side(out, 0, 4410), right = dsp_side(out, 1, 4410);
+        if (full == 0) full = dsp_rms(left);
+        EXPECT_NEAR(dsp_rms(left), w.left * full, full * 0.01);
+        EXPECT_NEAR(dsp_rms(right), w.right * full, full * 0.01);
+        const double hz = 3546895.0 / (w.period * 32.0);
+        EXPECT_NEAR(dsp_peak_hz(w.left > 0 ? left : right, rate), hz, hz * 0.001);
+    }
+}
+
+TEST_F(Engine, OneCallOrOneFrameAtATimeGiveTheSameSamples) {
+    std::vector<uint8_t> image = image_of({paula_track(FIXTURE(counter), 200)});
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> whole;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<int16_t> part = render(882);
+        whole.insert(whole.end(), part.begin(), part.end());
+    }
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> single;
+    for (int i = 0; i < 882 * 6; ++i) {
+        std::vector<int16_t> one = render(1);
+        single.insert(single.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(single, whole);
+    EXPECT_GT(dsp_rms(dsp_side(whole, 0)), 1000.0);
+    // And in odd pieces that straddle the replay frames.
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> odd;
+    for (int n : {1, 880, 3, 1000, 2, 881, 883, 1, 1641}) {
+        std::vector<int16_t> part = render(n);
+        odd.insert(odd.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(odd, whole);
+}
+
+// Renders one frame at a time until the end-of-track bit; returns its frame.
+int frame_of_end(api68_t* e, int limit, std::vector<int>* statuses = nullptr) {
+    int16_t frame[2];
+    for (int i = 0; i < limit; ++i) {
+        int status = api68_process(e, frame, 1);
+        if (statuses != nullptr) statuses->push_back(status);
+        if (status != -1 && (status & api68_status_end) != 0) return i;
+    }
+    return -1;
+}
+
+TEST_F(Engine, EndOfTrackBitAtTheTracksLength) {
+    struct row {
+        const char* name;
+        uint32_t frames, seconds, rate;
+        int end_frame;
+    } rows[] = {
+        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882},
+        {"1 frame", 1, 0, 0, 882},
+        {"1 second by TI", 0, 1, 0, 44100},
+        {"FR over TI", 2, 100, 0, 2 * 882},
+        {"7 frames at 60 Hz", 7, 0, 60, 5145},  // ceil(7 * 44100 / 60)
+        {"neither TI nor FR", 0, 0, 0, 0},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.name);
+        sc68_pack_track t = paula_track(FIXTURE(registers));
+        t.frames = w.frames;
+        t.seconds = w.seconds;
+        t.rate = w.rate;
+        ASSERT_NE(open_with(image_of({t})), nullptr);
+        EXPECT_EQ(frame_of_end(engine_, 50000), w.end_frame);
+        // Exactly the track's frames were played; then the engine stops.
+        EXPECT_EQ(ram32(engine_, 0x1020), w.frames != 0 ? w.frames : w.seconds * (w.rate ? w.rate : 50));
+        int status = 0;
+        std::vector<int16_t> after = render(2000, &status);
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST_F(Engine, EndBitInsideALongerRender) {
+    sc68_pack_track t = paula_track(FIXTURE(registers));
+    t.frames = 3;
+    ASSERT_NE(open_with(image_of({t})), nullptr);
+    int status = 0;
+    render(2646, &status);
+    EXPECT_EQ(status, api68_status_playing);
+    render(1, &status);
+    EXPECT_EQ(status, api68_status_end);  // and stopped: the only track ended
+}
+
+TEST_F(Engine, NextTrackFollowsAndTheLastOneStops) {
+    sc68_pack_track first = paula_track(FIXTURE(tone), tone_d0(428, 1, 64));
+    first.frames = 2;
+    sc68_pack_track second = paula_track(FIXTURE(tone), tone_d0(214, 2, 64));
+    second.frames = 2;
+    ASSERT_NE(open_with(image_of({first, second})), nullptr);
+    int status = 0;
+    std::vector<int16_t> a = render(1764, &status);
+    EXPECT_EQ(status, api68_status_playing);
+    EXPECT_EQ(dsp_rms(dsp_side(a, 1)), 0.0);
+    std::vector<int16_t> b = render(1764, &status);
+    EXPECT_EQ(status, api68_status_playing | api68_status_end);  // track 2 plays on
+    EXPECT_GT(dsp_rms(dsp_side(b, 1, 100)), 5000.0);
+    render(1, &status);
+    EXPECT_EQ(status, api68_status_end);  // the last track ended: stopped
+    api68_music_info_t info;
+    ASSERT_EQ(api68_music_info(engine_, &info, 0), 0);
+    EXPECT_EQ(info.track, 2);
+    std::vector<int16_t> quiet = render(4410, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dsp_rms(dsp_side(quiet, 0, 441)), 0.0);
+    EXPECT_EQ(dsp_rms(dsp_side(quiet, 1, 441)), 0.0);
+}
+
+// The player's pattern: at the end-of-track bit, go back to track 1 and
+// render the same frame again; track 1 then starts in that frame.
+TEST_F(Engine, GoBackToTrackOneInThePlayersPattern) {
+    sc68_pack_track t = paula_track(FIXTURE(counter), 300);
+    t.frames = 4;
+    std::vector<uint8_t> image = image_of({t});
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> fresh = render(3528);
+
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> out;
+    int ends = 0;
+    for (int i = 0; i < 3528 * 2; ++i) {
+        int16_t frame[2];
+        int status = api68_process(engine_, frame, 1);
+        if (status & api68_status_end) {
+            ++ends;
+            EXPECT_EQ(i, 3528);
+            EXPECT_EQ(api68_first_track(engine_), 0);
+            api68_process(engine_, frame, 1);
+        }
+        out.push_back(frame[0]);
+        out.push_back(frame[1]);
+    }
+    EXPECT_EQ(ends, 1);
+    // The second pass is the track from its start again (after the first
+    // pass's last sounds have died away in the filter).
+    for (size_t i = 2 * 64; i < fresh.size(); ++i)
+        ASSERT_NEAR(out[fresh.size() + i], fresh[i], 1) << "frame " << i / 2;
+    EXPECT_EQ(ram32(engine_, 0x1000), 4u);
+}
+
+TEST_F(Engine, GoBackFromAnyTrackAndAfterTheEnd) {
+    sc68_pack_track first = paula_track(FIXTURE(registers));
+    first.frames = 5;
+    sc68_pack_track second = paula_track(FIXTURE(registers));
+    second.frames = 5;
+    ASSERT_NE(open_with(image_of({first, second})), nullptr);
+    ASSERT_EQ(api68_play(engine_, 2), 0);
+    render(882 * 3);
+    api68_music_info_t info;
+    api68_music_info(engine_, &info, 0);
+    EXPECT_EQ(info.track, 2);
+    EXPECT_EQ(api68_first_track(engine_), 0);
+    render(1);
+    api68_music_info(engine_, &info, 0);
+    EXPECT_EQ(info.track, 1);
+    EXPECT_EQ(frame_of_end(engine_, 10000), 882 * 5 - 1);
+    // Track 2 starts in the frame that has the bit.
+    EXPECT_EQ(frame_of_end(engine_, 10000), 882 * 5 - 1);
+    int status = 0;
+    render(10, &status);
+    EXPECT_EQ(status, 0);
+    api68_first_track(engine_);
+    render(10, &status);
+    EXPECT_EQ(status, api68_status_playing);
+}
+
+TEST_F(Engine, StopSilencesAndPlayStartsAgain) {
+    ASSERT_NE(open_with(image_of({paula_track(FIXTURE(tone), tone_d0(300, 15, 64))})), nullptr);
+    int status = 0;
+    render(4410, &status);
+    EXPECT_EQ(status, api68_status_playing);
+    EXPECT_EQ(api68_stop(engine_), 0);
+    std::vector<int16_t> quiet = render(4410, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dsp_rms(dsp_side(quiet, 0, 100)), 0.0);
+    EXPECT_EQ(dsp_rms(dsp_side(quiet, 1, 100)), 0.0);
+    EXPECT_EQ(api68_play(engine_, 1), 0);
+    std::vector<int16_t> again = render(4410, &status);
+    EXPECT_EQ(status, api68_status_playing);
+    EXPECT_GT(dsp_rms(dsp_side(again, 0, 100)), 5000.0);
+}
+
+TEST_F(Engine, PlayChecksTheTrack) {
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(api68_play(engine_, 1), -1);
+    EXPECT_EQ(errors(), "api68_play() : no disk loaded\n");
+    ASSERT_NE(open_with(image_of({paula_track(FIXTURE(registers)), paula_track({})})), nullptr);
+    EXPECT_EQ(api68_play(engine_, 0), -1);
+    EXPECT_EQ(api68_play(engine_, 3), -1);
+    EXPECT_EQ(errors(), "api68_play() : track #0 out of range (1 to 2)\n"
+                        "api68_play() : track #3 out of range (1 to 2)\n");
+    EXPECT_EQ(api68_play(engine_, 2), 0);
+}
+
+TEST_F(Engine, LoadSelectsTheDefaultTrack) {
+    sc68_pack_image spec;
+    spec.default_given = true;
+    spec.default_track = 1;
+    spec.tracks = {paula_track(FIXTURE(tone), tone_d0(428, 1, 64)),
+                   paula_track(FIXTURE(tone), tone_d0(428, 2, 64))};
+    std::vector<uint8_t> image = sc68_pack_build(spec);
+    ASSERT_NE(open_with(image), nullptr);
+    std::vector<int16_t> out = render(4410);
+    EXPECT_EQ(dsp_rms(dsp_side(out, 0)), 0.0);
+    EXPECT_GT(dsp_rms(dsp_side(out, 1, 100)), 5000.0);
+}
+
+TEST_F(Engine, CallsThatGoWrongEndCleanly) {
+    struct row {
+        const char* name;
+        uint32_t d0;
+        const char* text;  // start of the one text about it, or null
+    } rows[] = {
+        {"returns", 0, nullptr},
+        {"loops for ever", 1, "music #0 : play cut off after 141875 cycles"},
+        {"illegal instruction", 2, "music #0 : play ended by an exception"},
+        {"address error", 3, "music #0 : play ended by an exception"},
+        {"divide by zero", 4, "music #0 : play ended by an exception"},
+        {"TRAP", 5, "music #0 : play ended by an exception"},
+        {"double bus fault", 6, "music #0 : play halted the 68000"},
+        {"STOP", 7, nullptr},
+        {"init loops for ever", 0x100, "music #0 : init cut off after 7093790 cycles"},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(open_with(image_of({paula_track(FIXTURE(faults), w.d0)})), nullptr);
+        int status = 0;
+        render(882 * 5, &status);
+        EXPECT_EQ(status, api68_status_playing);
+        EXPECT_EQ(ram32(engine_, 0x1000), 5u) << "every replay frame was called";
+        std::string texts = errors();
+        if (w.text == nullptr) {
+            EXPECT_EQ(texts, "");
+        } else {
+            EXPECT_EQ(texts.rfind(w.text, 0), 0u) << texts;
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), '\n'), 1) << texts;
+        }
+    }
+}
+
+TEST_F(Engine, AudioInterruptsReachTheMusic) {
+    // With a handler of its own, the music sees the interrupts; without one,
+    // the machine's default handler acknowledges them and the calls go on.
+    ASSERT_NE(open_with(image_of({paula_track(FIXTURE(interrupt), 0)})), nullptr);
+    render(882 * 10);
+    EXPECT_EQ(ram32(engine_, 0x1000), 10u);
+    EXPECT_GE(ram32(engine_, 0x1004), 10u);
+    EXPECT_EQ(errors(), "");
+    ASSERT_NE(open_with(image_of({paula_track(FIXTURE(interrupt), 1)})), nullptr);
+    render(882 * 10);
+    EXPECT_EQ(ram32(engine_, 0x1000), 10u);
+    EXPECT_EQ(ram32(engine_, 0x1004), 0u);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(Engine, TrackWithoutPaulaRunsButIsSilent) {
+    sc68_pack_track t = paula_track(FIXTURE(tone), tone_d0(428, 15, 64));
+    t.hardware = 1;
+    ASSERT_NE(open_with(image_of({t})), nullptr);
+    int status = 0;
+    std::vector<int16_t> out = render(8820, &status);
+    EXPECT_EQ(status, api68_status_playing);
+    EXPECT_EQ(dsp_rms(dsp_side(out, 0)), 0.0);
+    EXPECT_EQ(dsp_rms(dsp_side(out, 1)), 0.0);
+}
+
+TEST_F(Engine, MusicInfo) {
+    sc68_pack_image spec;
+    spec.title = "Image";
+    sc68_pack_track t = paula_track(FIXTURE(registers), 9);
+    t.title = "Song";
+    t.author = "Someone";
+    t.frames = 0;
+    t.seconds = 0xFFFFFFFFu;
+    t.load_address = 0x28EB8;
+    spec.tracks = {t};
+    ASSERT_NE(open_with(sc68_pack_build(spec)), nullptr);
+    api68_music_info_t info;
+    ASSERT_EQ(api68_music_info(engine_, &info, 1), 0);
+    EXPECT_EQ(info.tracks, 1);
+    EXPECT_STREQ(info.image_title, "Image");
+    EXPECT_STREQ(info.title, "Song");
+    EXPECT_STREQ(info.author, "Someone");
+    EXPECT_STREQ(info.composer, "Someone");
+    EXPECT_EQ(info.rate, 50u);
+    EXPECT_EQ(info.hardware, 4u);
+    EXPECT_EQ(info.frames, 214748314u);
+    EXPECT_EQ(info.ms, 4294966296u);
+    EXPECT_EQ(info.load_address, 0x28EB8u);
+    EXPECT_EQ(api68_music_info(engine_, &info, 2), -1);
+}
+
+} // namespace
