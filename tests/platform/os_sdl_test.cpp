@@ -287,6 +287,45 @@ TEST_F(os_sdl, display_modes_the_screen_lacks_are_refused) {
     EXPECT_EQ(current.bits_per_pixel, 32u);
 }
 
+TEST_F(os_sdl, a_popup_covering_an_accepted_mode_is_full_screen_until_the_mode_is_undone) {
+    const int32_t w = os_screen_width(), h = os_screen_height();
+    os_display_mode mode{};
+    mode.size = sizeof mode;
+    mode.fields = os_mode_width | os_mode_height | os_mode_bits_per_pixel;
+    mode.width = uint32_t(w);
+    mode.height = uint32_t(h);
+    mode.bits_per_pixel = 32;
+    ASSERT_EQ(os_change_display_mode(&mode, os_mode_change_fullscreen), os_mode_change_done);
+    const os_window full =
+        os_create_window(0, "TestClass", "full", os_style_popup | os_style_visible, 0, 0, w, h,
+                         os_window{}, os_module_instance());
+    const os_window offset =
+        os_create_window(0, "TestClass", "not full", os_style_popup | os_style_visible, 1, 0, w, h,
+                         os_window{}, os_module_instance());
+    ASSERT_NE(full, os_window{});
+    ASSERT_NE(offset, os_window{});
+    const os_device device_full = os_get_device(full);
+    ASSERT_TRUE(os_set_pixel_format(device_full, 1, &standard_format));
+    const os_gl_context c = os_gl_create_context(device_full);
+    ASSERT_TRUE(os_gl_make_current(device_full, c));
+    SDL_Window* sdl_full = SDL_GL_GetCurrentWindow();
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl_full) & SDL_WINDOW_FULLSCREEN);
+
+    // Not at (0, 0): an ordinary window, whatever mode holds.
+    const os_device device_offset = os_get_device(offset);
+    ASSERT_TRUE(os_set_pixel_format(device_offset, 1, &standard_format));
+    const os_gl_context c_offset = os_gl_create_context(device_offset);
+    ASSERT_TRUE(os_gl_make_current(device_offset, c_offset));
+    EXPECT_FALSE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN);
+    os_gl_delete_context(c_offset);
+
+    EXPECT_EQ(os_change_display_mode(nullptr, 0), os_mode_change_done);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl_full) & SDL_WINDOW_FULLSCREEN);
+    os_gl_delete_context(c);
+    EXPECT_TRUE(os_destroy_window(full));
+    EXPECT_TRUE(os_destroy_window(offset));
+}
+
 TEST_F(os_sdl, pixel_formats_need_a_window_and_opengl_and_are_set_once) {
     os_pixel_format_request no_gl = standard_format;
     no_gl.flags = os_format_draw_to_window | os_format_double_buffer;
