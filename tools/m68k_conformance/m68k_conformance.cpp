@@ -4,6 +4,7 @@
 #include "engine/m68k/m68k.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -227,7 +228,12 @@ bool conformance_read_file(const std::string& path, std::vector<uint8_t>& data) 
 
 void conformance_usage() {
     std::fprintf(stderr,
-                 "usage: m68k-conformance DIR [--only GROUP]... [--details N] [--callbacks]\n");
+                 "usage: m68k-conformance DIR [--only GROUP]... [--details N] [--callbacks]\n"
+                 "                        [--skip-missing]\n"
+                 "  --only GROUP     run only this file's group (repeatable)\n"
+                 "  --details N      print what differs in the first N failing cases\n"
+                 "  --callbacks      go through the bus callbacks instead of fast RAM\n"
+                 "  --skip-missing   exit with status 77 (skipped) when DIR does not exist\n");
 }
 
 } // namespace
@@ -237,6 +243,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> only;
     int details = 0;
     bool callbacks = false;
+    bool skip_missing = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--only" && i + 1 < argc) {
@@ -245,6 +252,8 @@ int main(int argc, char** argv) {
             details = std::atoi(argv[++i]);
         } else if (arg == "--callbacks") {
             callbacks = true;
+        } else if (arg == "--skip-missing") {
+            skip_missing = true;
         } else if (dir.empty() && arg[0] != '-') {
             dir = arg;
         } else {
@@ -267,6 +276,9 @@ int main(int argc, char** argv) {
                 files.push_back(name);
         }
         closedir(d);
+    } else if (skip_missing && errno == ENOENT) {
+        std::printf("m68k-conformance: %s not found, skipped\n", dir.c_str());
+        return 77;
     } else {
         std::fprintf(stderr, "m68k-conformance: cannot read %s\n", dir.c_str());
         return 2;

@@ -7,7 +7,8 @@
 // Memory as the core sees it. Addresses reaching the callbacks are 24-bit and,
 // for word accesses, even (the core raises address errors itself). Accesses
 // below fast_ram_size go straight to fast_ram (big-endian bytes) without a
-// callback; everything else goes through the callbacks.
+// callback; everything else goes through the callbacks (a word that straddles
+// an odd fast_ram_size as two byte accesses, one on each side).
 struct m68k_bus {
     void* context = nullptr;
     uint8_t* fast_ram = nullptr;

@@ -168,6 +168,11 @@ inline uint32_t m68k_bus_read16(m68k_state* cpu, uint32_t address) {
         const uint8_t* p = cpu->bus.fast_ram + a;
         return uint32_t(p[0]) << 8 | p[1];
     }
+    if (a < cpu->bus.fast_ram_size) {
+        // Straddles the end of fast RAM (an odd size): each byte from its own side.
+        uint32_t hi = cpu->bus.fast_ram[a];
+        return hi << 8 | (cpu->bus.read8 ? cpu->bus.read8(cpu->bus.context, a + 1) : 0xFF);
+    }
     if (!cpu->bus.read16) return 0xFFFF;
     return cpu->bus.read16(cpu->bus.context, a);
 }
@@ -187,6 +192,11 @@ inline void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
         uint8_t* p = cpu->bus.fast_ram + a;
         p[0] = uint8_t(v >> 8);
         p[1] = uint8_t(v);
+        return;
+    }
+    if (a < cpu->bus.fast_ram_size) {
+        cpu->bus.fast_ram[a] = uint8_t(v >> 8);
+        if (cpu->bus.write8) cpu->bus.write8(cpu->bus.context, a + 1, uint8_t(v));
         return;
     }
     if (cpu->bus.write16) cpu->bus.write16(cpu->bus.context, a, uint16_t(v));
