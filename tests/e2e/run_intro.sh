@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the intro on the current X display, checks its window and picture,
 # ends it one way and checks that it exits promptly with status 0.
-#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close SCREENSHOT.png
+#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close SCREENSHOT.png [SECONDS]
+# With SECONDS the screenshot is taken that long after the first frame, so
+# that the picture has something typed on it.
 set -u
-cracktro=$1 send_close=$2 ending=$3 screenshot=$4
+cracktro=$1 send_close=$2 ending=$3 screenshot=$4 settle=${5:-0}
 work=$(mktemp -d)
 pid=
 fail() {
@@ -33,6 +35,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ $shown = yes ] || fail "no band seen"
+if [ "$settle" != 0 ]; then
+    sleep "$settle"
+    import -window root "$work/root.png" 2>/dev/null || fail "no screenshot"
+fi
 convert "$work/root.png" -crop 720x576+"$X"+"$Y" +repage "$work/window.png"
 for spot in "0 0" "10 39" "10 40" "719 439" "10 440" "719 575" "5 250" "700 250"; do
     set -- $spot
