@@ -10,6 +10,14 @@ float row_bottom;
 
 namespace {
 
+// Rows that may hold something other than the empty entry: at start all of
+// them (the table is zero), after a reset none.
+int32_t touched_first = 0;
+int32_t touched_last = raster_area_height - 1;
+
+// A pixel as one 32-bit word; may_alias because it lives in a byte array.
+using pixel_word = uint32_t __attribute__((may_alias));
+
 // The four bytes red, green, blue, 255 as one word in memory order, so a pixel
 // is a single store.
 inline uint32_t packed_pixel(rgb_colour colour) {
@@ -20,27 +28,153 @@ inline uint32_t packed_pixel(rgb_colour colour) {
     return word;
 }
 
-inline void store_pixel(int32_t x, int32_t y, uint32_t word) {
-    std::memcpy(screen_buffer + (size_t(y) * screen_buffer_width + size_t(x)) * 4, &word, 4);
+inline pixel_word* row_pixels(int32_t y) {
+    return reinterpret_cast<pixel_word*>(screen_buffer + size_t(y) * screen_buffer_width * 4);
+}
+
+// Paints n pixels from p: four at a time, the last four ending exactly at the
+// run's end (overlapping what is already painted), so there is no ragged
+// remainder to loop over.
+inline void paint_run(pixel_word* p, int32_t n, uint32_t word) {
+    if (n < 4) {
+        for (int32_t i = 0; i < n; ++i) p[i] = word;
+        return;
+    }
+    const uint32_t four[4] = {word, word, word, word};
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(p);
+    for (int32_t i = 0; i + 4 <= n; i += 4) std::memcpy(bytes + size_t(i) * 4, four, 16);
+    std::memcpy(bytes + size_t(n - 4) * 4, four, 16);
+}
+
+inline void touch_rows(int32_t first, int32_t last) {
+    touched_first = first < touched_first ? first : touched_first;
+    touched_last = last > touched_last ? last : touched_last;
+}
+
+inline void record_column(int32_t x, int32_t y) {
+    span_entry& entry = span_table[y];
+    entry.min_x = x < entry.min_x ? x : entry.min_x;
+    entry.max_x = x > entry.max_x ? x : entry.max_x;
 }
 
 inline void plot_packed(int32_t x, int32_t y, uint32_t word, int32_t record) {
     if (x < 0 || x >= raster_area_width || y < 0 || y >= raster_area_height) return;
     if (record != 0) extend_span(x, y);
-    store_pixel(x, y, word);
+    row_pixels(y)[x] = word;
+}
+
+// The walk of draw_line; Inside says both end points lie in the drawing area,
+// so every pixel between them does and needs no test.
+template <bool Inside>
+void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int32_t record) {
+    const int32_t dx = xe >= x ? xe - x : x - xe;
+    const int32_t dy = ye - y;
+    const int32_t sx = xe >= x ? 1 : -1;
+    const auto plot = [&](int32_t px, int32_t py) {
+        if constexpr (Inside) {
+            if (record != 0) record_column(px, py);
+            row_pixels(py)[px] = word;
+        } else {
+            plot_packed(px, py, word, record);
+        }
+    };
+    if (Inside && record != 0) touch_rows(y, ye);
+
+    if (dx > dy) {
+        // Shallow: a row gets a run of pixels. Inside the area the run is
+        // recorded once, by its two ends, when the walk leaves the row.
+        int32_t e = 2 * dy - dx;
+        int32_t run_start = x;
+        if constexpr (Inside) {
+            row_pixels(y)[x] = word;
+        } else {
+            plot(x, y);
+        }
+        for (int32_t i = 0; i < dx; ++i) {
+            // Ties (e = 0) take the minor step.
+            const int32_t minor = e >= 0;
+            if constexpr (Inside) {
+                if (minor && record != 0) {
+                    record_column(run_start, y);
+                    record_column(x, y);
+                    run_start = x + sx;
+                }
+            }
+            y += minor;
+            e += minor ? 2 * (dy - dx) : 2 * dy;
+            x += sx;
+            if constexpr (Inside) {
+                row_pixels(y)[x] = word;
+            } else {
+                plot(x, y);
+            }
+        }
+        if constexpr (Inside) {
+            if (record != 0) {
+                record_column(run_start, y);
+                record_column(x, y);
+            }
+        }
+    } else if constexpr (Inside) {
+        // Steep: one pixel a row. The pixels go first, then the same walk again
+        // records them, so the span stores do not queue behind the pixel
+        // stores, which mostly miss the cache.
+        const int32_t x_start = x;
+        int32_t e = 2 * dx - dy;
+        row_pixels(y)[x] = word;
+        for (int32_t i = 0; i < dy; ++i) {
+            const int32_t minor = e >= 0;
+            x += minor ? sx : 0;
+            e += minor ? 2 * (dx - dy) : 2 * dx;
+            row_pixels(y + i + 1)[x] = word;
+        }
+        if (record != 0) {
+            x = x_start;
+            e = 2 * dx - dy;
+            record_column(x, y);
+            for (int32_t i = 0; i < dy; ++i) {
+                const int32_t minor = e >= 0;
+                x += minor ? sx : 0;
+                e += minor ? 2 * (dx - dy) : 2 * dx;
+                record_column(x, y + i + 1);
+            }
+        }
+    } else {
+        plot(x, y);
+        int32_t e = 2 * dx - dy;
+        for (int32_t i = 0; i < dy; ++i) {
+            const int32_t minor = e >= 0;
+            x += minor ? sx : 0;
+            e += minor ? 2 * (dx - dy) : 2 * dx;
+            ++y;
+            plot(x, y);
+        }
+    }
+}
+
+inline bool inside_area(int32_t x, int32_t y) {
+    return x >= 0 && x < raster_area_width && y >= 0 && y < raster_area_height;
 }
 
 } // namespace
 
 void reset_spans(int32_t enabled) {
     if (enabled == 0) return;
-    for (span_entry& entry : span_table) entry = {span_empty_min, span_empty_max};
+    for (int32_t y = touched_first; y <= touched_last; ++y)
+        span_table[y] = {span_empty_min, span_empty_max};
+    touched_first = raster_area_height;
+    touched_last = -1;
+}
+
+void reset_spans_to_start() {
+    std::memset(span_table, 0, sizeof span_table);
+    touched_first = 0;
+    touched_last = raster_area_height - 1;
 }
 
 void extend_span(int32_t x, int32_t y) {
-    span_entry& entry = span_table[y];
-    if (x < entry.min_x) entry.min_x = x;
-    if (x > entry.max_x) entry.max_x = x;
+    touch_rows(y, y);
+    record_column(x, y);
 }
 
 void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record) {
@@ -50,41 +184,16 @@ void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record) {
 void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, int32_t record) {
     // A horizontal line, zero length included, adds nothing: the fill covers it.
     if (y0 == y1) return;
-    int32_t x = x0, y = y0, xe = x1, ye = y1;
+    // Always walk downwards, from the upper end point.
     if (y1 < y0) {
-        x = x1, y = y1, xe = x0, ye = y0;
+        const int32_t tx = x0, ty = y0;
+        x0 = x1, y0 = y1, x1 = tx, y1 = ty;
     }
-    const int32_t dx = xe >= x ? xe - x : x - xe;
-    const int32_t dy = ye - y;
-    const int32_t sx = xe >= x ? 1 : -1;
     const uint32_t word = packed_pixel(colour);
-
-    plot_packed(x, y, word, record);
-    if (dx > dy) {
-        int32_t e = 2 * dy - dx;
-        for (int32_t i = 0; i < dx; ++i) {
-            if (e >= 0) {
-                ++y;
-                e += 2 * (dy - dx);
-            } else {
-                e += 2 * dy;
-            }
-            x += sx;
-            plot_packed(x, y, word, record);
-        }
-    } else {
-        int32_t e = 2 * dx - dy;
-        for (int32_t i = 0; i < dy; ++i) {
-            if (e >= 0) {
-                x += sx;
-                e += 2 * (dx - dy);
-            } else {
-                e += 2 * dx;
-            }
-            ++y;
-            plot_packed(x, y, word, record);
-        }
-    }
+    if (inside_area(x0, y0) && inside_area(x1, y1))
+        walk_line<true>(x0, y0, x1, y1, word, record);
+    else
+        walk_line<false>(x0, y0, x1, y1, word, record);
 }
 
 void measure_row_range(const projected_point* points, int32_t count, float centre_row) {
@@ -105,15 +214,17 @@ void fill_spans(rgb_colour colour) {
     if (!(top < bottom)) return;
     if (top < 0.0f) top = 0.0f;
     if (bottom > float(raster_area_height)) bottom = float(raster_area_height);
-    const int32_t first = static_cast<int32_t>(top);
-    const int32_t last = static_cast<int32_t>(bottom);
+    int32_t first = static_cast<int32_t>(top);
+    int32_t last = static_cast<int32_t>(bottom);
+    // Rows untouched since the last reset are empty and fill nothing.
+    if (first < touched_first) first = touched_first;
+    if (last > touched_last + 1) last = touched_last + 1;
     const uint32_t word = packed_pixel(colour);
     for (int32_t y = first; y < last; ++y) {
         const span_entry entry = span_table[y];
         if (entry.min_x >= entry.max_x) continue;
         const int32_t from = entry.min_x < 0 ? 0 : entry.min_x;
         const int32_t to = entry.max_x > raster_area_width ? raster_area_width : entry.max_x;
-        uint8_t* row = screen_buffer + size_t(y) * screen_buffer_width * 4;
-        for (int32_t x = from; x < to; ++x) std::memcpy(row + size_t(x) * 4, &word, 4);
+        if (from < to) paint_run(row_pixels(y) + from, to - from, word);
     }
 }

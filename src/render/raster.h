@@ -35,6 +35,10 @@ extern float row_top;
 extern float row_bottom;
 
 void reset_spans(int32_t enabled);
+// The table as at program start, all words 0 (for tests). The table is only
+// ever written through these functions and extend_span: they keep track of
+// the rows touched since the last reset, which is all a reset or a fill visits.
+void reset_spans_to_start();
 // No bounds check: only plot_pixel calls it, after its area test.
 void extend_span(int32_t x, int32_t y);
 void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record);

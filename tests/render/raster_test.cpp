@@ -107,7 +107,7 @@ TEST_F(render_test, ResetEmptiesTheTableOnlyWhenEnabled) {
 }
 
 TEST_F(render_test, TheAllZeroStartStateFillsNothing) {
-    std::memset(span_table, 0, sizeof span_table);
+    reset_spans_to_start();
     row_top = 0.0f;
     row_bottom = 256.0f;
     fill_spans(red);
