@@ -48,6 +48,16 @@ inline object_vertex rotate(object_vertex p, const rotation& r) {
 
 screen_position screen_positions[cube_model_vertex_count];
 
+// Every polygon's fill runs over the rows of all the object's vertices, which
+// do not move while a frame is drawn: measured once a frame, then reused.
+float frame_row_top;
+float frame_row_bottom;
+
+void measure_object_rows() {
+    row_top = frame_row_top;
+    row_bottom = frame_row_bottom;
+}
+
 } // namespace
 
 rgb_colour cube_shade_colour(int32_t ramp, float intensity) {
@@ -89,7 +99,7 @@ void draw_face(const face_record& face) {
     draw_edge(c[1], c[2], face_colour);
     draw_edge(c[2], c[3], face_colour);
     draw_edge(c[3], c[1], face_colour);
-    measure_row_range(projected_points, vertex_count, centre_row);
+    measure_object_rows();
     fill_spans(face_colour);
     reset_spans(1);
 
@@ -100,7 +110,7 @@ void draw_face(const face_record& face) {
     for (int32_t i = 0; i < count; ++i) {
         const decal_entry e = entries[i];
         if (e.a == decal_polygon_end) {
-            measure_row_range(projected_points, vertex_count, centre_row);
+            measure_object_rows();
             fill_spans(decal_colour);
             reset_spans(1);
         } else if (e.b != decal_polygon_end) {
@@ -193,6 +203,10 @@ void cube_draw_frame() {
         projected_points[i] = cube_project(p);
         screen_positions[i] = cube_screen_position(projected_points[i]);
     }
+
+    measure_row_range(projected_points, vertex_count, centre_row);
+    frame_row_top = row_top;
+    frame_row_bottom = row_bottom;
 
     for (face_record& face : face_table) face.rotated_normal = rotate(face.model_normal, r);
 

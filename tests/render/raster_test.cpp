@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,45 @@ TEST_F(render_test, LineWalksPutDownTheirPixelsInBothDirections) {
             EXPECT_EQ(recorded_pixels_as_spans(), c.pixels);
             for (const auto& [x, y] : c.pixels)
                 EXPECT_EQ(read_pixel(x, y), (pixel_rgba{200, 10, 20, 255}));
+        }
+    }
+}
+
+TEST_F(render_test, LongWalksRecordEachRowsEndsAndKeepTheirLength) {
+    // Runs of many pixels a row, inside the area and through its edges.
+    const struct {
+        int x0, y0, x1, y1;
+    } cases[] = {{0, 0, 40, 3},     {300, 10, 10, 14},    {5, 5, 9, 120},    {100, 100, 60, 180},
+                 {-30, 50, 30, 53}, {290, 200, 350, 262}, {10, -40, 30, 40}, {0, 0, 319, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " +
+                     std::to_string(c.x1) + "," + std::to_string(c.y1));
+        std::memset(screen_buffer, 0, screen_buffer_bytes);
+        reset_spans(1);
+        draw_line(c.x0, c.y0, c.x1, c.y1, red, 1);
+        std::map<int, std::pair<int, int>> rows;
+        for (const auto& [x, y] : opaque_back_pixels()) {
+            auto [it, fresh] = rows.insert({y, {x, x}});
+            if (!fresh)
+                it->second = {std::min(it->second.first, x), std::max(it->second.second, x)};
+        }
+        for (int y = 0; y < raster_area_height; ++y) {
+            const auto it = rows.find(y);
+            const span_entry e = span_table[y];
+            if (it == rows.end()) {
+                EXPECT_EQ(e.min_x, span_empty_min) << y;
+            } else {
+                EXPECT_EQ(e.min_x, it->second.first) << y;
+                EXPECT_EQ(e.max_x, it->second.second) << y;
+            }
+        }
+        // Inside the area the walk puts down max(dx, dy) + 1 pixels.
+        const bool inside = c.x0 >= 0 && c.x1 >= 0 && c.x0 < 320 && c.x1 < 320 && c.y0 >= 0 &&
+                            c.y1 >= 0 && c.y0 < 256 && c.y1 < 256;
+        if (inside) {
+            const size_t length =
+                size_t(std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0))) + 1;
+            EXPECT_EQ(opaque_back_pixels().size(), length);
         }
     }
 }
