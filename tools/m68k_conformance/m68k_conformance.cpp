@@ -228,10 +228,11 @@ bool conformance_read_file(const std::string& path, std::vector<uint8_t>& data) 
 
 void conformance_usage() {
     std::fprintf(stderr,
-                 "usage: m68k-conformance DIR [--only GROUP]... [--details N] [--callbacks]\n"
-                 "                        [--skip-missing]\n"
+                 "usage: m68k-conformance DIR [--only GROUP]... [--details N] [--cycle-details N]\n"
+                 "                        [--callbacks] [--skip-missing]\n"
                  "  --only GROUP     run only this file's group (repeatable)\n"
                  "  --details N      print what differs in the first N failing cases\n"
+                 "  --cycle-details N  print the first N cases whose cycle count differs\n"
                  "  --callbacks      go through the bus callbacks instead of fast RAM\n"
                  "  --skip-missing   exit with status 77 (skipped) when DIR does not exist\n");
 }
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
     std::string dir;
     std::vector<std::string> only;
     int details = 0;
+    int cycle_details = 0;
     bool callbacks = false;
     bool skip_missing = false;
     for (int i = 1; i < argc; ++i) {
@@ -250,6 +252,8 @@ int main(int argc, char** argv) {
             only.push_back(argv[++i]);
         } else if (arg == "--details" && i + 1 < argc) {
             details = std::atoi(argv[++i]);
+        } else if (arg == "--cycle-details" && i + 1 < argc) {
+            cycle_details = std::atoi(argv[++i]);
         } else if (arg == "--callbacks") {
             callbacks = true;
         } else if (arg == "--skip-missing") {
@@ -340,6 +344,10 @@ int main(int argc, char** argv) {
                     first_failures += (shown ? ", \"" : " first failing: \"") + c.name + "\"";
                     ++shown;
                 }
+            }
+            if (!cycles_match && cycle_details > 0) {
+                --cycle_details;
+                std::printf("  %s:%s\n", c.name.c_str(), why.c_str());
             }
             if (!pass && details > 0) {
                 --details;

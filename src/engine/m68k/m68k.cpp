@@ -6,6 +6,33 @@
 
 m68k_handler m68k_table[65536];
 
+// --- the bus beyond fast RAM -----------------------------------------------------
+
+uint32_t m68k_bus_read8_slow(m68k_state* cpu, uint32_t a) {
+    if (!cpu->bus.read8) return 0xFF;
+    return cpu->bus.read8(cpu->bus.context, a);
+}
+
+uint32_t m68k_bus_read16_slow(m68k_state* cpu, uint32_t a) {
+    if (a < cpu->bus.fast_ram_size)
+        return uint32_t(cpu->bus.fast_ram[a]) << 8 | m68k_bus_read8_slow(cpu, a + 1);
+    if (!cpu->bus.read16) return 0xFFFF;
+    return cpu->bus.read16(cpu->bus.context, a);
+}
+
+void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
+    if (cpu->bus.write8) cpu->bus.write8(cpu->bus.context, a, uint8_t(v));
+}
+
+void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
+    if (a < cpu->bus.fast_ram_size) {
+        cpu->bus.fast_ram[a] = uint8_t(v >> 8);
+        m68k_bus_write8_slow(cpu, a + 1, v);
+        return;
+    }
+    if (cpu->bus.write16) cpu->bus.write16(cpu->bus.context, a, uint16_t(v));
+}
+
 // --- status register and stacks ------------------------------------------------
 
 void m68k_write_sr(m68k_state* cpu, uint16_t sr) {
@@ -79,7 +106,7 @@ void m68k_exception(m68k_state* cpu, int vector, uint32_t pushed_pc) {
 }
 
 void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint32_t pushed_pc,
-                        uint16_t ir) {
+                        uint16_t ir, int extra_cycles) {
     if (cpu->in_group0) {
         // A fault while building the frame of another: the 68000 gives up.
         cpu->halted = true;
@@ -88,6 +115,7 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
     }
     cpu->in_group0 = true;
     cpu->trace_pending = false;
+    int cycles = 54 + 2 * int(cpu->pc - cpu->instruction_pc) + extra_cycles;
     uint16_t old = m68k_enter_supervisor(cpu);
     uint32_t status = (ir & 0xFFE0u) | access | (old & M68K_S ? 4u : 0u);
     m68k_push32(cpu, pushed_pc);
@@ -100,18 +128,9 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
         cpu->halted = true;
         m68k_resume(cpu);
     }
-    cpu->cycles += 50;
+    cpu->cycles += cycles;
     cpu->in_group0 = false;
     m68k_resume(cpu);
-}
-
-void m68k_access_fault(m68k_state* cpu, uint32_t address, uint32_t access) {
-    m68k_address_error(cpu, address, access, cpu->pc, cpu->ir);
-}
-
-void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t pushed_pc) {
-    if (target & 1)
-        m68k_address_error(cpu, target, M68K_AE_READ | M68K_AE_PROGRAM, pushed_pc, cpu->ir);
 }
 
 void m68k_privilege_violation(m68k_state* cpu) {
@@ -238,7 +257,8 @@ int m68k_step(m68k_state* cpu) {
     return int(cpu->cycles - start);
 }
 
-static void m68k_run_until(m68k_state* cpu, int64_t end) {
+// Kept apart from the setjmp in m68k_run, so that its state can live in registers.
+[[gnu::noinline]] static void m68k_run_until(m68k_state* cpu, int64_t end) {
     while (cpu->cycles < end) {
         if (m68k_needs_attention(cpu)) {
             if (cpu->halted) return;

@@ -6,7 +6,7 @@ namespace {
 
 enum { ADD, SUB, CMP };
 
-template <int S, int Op> inline uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
+template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
     if constexpr (Op == ADD) {
         uint32_t r = (d + s) & m68k_mask<S>;
         cpu->sr = uint16_t((cpu->sr & ~0x1F) | m68k_flags_nz<S>(r) | m68k_add_flags<S>(s, d, r));
@@ -100,7 +100,7 @@ template <int S, int Op, int M> void op_alu_an(m68k_state* cpu, uint32_t op) {
 }
 
 // ADDX/SUBX and NEGX: Z only ever cleared, X taken in.
-template <int S, int Op> inline uint32_t alu_x(m68k_state* cpu, uint32_t s, uint32_t d) {
+template <int S, int Op> M68K_INLINE uint32_t alu_x(m68k_state* cpu, uint32_t s, uint32_t d) {
     uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
     uint32_t r, flags;
     if constexpr (Op == ADD) {
@@ -123,29 +123,32 @@ template <int S, int Op> void op_addx_reg(m68k_state* cpu, uint32_t op) {
 }
 
 // -(An) operand of ADDX/SUBX. A long one is read low word first, so an odd
-// An faults at An - 2 before An moves.
-template <int S> inline uint32_t addx_operand_address(m68k_state* cpu, uint32_t reg) {
+// An faults at An - 2 before An moves. `done` counts the clock cycles of the
+// operand already read.
+template <int S, int Done> M68K_INLINE uint32_t addx_read(m68k_state* cpu, uint32_t reg) {
     if (S == 4 && (cpu->a[reg] & 1))
-        m68k_address_error(cpu, cpu->a[reg] - 2, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir);
-    return m68k_ea_address<S, M68K_PD>(cpu, reg);
+        m68k_address_error(cpu, cpu->a[reg] - 2, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir,
+                           2 + Done);
+    uint32_t address = m68k_ea_address<S, M68K_PD>(cpu, reg);
+    return m68k_read<S, M68K_AE_DATA, 2, 2 + Done>(cpu, address);
 }
 
 template <int S, int Op> void op_addx_mem(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
-    uint32_t s = m68k_read<S, M68K_AE_DATA, 2>(cpu, addx_operand_address<S>(cpu, y));
-    uint32_t address = addx_operand_address<S>(cpu, x);
-    uint32_t d = m68k_read<S, M68K_AE_DATA, 2>(cpu, address);
-    m68k_write<S>(cpu, address, alu_x<S, Op>(cpu, s, d));
+    uint32_t s = addx_read<S, 0>(cpu, y);
+    uint32_t d = addx_read < S, S == 4 ? 8 : 4 > (cpu, x);
+    m68k_write<S>(cpu, cpu->a[x], alu_x<S, Op>(cpu, s, d));
     cpu->cycles += S == 4 ? 30 : 18;
 }
 
 // CMPM (Ay)+,(Ax)+. On an odd address the source's An has moved on by a
 // word, the destination's not at all.
-template <int S, bool Source> inline uint32_t cmpm_read(m68k_state* cpu, uint32_t reg) {
+template <int S, bool Source> M68K_INLINE uint32_t cmpm_read(m68k_state* cpu, uint32_t reg) {
     uint32_t a = cpu->a[reg];
     if (S != 1 && (a & 1)) {
         if (Source) cpu->a[reg] = a + 2;
-        m68k_address_error(cpu, a, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir);
+        m68k_address_error(cpu, a, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir,
+                           Source ? 0 : (S == 4 ? 8 : 4));
     }
     cpu->a[reg] = a + m68k_step_size<S>(reg);
     return m68k_read<S>(cpu, a);
@@ -161,7 +164,7 @@ template <int S> void op_cmpm(m68k_state* cpu, uint32_t op) {
 // Single-operand read-modify-write: NEG, NEGX, CLR.
 enum { NEG, NEGX, CLR };
 
-template <int S, int Op> inline uint32_t unary(m68k_state* cpu, uint32_t d) {
+template <int S, int Op> M68K_INLINE uint32_t unary(m68k_state* cpu, uint32_t d) {
     if constexpr (Op == NEG)
         return alu<S, SUB>(cpu, d, 0);
     else if constexpr (Op == NEGX)
@@ -302,7 +305,7 @@ template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
 // Decimal d + s + x. The corrections come from the binary sum's carries and
 // decimal overflows per nibble; N and V follow from the corrected sum as the
 // chip computes them (the manual leaves them undefined).
-inline uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
+M68K_INLINE uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
     uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
     uint32_t sum = (s + d + x) & 0xFF;
     uint32_t binary_carry = ((s & d) | (~sum & (s | d))) & 0x88;
@@ -319,7 +322,7 @@ inline uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
 }
 
 // Decimal d - s - x, corrected by the borrows of the binary difference.
-inline uint32_t bcd_sub(m68k_state* cpu, uint32_t s, uint32_t d) {
+M68K_INLINE uint32_t bcd_sub(m68k_state* cpu, uint32_t s, uint32_t d) {
     uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
     uint32_t difference = (d - s - x) & 0xFF;
     uint32_t borrows = ((s & ~d) | (difference & ~d) | (s & difference)) & 0x88;

@@ -6,7 +6,7 @@ namespace {
 
 enum { BTST, BCHG, BCLR, BSET };
 
-template <int Op> inline uint32_t bit_apply(m68k_state* cpu, uint32_t v, uint32_t bit) {
+template <int Op> M68K_INLINE uint32_t bit_apply(m68k_state* cpu, uint32_t v, uint32_t bit) {
     uint32_t m = 1u << bit;
     cpu->sr = uint16_t((cpu->sr & ~M68K_Z) | ((v & m) ? 0 : M68K_Z));
     if constexpr (Op == BCHG)
@@ -32,7 +32,8 @@ template <int Op, bool Immediate, int M> void op_bit(m68k_state* cpu, uint32_t o
     } else if constexpr (Op == BTST) {
         uint32_t v = m68k_ea_read<1, M>(cpu, reg);
         bit_apply<Op>(cpu, v, number & 7);
-        cpu->cycles += (Immediate ? 8 : 4) + m68k_ea_cycles<1, M>();
+        // BTST Dn,#imm spends two cycles more than its operand accounts for.
+        cpu->cycles += (Immediate ? 8 : 4) + m68k_ea_cycles<1, M>() + (M == M68K_IMM ? 2 : 0);
     } else {
         uint32_t address = m68k_ea_address<1, M>(cpu, reg);
         uint32_t v = m68k_read<1>(cpu, address);

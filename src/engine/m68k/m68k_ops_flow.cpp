@@ -6,8 +6,8 @@ namespace {
 
 // A change of PC. The PC in the frame of an odd target is the one the
 // instruction's microcode holds at that point, given here by each caller.
-inline void jump(m68k_state* cpu, uint32_t target, uint32_t pushed_pc) {
-    m68k_jump_fault(cpu, target, pushed_pc);
+M68K_INLINE void jump(m68k_state* cpu, uint32_t target, uint32_t pushed_pc, int taken_cycles) {
+    m68k_jump_fault(cpu, target, pushed_pc, taken_cycles);
     cpu->pc = target;
 }
 
@@ -20,7 +20,7 @@ template <bool Word> void op_bcc(m68k_state* cpu, uint32_t op) {
         return;
     }
     uint32_t displacement = Word ? m68k_sext<2>(m68k_fetch16(cpu)) : m68k_sext<1>(op);
-    jump(cpu, base + displacement, base);
+    jump(cpu, base + displacement, base, 10);
     cpu->cycles += 10;
 }
 
@@ -28,7 +28,7 @@ template <bool Word> void op_bsr(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
     uint32_t displacement = Word ? m68k_sext<2>(m68k_fetch16(cpu)) : m68k_sext<1>(op);
     m68k_push32(cpu, cpu->pc);
-    jump(cpu, base + displacement, base + displacement);
+    jump(cpu, base + displacement, base + displacement, 18);
     cpu->cycles += 18;
 }
 
@@ -47,7 +47,7 @@ void op_dbcc(m68k_state* cpu, uint32_t op) {
         return;
     }
     // An odd target faults before the counter is written back.
-    m68k_jump_fault(cpu, base + displacement, cpu->pc);
+    m68k_jump_fault(cpu, base + displacement, cpu->pc, 10);
     m68k_set_d<2>(cpu, n, count);
     cpu->pc = base + displacement;
     cpu->cycles += 10;
@@ -70,16 +70,17 @@ template <int M> void op_scc(m68k_state* cpu, uint32_t op) {
 }
 
 template <int M> void op_jmp(m68k_state* cpu, uint32_t op) {
-    uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
-    jump(cpu, target, cpu->instruction_pc + 2);
     constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
+    uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
+    jump(cpu, target, cpu->instruction_pc + 2, cycles[M]);
     cpu->cycles += cycles[M];
 }
 
 template <int M> void op_jsr(m68k_state* cpu, uint32_t op) {
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
-    // An odd target faults before the return address is pushed.
-    m68k_jump_fault(cpu, target, cpu->pc);
+    // An odd target faults before the return address is pushed, as a JMP would.
+    constexpr int jmp_cycles[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
+    m68k_jump_fault(cpu, target, cpu->pc, jmp_cycles[M]);
     m68k_push32(cpu, cpu->pc);
     cpu->pc = target;
     constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
@@ -87,14 +88,14 @@ template <int M> void op_jsr(m68k_state* cpu, uint32_t op) {
 }
 
 void op_rts(m68k_state* cpu, uint32_t) {
-    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2);
+    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2, 16);
     cpu->cycles += 16;
 }
 
 void op_rtr(m68k_state* cpu, uint32_t) {
     uint32_t ccr = m68k_pop16(cpu);
     m68k_write_ccr(cpu, ccr);
-    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2);
+    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2, 20);
     cpu->cycles += 20;
 }
 
@@ -122,7 +123,8 @@ template <int M> void op_chk(m68k_state* cpu, uint32_t op) {
     cpu->sr = uint16_t((cpu->sr & ~0x0F) | flags);
     if (v >= 0 && v <= bound) return;
     m68k_exception(cpu, M68K_VEC_CHK, cpu->pc);
-    cpu->cycles += 28;
+    // A negative Dn takes two cycles more unless the wrapped Dn - bound is positive.
+    cpu->cycles += v < 0 && int16_t(v - bound) <= 0 ? 30 : 28;
 }
 
 } // namespace

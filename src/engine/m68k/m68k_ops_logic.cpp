@@ -6,7 +6,7 @@ namespace {
 
 enum { AND, OR, EOR };
 
-template <int Op> inline uint32_t logic(uint32_t s, uint32_t d) {
+template <int Op> M68K_INLINE uint32_t logic(uint32_t s, uint32_t d) {
     if constexpr (Op == AND)
         return s & d;
     else if constexpr (Op == OR)

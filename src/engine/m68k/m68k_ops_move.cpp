@@ -39,8 +39,13 @@ template <int S, int D, int M>
     }
     if constexpr (D == M68K_PD && S == 2) ir = uint16_t(m68k_bus_read16(cpu, cpu->pc));
     // After a memory source the last word of an absolute long is still to come.
-    constexpr int adjust = m68k_write_fault_pc<D>() - (from_memory && D == M68K_AL ? 2 : 0);
-    m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + adjust, ir);
+    constexpr bool late_word = from_memory && D == M68K_AL;
+    constexpr int adjust = m68k_write_fault_pc<D>() - (late_word ? 2 : 0);
+    // Clock cycles: the source's accesses, the modes' internal work, and the
+    // prefetch that -(An) does before writing.
+    constexpr int extra = (from_memory ? 2 * S : 0) + m68k_fault_cycles<M>() +
+                          (D == M68K_IX ? 2 : 0) + (D == M68K_PD ? 4 : 0) - (late_word ? 4 : 0);
+    m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + adjust, ir, extra);
 }
 
 template <int S, int D, int M> void op_move(m68k_state* cpu, uint32_t op) {
@@ -97,7 +102,7 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
         for (uint32_t r = 0; r < 16; ++r) {
             if (!(mask & (1u << r))) continue;
-            m68k_write<S, 2>(cpu, address, m68k_reg(cpu, r));
+            m68k_write<S, 2, m68k_fault_cycles<M>()>(cpu, address, m68k_reg(cpu, r));
             address += S;
             ++count;
         }
@@ -114,7 +119,8 @@ template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op)
     int count = 0;
     for (uint32_t r = 0; r < 16; ++r) {
         if (!(mask & (1u << r))) continue;
-        uint32_t v = m68k_sext<S>(m68k_read<S, m68k_space<M>, 2>(cpu, address));
+        uint32_t v =
+            m68k_sext<S>(m68k_read<S, m68k_space<M>, 2, m68k_fault_cycles<M>()>(cpu, address));
         if (r < 8)
             cpu->d[r] = v;
         else

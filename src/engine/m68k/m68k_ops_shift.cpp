@@ -8,7 +8,7 @@ enum { AS, LS, ROX, RO };
 
 // Shifts `v` (size S) by `count` (0-63) and sets the flags as the 68000 does.
 template <int S, int Type, bool Left>
-inline uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
+M68K_INLINE uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
     constexpr uint32_t bits = S * 8;
     constexpr uint32_t mask = m68k_mask<S>;
     constexpr uint32_t msb = m68k_msb<S>;

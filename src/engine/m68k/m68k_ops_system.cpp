@@ -53,7 +53,7 @@ void op_rte(m68k_state* cpu, uint32_t) {
     uint32_t sr = m68k_pop16(cpu);
     uint32_t pc = m68k_pop32(cpu);
     m68k_write_sr(cpu, uint16_t(sr));
-    m68k_jump_fault(cpu, pc, cpu->instruction_pc + 2);
+    m68k_jump_fault(cpu, pc, cpu->instruction_pc + 2, 20);
     cpu->pc = pc;
     cpu->cycles += 20;
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The helpers of the hot paths; the compiler's own judgement leaves some of
+// them as calls, which costs more than their bodies.
+#define M68K_INLINE [[gnu::always_inline]] inline
+
 // Status register bits.
 constexpr uint16_t M68K_C = 0x0001;
 constexpr uint16_t M68K_V = 0x0002;
@@ -105,17 +109,22 @@ void m68k_fill_system();
 // Group 1 and 2 exceptions: a six-byte frame with `pushed_pc`, then the vector.
 void m68k_exception(m68k_state* cpu, int vector, uint32_t pushed_pc);
 // An odd word or long access: builds the fourteen-byte frame, enters the
-// handler and resumes at the running m68k_step/m68k_run; never returns.
+// handler and resumes at the running m68k_step/m68k_run; never returns. Its
+// clock cycles are the exception's, the faulted access's and those of the
+// words fetched so far, plus `extra_cycles` for the instruction's other work.
 [[noreturn]] void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access,
-                                     uint32_t pushed_pc, uint16_t ir);
-// The common case: the frame holds the current opcode and a PC that the
-// instruction's progress gives (see m68k.cpp).
-[[noreturn]] void m68k_access_fault(m68k_state* cpu, uint32_t address, uint32_t access);
+                                     uint32_t pushed_pc, uint16_t ir, int extra_cycles = 0);
 // Privileged instruction in user state.
 void m68k_privilege_violation(m68k_state* cpu);
 void m68k_illegal(m68k_state* cpu, uint32_t opcode);
-// A change of PC to `target`; an odd target faults as the next fetch would.
-void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t pushed_pc);
+// A change of PC to `target`; an odd target faults as the next fetch would,
+// after the instruction's `taken_cycles` as a taken branch.
+M68K_INLINE void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t pushed_pc,
+                                 int taken_cycles) {
+    if (target & 1)
+        m68k_address_error(cpu, target, M68K_AE_READ | M68K_AE_PROGRAM, pushed_pc, cpu->ir,
+                           taken_cycles - 4 - 2 * int(cpu->pc - cpu->instruction_pc));
+}
 
 // --- state -------------------------------------------------------------------
 
@@ -149,44 +158,44 @@ template <int S> inline uint32_t m68k_sext(uint32_t v) {
 }
 
 // Writes the low S bytes of a data register.
-template <int S> inline void m68k_set_d(m68k_state* cpu, uint32_t n, uint32_t v) {
+template <int S> M68K_INLINE void m68k_set_d(m68k_state* cpu, uint32_t n, uint32_t v) {
     cpu->d[n] = (cpu->d[n] & ~m68k_mask<S>) | (v & m68k_mask<S>);
 }
 
 // --- memory ------------------------------------------------------------------
 
-inline uint32_t m68k_bus_read8(m68k_state* cpu, uint32_t address) {
+// The callbacks, and words that straddle an odd end of fast RAM (each byte
+// from its own side); out of line to keep the fast paths small.
+uint32_t m68k_bus_read8_slow(m68k_state* cpu, uint32_t a);
+uint32_t m68k_bus_read16_slow(m68k_state* cpu, uint32_t a);
+void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v);
+void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v);
+
+M68K_INLINE uint32_t m68k_bus_read8(m68k_state* cpu, uint32_t address) {
     uint32_t a = address & 0xFFFFFF;
     if (a < cpu->bus.fast_ram_size) return cpu->bus.fast_ram[a];
-    if (!cpu->bus.read8) return 0xFF;
-    return cpu->bus.read8(cpu->bus.context, a);
+    return m68k_bus_read8_slow(cpu, a);
 }
 
-inline uint32_t m68k_bus_read16(m68k_state* cpu, uint32_t address) {
+M68K_INLINE uint32_t m68k_bus_read16(m68k_state* cpu, uint32_t address) {
     uint32_t a = address & 0xFFFFFF;
     if (a + 1 < cpu->bus.fast_ram_size) {
         const uint8_t* p = cpu->bus.fast_ram + a;
         return uint32_t(p[0]) << 8 | p[1];
     }
-    if (a < cpu->bus.fast_ram_size) {
-        // Straddles the end of fast RAM (an odd size): each byte from its own side.
-        uint32_t hi = cpu->bus.fast_ram[a];
-        return hi << 8 | (cpu->bus.read8 ? cpu->bus.read8(cpu->bus.context, a + 1) : 0xFF);
-    }
-    if (!cpu->bus.read16) return 0xFFFF;
-    return cpu->bus.read16(cpu->bus.context, a);
+    return m68k_bus_read16_slow(cpu, a);
 }
 
-inline void m68k_bus_write8(m68k_state* cpu, uint32_t address, uint32_t v) {
+M68K_INLINE void m68k_bus_write8(m68k_state* cpu, uint32_t address, uint32_t v) {
     uint32_t a = address & 0xFFFFFF;
     if (a < cpu->bus.fast_ram_size) {
         cpu->bus.fast_ram[a] = uint8_t(v);
         return;
     }
-    if (cpu->bus.write8) cpu->bus.write8(cpu->bus.context, a, uint8_t(v));
+    m68k_bus_write8_slow(cpu, a, v);
 }
 
-inline void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
+M68K_INLINE void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
     uint32_t a = address & 0xFFFFFF;
     if (a + 1 < cpu->bus.fast_ram_size) {
         uint8_t* p = cpu->bus.fast_ram + a;
@@ -194,12 +203,7 @@ inline void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
         p[1] = uint8_t(v);
         return;
     }
-    if (a < cpu->bus.fast_ram_size) {
-        cpu->bus.fast_ram[a] = uint8_t(v >> 8);
-        if (cpu->bus.write8) cpu->bus.write8(cpu->bus.context, a + 1, uint8_t(v));
-        return;
-    }
-    if (cpu->bus.write16) cpu->bus.write16(cpu->bus.context, a, uint16_t(v));
+    m68k_bus_write16_slow(cpu, a, v);
 }
 
 // Sized reads and writes of data (or, for PC-relative operands, program)
@@ -207,13 +211,14 @@ inline void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
 // Adjust places the frame's PC relative to ours (the next word to fetch): the
 // 68000's own PC runs a word behind or ahead of it depending on where the
 // access falls in the instruction's microcode.
-template <int S, uint32_t Space = M68K_AE_DATA, int Adjust = 0>
-inline uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
+template <int S, uint32_t Space = M68K_AE_DATA, int Adjust = 0, int Extra = 0>
+M68K_INLINE uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
     if constexpr (S == 1) {
         return m68k_bus_read8(cpu, address);
     } else {
         if (address & 1)
-            m68k_address_error(cpu, address, M68K_AE_READ | Space, cpu->pc + Adjust, cpu->ir);
+            m68k_address_error(cpu, address, M68K_AE_READ | Space, cpu->pc + Adjust, cpu->ir,
+                               Extra);
         if constexpr (S == 2) {
             return m68k_bus_read16(cpu, address);
         } else {
@@ -223,14 +228,14 @@ inline uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
     }
 }
 
-template <int S, int Adjust = 0>
-inline void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
+template <int S, int Adjust = 0, int Extra = 0>
+M68K_INLINE void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
     if constexpr (S == 1) {
         m68k_bus_write8(cpu, address, v);
     } else {
         if (address & 1)
             m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + Adjust,
-                               cpu->ir);
+                               cpu->ir, Extra);
         if constexpr (S == 2) {
             m68k_bus_write16(cpu, address, v);
         } else {
@@ -241,13 +246,13 @@ inline void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
 }
 
 // Instruction stream. PC is even here: every change of PC checks it.
-inline uint32_t m68k_fetch16(m68k_state* cpu) {
+M68K_INLINE uint32_t m68k_fetch16(m68k_state* cpu) {
     uint32_t v = m68k_bus_read16(cpu, cpu->pc);
     cpu->pc += 2;
     return v;
 }
 
-inline uint32_t m68k_fetch32(m68k_state* cpu) {
+M68K_INLINE uint32_t m68k_fetch32(m68k_state* cpu) {
     uint32_t hi = m68k_fetch16(cpu);
     return hi << 16 | m68k_fetch16(cpu);
 }
@@ -276,7 +281,7 @@ inline uint32_t m68k_pop32(m68k_state* cpu) {
 // --- effective addresses -----------------------------------------------------
 
 // (d8,base,Xn) with the brief extension word.
-inline uint32_t m68k_index(m68k_state* cpu, uint32_t base) {
+M68K_INLINE uint32_t m68k_index(m68k_state* cpu, uint32_t base) {
     uint32_t ext = m68k_fetch16(cpu);
     uint32_t x = m68k_reg(cpu, ext >> 12);
     if (!(ext & 0x800)) x = m68k_sext<2>(x);
@@ -289,7 +294,7 @@ template <int S> inline uint32_t m68k_step_size(uint32_t reg) {
 }
 
 // Address of a memory operand; (An)+ and -(An) update An.
-template <int S, int M> inline uint32_t m68k_ea_address(m68k_state* cpu, uint32_t reg) {
+template <int S, int M> M68K_INLINE uint32_t m68k_ea_address(m68k_state* cpu, uint32_t reg) {
     if constexpr (M == M68K_AI) {
         return cpu->a[reg];
     } else if constexpr (M == M68K_PI) {
@@ -342,8 +347,13 @@ template <int M> constexpr int m68k_write_fault_pc() {
     return M == M68K_AI || M == M68K_PI || M == M68K_PD ? 2 : 0;
 }
 
+// The internal cycles that -(An) and the indexed modes spend before their access.
+template <int M> constexpr int m68k_fault_cycles() {
+    return M == M68K_PD || M == M68K_IX || M == M68K_PCIX ? 2 : 0;
+}
+
 // Reads an operand of size S in mode M (register in `reg`).
-template <int S, int M> inline uint32_t m68k_ea_read(m68k_state* cpu, uint32_t reg) {
+template <int S, int M> M68K_INLINE uint32_t m68k_ea_read(m68k_state* cpu, uint32_t reg) {
     if constexpr (M == M68K_DN) {
         return cpu->d[reg] & m68k_mask<S>;
     } else if constexpr (M == M68K_AN) {
@@ -355,13 +365,15 @@ template <int S, int M> inline uint32_t m68k_ea_read(m68k_state* cpu, uint32_t r
             return m68k_fetch16(cpu) & m68k_mask<S>;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
-        return m68k_read<S, m68k_space<M>, m68k_read_fault_pc<S, M>()>(cpu, address);
+        return m68k_read<S, m68k_space<M>, m68k_read_fault_pc<S, M>(), m68k_fault_cycles<M>()>(
+            cpu, address);
     }
 }
 
 // Reads the operand at `address` of a read-modify-write in mode M.
-template <int S, int M> inline uint32_t m68k_ea_read_at(m68k_state* cpu, uint32_t address) {
-    return m68k_read<S, M68K_AE_DATA, m68k_read_fault_pc<S, M>()>(cpu, address);
+template <int S, int M> M68K_INLINE uint32_t m68k_ea_read_at(m68k_state* cpu, uint32_t address) {
+    return m68k_read<S, M68K_AE_DATA, m68k_read_fault_pc<S, M>(), m68k_fault_cycles<M>()>(cpu,
+                                                                                          address);
 }
 
 // Clock cycles of computing and fetching an operand (the 68000 manual's table).
@@ -372,32 +384,32 @@ template <int S, int M> constexpr int m68k_ea_cycles() {
 
 // --- flags -----------------------------------------------------------------------
 
-template <int S> inline uint32_t m68k_flags_nz(uint32_t r) {
+template <int S> M68K_INLINE uint32_t m68k_flags_nz(uint32_t r) {
     r &= m68k_mask<S>;
     return (r & m68k_msb<S> ? M68K_N : 0) | (r == 0 ? M68K_Z : 0);
 }
 
 // N and Z from the result, V and C cleared, X kept: the logical operations.
-template <int S> inline void m68k_set_logic_flags(m68k_state* cpu, uint32_t r) {
+template <int S> M68K_INLINE void m68k_set_logic_flags(m68k_state* cpu, uint32_t r) {
     cpu->sr = uint16_t((cpu->sr & ~0x0F) | m68k_flags_nz<S>(r));
 }
 
 // d + s + x, with all five flags (X = C).
-template <int S> inline uint32_t m68k_add_flags(uint32_t s, uint32_t d, uint32_t r) {
+template <int S> M68K_INLINE uint32_t m68k_add_flags(uint32_t s, uint32_t d, uint32_t r) {
     uint32_t carry = ((s & d) | (~r & (s | d))) & m68k_msb<S>;
     uint32_t overflow = (~(s ^ d) & (r ^ d)) & m68k_msb<S>;
     return (carry ? M68K_C | M68K_X : 0) | (overflow ? M68K_V : 0);
 }
 
 // d - s - x: borrow into C (and X), overflow into V.
-template <int S> inline uint32_t m68k_sub_flags(uint32_t s, uint32_t d, uint32_t r) {
+template <int S> M68K_INLINE uint32_t m68k_sub_flags(uint32_t s, uint32_t d, uint32_t r) {
     uint32_t borrow = ((s & ~d) | (r & ~d) | (s & r)) & m68k_msb<S>;
     uint32_t overflow = ((s ^ d) & (r ^ d)) & m68k_msb<S>;
     return (borrow ? M68K_C | M68K_X : 0) | (overflow ? M68K_V : 0);
 }
 
 // Condition codes of Bcc, DBcc and Scc.
-inline bool m68k_condition(uint16_t sr, uint32_t cc) {
+M68K_INLINE bool m68k_condition(uint16_t sr, uint32_t cc) {
     bool c = sr & M68K_C, v = sr & M68K_V, z = sr & M68K_Z, n = sr & M68K_N;
     switch (cc & 15) {
     case 0:
