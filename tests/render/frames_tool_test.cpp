@@ -173,14 +173,25 @@ TEST_F(frames_tool, WritesTheChosenFramesAsPngAndRaw) {
     EXPECT_GT(shown_back, 10000);
 }
 
+// The frame in which page 1's first visible character is typed when page 0's
+// hold lasts two frames: page 0 completes in frame 2074, the hold ends before
+// frame 2076, which adds a step, and step n of page 1 comes in 2075 + 2n.
+int first_visible_frame_after_short_hold() {
+    int k = 0;
+    while (text_pages[1][k] == ' ') ++k;
+    const int step = k + 1 + k / 60; // the row breaks before it
+    return 2075 + 2 * step;
+}
+
 TEST_F(frames_tool, FlipHoldAndStepOptionsDriveTheFrames) {
+    const int hold_frame = first_visible_frame_after_short_hold();
     const struct {
         int frames, flip_from, hold;
         float step;
         std::string args;
     } cases[] = {
         {10, 3, 121, 1.0f, "--flip-from 3"},
-        {2080, 511, 2, 1.0f, "--hold-frames 2"},
+        {hold_frame, 511, 2, 1.0f, "--hold-frames 2"},
         {9, 511, 121, 2.0f, "--step 2"},
         {9, 511, 121, 0.5f, "--step 0.5"},
     };
@@ -197,9 +208,9 @@ TEST_F(frames_tool, FlipHoldAndStepOptionsDriveTheFrames) {
         std::snprintf(name, sizeof name, "frame-%05d.rgba", c.frames);
         EXPECT_EQ(read_bytes(dir / name), buffer_copy());
         if (c.hold == 2) {
-            // A short hold lets page 1 start within the run.
             EXPECT_EQ(typer_page, 1);
-            EXPECT_GT(typer_char_index, 0);
+            EXPECT_NE(typer_char_index, 0);
+            EXPECT_NE(text_pages[1][typer_char_index - 1], ' ') << "a visible character was typed";
         }
     }
 }
