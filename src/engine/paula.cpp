@@ -5,13 +5,21 @@
 
 namespace {
 
-constexpr int phases = 256;  // step positions tabulated per output frame
+constexpr int phases = 128;  // step positions tabulated per output frame
 constexpr float output_gain = 2.0f;
 
-// The band-limited step, causal: blep_value[p][k] is its value k + 1 - p / phases
-// frames after it starts; blep_slope[p] is the difference to the next phase.
-float blep_value[phases + 1][paula_kernel_taps];
-float blep_slope[phases + 1][paula_kernel_taps];
+// The band-limited step, causal: blep[p].value[pad + k] is its value k + 1 - p / phases
+// frames after it starts, and .slope the difference to the next phase. The zeros
+// around the taps let a step be added in aligned groups of four frames
+// whatever its frame, so that one step's stores never straddle the next one's
+// loads.
+constexpr int pad = 3;
+constexpr int group_taps = paula_kernel_taps + 4;  // the taps spread over aligned groups
+struct blep_row {
+    float value[paula_kernel_taps + 8];
+    float slope[paula_kernel_taps + 8];
+};
+blep_row blep[phases + 1];
 bool blep_ready = false;
 
 double bessel_i0(double x) {
@@ -26,7 +34,7 @@ double bessel_i0(double x) {
 
 // Kaiser-windowed sinc, centred in [0, taps]. The cut-off sits low enough that
 // the window's transition band ends at half the output rate.
-constexpr double kernel_cutoff = 0.34;  // cycles per output frame
+constexpr double kernel_cutoff = 0.31;  // cycles per output frame
 constexpr double kernel_beta = 8.3;
 
 double kernel(double x) {
@@ -54,12 +62,13 @@ void build_blep() {
         step[j + 1] = step[j] + s * h / 3.0;
     }
     const double total = step[points];
+    memset(blep, 0, sizeof blep);
     for (int p = 0; p <= phases; ++p)
         for (int k = 0; k < paula_kernel_taps; ++k)
-            blep_value[p][k] = static_cast<float>(step[(k + 1) * phases - p] / total);
-    for (int p = 0; p <= phases; ++p)
+            blep[p].value[pad + k] = static_cast<float>(step[(k + 1) * phases - p] / total);
+    for (int p = 0; p < phases; ++p)
         for (int k = 0; k < paula_kernel_taps; ++k)
-            blep_slope[p][k] = p < phases ? blep_value[p + 1][k] - blep_value[p][k] : 0.0f;
+            blep[p].slope[pad + k] = blep[p + 1].value[pad + k] - blep[p].value[pad + k];
     blep_ready = true;
 }
 
@@ -99,27 +108,51 @@ uint16_t set_clear(uint16_t old, uint16_t value, uint16_t mask) {
     return static_cast<uint16_t>(old & ~(value & mask));
 }
 
-// Adds a step of `delta` at `phase` units into local frame `index`.
-void add_step(paula_state* paula, int c, int index, uint32_t phase, int delta) {
-    float position = static_cast<float>(phase) * (static_cast<float>(phases) /
-                                                  static_cast<float>(paula->units_per_frame));
+// Four floats at a time; GCC and clang both lower this to the machine's vectors.
+typedef float float4 __attribute__((vector_size(16)));
+
+inline float4 load4(const float* p) {
+    float4 v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(float* p, float4 v) { memcpy(p, &v, sizeof v); }
+
+// Adds a step of `delta` at `phase` units into frame `index` of a channel's
+// pending parts and level changes.
+inline void add_step(float* pending, float* change, int index, uint32_t phase, float phase_scale,
+                     int delta) {
+    static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
+    float position = static_cast<float>(phase) * phase_scale;
     int p = static_cast<int>(position);
     if (p > phases) p = phases;
     float fraction = position - static_cast<float>(p);
-    const float* value = blep_value[p];
-    const float* slope = blep_slope[p];
-    float a = static_cast<float>(delta);
-    float b = a * fraction;
-    float* pending = paula->pending[c] + index + 1;
-    for (int k = 0; k < paula_kernel_taps; ++k) pending[k] += a * value[k] + b * slope[k];
-    paula->change[c][index + 1 + paula_kernel_taps] += a;
+    const int first = index + 1;
+    const int offset = first & 3;
+    const float* value = blep[p].value + pad - offset;
+    const float* slope = blep[p].slope + pad - offset;
+    const float a = static_cast<float>(delta);
+    const float b = a * fraction;
+    float* at = pending + (first - offset);  // aligned
+    for (int k = 0; k < group_taps; k += 4) {
+        float4 sum;
+        memcpy(&sum, at + k, sizeof sum);
+        sum += a * load4(value + k) + b * load4(slope + k);
+        memcpy(at + k, &sum, sizeof sum);
+    }
+    change[first + paula_kernel_taps] += a;
+}
+
+float phase_scale(const paula_state* paula) {
+    return static_cast<float>(phases) / static_cast<float>(paula->units_per_frame);
 }
 
 // A level change of the channel at the current frame (volume, start, stop).
 void step_now(paula_state* paula, int c, int new_level) {
     paula_channel* ch = &paula->channel[c];
     int delta = new_level - ch->level;
-    if (delta != 0) add_step(paula, c, 0, 0, delta);
+    if (delta != 0) add_step(paula->pending[c], paula->change[c], 0, 0, phase_scale(paula), delta);
     ch->level = new_level;
 }
 
@@ -163,39 +196,71 @@ void stop_channel(paula_state* paula, int c) {
     step_now(paula, c, 0);
 }
 
-// Plays channel c's samples that start before frame `end`.
+// Plays channel c's samples that start before frame `end`. The registers
+// cannot change while frames are mixed, so the period holds throughout; the
+// state lives in locals because the stores into the mixer's buffers would
+// otherwise force it back to memory at every sample.
 void run_channel(paula_state* paula, int c, uint64_t end) {
     paula_channel* ch = &paula->channel[c];
+    if (!ch->active || ch->next_frame >= end) return;
     const uint32_t units_per_frame = paula->units_per_frame;
-    while (ch->active && ch->next_frame < end) {
-        if (ch->fresh) {
-            ch->fresh = false;
-        } else if (ch->byte == 0) {
-            ch->byte = 1;
-            ch->sample = static_cast<int8_t>(ch->word & 0xFF);
-        } else {
-            next_word(paula, c);
-        }
-        int new_level = ch->sample * ch->gain;
-        int delta = new_level - ch->level;
-        if (delta != 0)
-            add_step(paula, c, static_cast<int>(ch->next_frame - paula->frame), ch->next_phase, delta);
-        ch->level = new_level;
+    const int period = ch->period < paula_min_period ? paula_min_period : ch->period;
+    const uint32_t units = static_cast<uint32_t>(period) * paula->units_per_clock;
+    const uint64_t period_frames = units / units_per_frame;
+    const uint32_t period_phase = units % units_per_frame;
+    const float scale = phase_scale(paula);
+    const int gain = ch->gain;
+    const uint64_t base = paula->frame;
+    const uint8_t* ram = paula->ram;
+    const uint32_t mask = paula->ram_mask;
+    float* pending = paula->pending[c];
+    float* change = paula->change[c];
 
-        int period = ch->period < paula_min_period ? paula_min_period : ch->period;
-        if (period != ch->cached_period) {
-            uint32_t units = static_cast<uint32_t>(period) * paula->units_per_clock;
-            ch->cached_period = period;
-            ch->period_frames = units / units_per_frame;
-            ch->period_phase = units % units_per_frame;
+    uint64_t frame = ch->next_frame;
+    uint32_t phase = ch->next_phase;
+    int level = ch->level, sample = ch->sample, byte = ch->byte;
+    uint16_t word = ch->word;
+    uint32_t pointer = ch->pointer, words_left = ch->words_left;
+    bool fresh = ch->fresh;
+    while (frame < end) {
+        if (fresh) {
+            fresh = false;
+        } else if (byte == 0) {
+            byte = 1;
+            sample = static_cast<int8_t>(word & 0xFF);
+        } else {
+            if (words_left == 0) {
+                pointer = ch->location;
+                words_left = ch->length != 0 ? ch->length : 65536u;
+                request_interrupt(paula, c);
+            }
+            const uint8_t* w = ram + (pointer & mask);
+            word = static_cast<uint16_t>(w[0] << 8 | w[1]);
+            pointer += 2;
+            --words_left;
+            byte = 0;
+            sample = static_cast<int8_t>(word >> 8);
         }
-        ch->next_frame += ch->period_frames;
-        ch->next_phase += ch->period_phase;
-        if (ch->next_phase >= units_per_frame) {
-            ch->next_phase -= units_per_frame;
-            ++ch->next_frame;
+        const int new_level = sample * gain;
+        if (new_level != level)
+            add_step(pending, change, static_cast<int>(frame - base), phase, scale, new_level - level);
+        level = new_level;
+        frame += period_frames;
+        phase += period_phase;
+        if (phase >= units_per_frame) {
+            phase -= units_per_frame;
+            ++frame;
         }
     }
+    ch->next_frame = frame;
+    ch->next_phase = phase;
+    ch->level = level;
+    ch->sample = sample;
+    ch->byte = byte;
+    ch->word = word;
+    ch->pointer = pointer;
+    ch->words_left = words_left;
+    ch->fresh = fresh;
 }
 
 void set_dma(paula_state* paula, uint16_t value) {
@@ -312,7 +377,7 @@ uint16_t paula_read(const paula_state* paula, uint32_t reg) {
 }
 
 void paula_mix(paula_state* paula, int16_t* out, int frames) {
-    constexpr int carried = paula_kernel_taps + 1;
+    constexpr int carried = paula_mix_carried;
     while (frames > 0) {
         int n = frames < paula_chunk_frames ? frames : paula_chunk_frames;
         const uint64_t end = paula->frame + static_cast<uint64_t>(n);
@@ -320,22 +385,36 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
 
         const float a = paula->filter_coefficient;
         float left = paula->filter_left, right = paula->filter_right;
+        float r0 = paula->running[0], r1 = paula->running[1], r2 = paula->running[2],
+              r3 = paula->running[3];
+        float *p0 = paula->pending[0], *p1 = paula->pending[1], *p2 = paula->pending[2],
+              *p3 = paula->pending[3];
+        float *c0 = paula->change[0], *c1 = paula->change[1], *c2 = paula->change[2],
+              *c3 = paula->change[3];
+        float* filtered = paula->filtered;
         for (int i = 0; i < n; ++i) {
-            float v[4];
-            for (int c = 0; c < 4; ++c) {
-                paula->running[c] += paula->change[c][i];
-                v[c] = paula->running[c] + paula->pending[c][i];
-            }
-            left += a * ((v[0] + v[3]) - left);
-            right += a * ((v[1] + v[2]) - right);
-            float l = left * output_gain, r = right * output_gain;
-            int li = static_cast<int>(l + (l >= 0.0f ? 0.5f : -0.5f));
-            int ri = static_cast<int>(r + (r >= 0.0f ? 0.5f : -0.5f));
-            out[2 * i] = static_cast<int16_t>(li > 32767 ? 32767 : li < -32768 ? -32768 : li);
-            out[2 * i + 1] = static_cast<int16_t>(ri > 32767 ? 32767 : ri < -32768 ? -32768 : ri);
+            r0 += c0[i];
+            r1 += c1[i];
+            r2 += c2[i];
+            r3 += c3[i];
+            left += a * (((r0 + p0[i]) + (r3 + p3[i])) - left);
+            right += a * (((r1 + p1[i]) + (r2 + p2[i])) - right);
+            filtered[2 * i] = left;
+            filtered[2 * i + 1] = right;
         }
         paula->filter_left = left;
         paula->filter_right = right;
+        paula->running[0] = r0;
+        paula->running[1] = r1;
+        paula->running[2] = r2;
+        paula->running[3] = r3;
+        for (int i = 0; i < 2 * n; ++i) {
+            float v = filtered[i] * output_gain;
+            v = v > 32767.0f ? 32767.0f : v;
+            v = v < -32768.0f ? -32768.0f : v;
+            v += v >= 0.0f ? 0.5f : -0.5f;  // round half away from zero
+            out[i] = static_cast<int16_t>(static_cast<int>(v));
+        }
 
         for (int c = 0; c < 4; ++c) {
             memmove(paula->pending[c], paula->pending[c] + n, carried * sizeof(float));

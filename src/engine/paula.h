@@ -6,9 +6,12 @@
 
 constexpr uint32_t paula_clock_hz = 3546895;  // PAL colour clock
 constexpr int paula_min_period = 124;         // DMA cannot fetch faster than this
-constexpr int paula_kernel_taps = 16;         // length of the band-limited step, in output frames
+constexpr int paula_kernel_taps = 12;         // length of the band-limited step, in output frames
 constexpr int paula_chunk_frames = 256;       // frames mixed per pass
 constexpr float paula_filter_hz = 4420.0f;    // the A500's fixed output low-pass
+// Frames of a step's window carried from one pass to the next, and the buffers' length.
+constexpr int paula_mix_carried = paula_kernel_taps + 4;
+constexpr int paula_mix_span = paula_chunk_frames + paula_mix_carried + 4;
 
 // Custom chip register offsets from $DFF000.
 constexpr uint32_t paula_reg_dmaconr = 0x002;
@@ -44,8 +47,6 @@ struct paula_channel {
     uint64_t next_frame;  // when the next sample starts: output frame ...
     uint32_t next_phase;  // ... and units into it
     bool fresh;           // the first sample of a block just started: not yet on the output
-    int cached_period;    // the period last used, and its length in frames and units
-    uint32_t period_frames, period_phase;
 };
 
 struct paula_state {
@@ -69,10 +70,11 @@ struct paula_state {
     // `frame`), the level changes that take over after a step's window, and
     // the running level. Kept per channel so that the sums come out the same
     // however the frames are split into calls.
-    float pending[4][paula_chunk_frames + paula_kernel_taps + 2];
-    float change[4][paula_chunk_frames + paula_kernel_taps + 2];
+    alignas(16) float pending[4][paula_mix_span];
+    alignas(16) float change[4][paula_mix_span];
     float running[4];
     float filter_left, filter_right;
+    float filtered[2 * paula_chunk_frames];  // the filter's output before rounding
     float filter_coefficient;
 };
 
