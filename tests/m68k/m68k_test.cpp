@@ -366,6 +366,19 @@ TEST(m68k_run, an_address_error_enters_its_handler_and_carries_on) {
     EXPECT_EQ(get16(m, sp) & 0x1F, 0x05) << "a write, in supervisor data space";
 }
 
+TEST(m68k_run, an_odd_exception_vector_ends_in_the_address_error_handler) {
+    test_machine m;
+    machine_start(m);
+    load(m, code, {op_illegal});
+    put32(m, 4 * vec_illegal, 0x3001);
+    int cycles = m68k_step(&m.cpu);
+    EXPECT_FALSE(m.cpu.halted);
+    EXPECT_EQ(m.cpu.pc, handler(3));
+    EXPECT_GT(cycles, 50);
+    EXPECT_LT(cycles, 200);
+    EXPECT_EQ(get32(m, m.cpu.a[7] + 2), 0x3001u) << "the odd handler address";
+}
+
 TEST(m68k_reset_instruction, resets_the_devices_only) {
     test_machine m;
     machine_start(m);

@@ -115,7 +115,10 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
     }
     cpu->in_group0 = true;
     cpu->trace_pending = false;
-    int cycles = 54 + 2 * int(cpu->pc - cpu->instruction_pc) + extra_cycles;
+    // Inside an instruction PC is at most its ten bytes on; a fault while
+    // entering an exception has moved it elsewhere.
+    uint32_t fetched = cpu->pc - cpu->instruction_pc;
+    int cycles = 54 + (fetched <= 10 ? 2 * int(fetched) : 0) + extra_cycles;
     uint16_t old = m68k_enter_supervisor(cpu);
     uint32_t status = (ir & 0xFFE0u) | access | (old & M68K_S ? 4u : 0u);
     m68k_push32(cpu, pushed_pc);
