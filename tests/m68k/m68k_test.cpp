@@ -38,6 +38,7 @@ struct test_machine {
     m68k_state cpu{};
     int device_resets = 0;
     int callbacks_into_fast_ram = 0;
+    uint32_t halt_on_write = 0xFFFFFFFF; // a write here halts the core, as a device might
 };
 
 uint8_t machine_read8(void* c, uint32_t a) {
@@ -51,6 +52,7 @@ uint16_t machine_read16(void* c, uint32_t a) {
 void machine_write8(void* c, uint32_t a, uint8_t v) {
     auto* m = static_cast<test_machine*>(c);
     if (a < m->cpu.bus.fast_ram_size) ++m->callbacks_into_fast_ram;
+    if (a == m->halt_on_write) m->cpu.halted = true;
     if (a < ram_size) m->ram[a] = v;
 }
 void machine_write16(void* c, uint32_t a, uint16_t v) {
@@ -348,6 +350,17 @@ TEST(m68k_run, stops_at_a_double_bus_fault) {
     EXPECT_EQ(m68k_run(&m.cpu, 10000), 0) << "only a reset leaves the halt";
     m68k_reset(&m.cpu);
     EXPECT_FALSE(m.cpu.halted);
+}
+
+TEST(m68k_run, ends_after_the_instruction_whose_access_halts_the_core) {
+    test_machine m;
+    machine_start(m, 0x8000);
+    load(m, code, {op_nop, 0x33C0, 0x0000, 0x9000, op_nop, op_nop}); // move.w d0,$9000.l
+    m.halt_on_write = 0x9000;
+    int64_t ran = m68k_run(&m.cpu, 10000);
+    EXPECT_TRUE(m.cpu.halted);
+    EXPECT_EQ(m.cpu.pc, code + 8) << "the move completed, nothing after it ran";
+    EXPECT_EQ(ran, 4 + 16);
 }
 
 TEST(m68k_run, an_address_error_enters_its_handler_and_carries_on) {

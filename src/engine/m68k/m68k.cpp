@@ -198,7 +198,6 @@ void m68k_reset(m68k_state* cpu) {
     cpu->nmi_pending = false;
     cpu->in_group0 = false;
     cpu->ir = 0;
-    cpu->fault_resume = nullptr;
     cpu->ssp = m68k_read_vector(cpu, 0);
     cpu->a[7] = cpu->ssp;
     cpu->pc = m68k_read_vector(cpu, 1);

@@ -29,7 +29,8 @@ struct m68k_state {
     uint32_t pc;         // address of the next instruction word to execute
     int interrupt_level; // 0-7, the level presented on the IPL lines
     bool stopped;        // STOP executed, waiting for an interrupt
-    bool halted;         // double bus fault: only a reset leaves it
+    bool halted;         // double bus fault: only a reset leaves it; a bus callback may set
+                         // it to end m68k_run after the current instruction
     int64_t cycles;      // clock cycles executed since reset
     m68k_bus bus;
 
