@@ -23,6 +23,8 @@ struct api68_t {
     uint64_t track_start;    // output frame at which the track started
     uint64_t replays;        // replay calls made since then
     uint64_t next_replay;    // output frame of the next call
+    int64_t init_budget;     // cycles for a track's init call
+    int64_t play_limit;      // cycles per replay call, if the record set it
     int64_t play_budget;     // cycles per replay call
     bool fault_reported;     // one text per track about calls that went wrong
 
@@ -33,7 +35,6 @@ namespace {
 
 bool instance_exists = false;
 
-constexpr int64_t init_budget = machine_cpu_hz;  // one second of 68000 time
 constexpr uint32_t lowest_rate = 8000;
 constexpr uint32_t highest_rate = 96000;
 
@@ -94,13 +95,13 @@ bool start_track(api68_t* e, int index) {
     e->frames_played = 0;
     e->length = t->frames;
     e->replay_rate = t->rate < e->rate ? t->rate : e->rate;
-    e->play_budget = machine_cpu_hz / e->replay_rate;
+    e->play_budget = e->play_limit != 0 ? e->play_limit : machine_cpu_hz / e->replay_rate;
     if (e->play_budget < 1) e->play_budget = 1;
     e->track_start = e->m.paula.frame;
     e->replays = 0;
     e->next_replay = e->track_start;
 
-    report_call(e, machine_call(&e->m, t->load_address, init_budget), true, init_budget);
+    report_call(e, machine_call(&e->m, t->load_address, e->init_budget), true, e->init_budget);
     return true;
 }
 
@@ -133,6 +134,8 @@ api68_t* api68_init(api68_init_t* init) {
     e->rate = rate;
     e->errors.message = init->message;
     e->errors.message_argument = init->message_argument;
+    e->init_budget = init->init_cycles != 0 ? init->init_cycles : machine_cpu_hz;
+    e->play_limit = init->play_cycles;
     e->pending = -1;
     e->current = -1;
     machine_init(&e->m, rate);

@@ -13,6 +13,11 @@ struct api68_init_t {
     void (*release)(void* block); // ... and goes back here
     void (*message)(void* argument, const char* text);  // optional: each error text as it comes
     void* message_argument;
+    // Optional cycle budgets of the 68000 calls; 0 gives the defaults: one
+    // second of 68000 time for a track's init call, one replay period for
+    // each replay call.
+    uint32_t init_cycles;
+    uint32_t play_cycles;
 };
 
 struct api68_t;

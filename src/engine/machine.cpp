@@ -40,7 +40,9 @@ uint16_t read16(void* context, uint32_t address) {
         if (reg == 0x004 || reg == 0x006) return beam_register(m, reg);
         return paula_read(&m->paula, reg);
     }
-    return 0;
+    // Nothing answers here. All ones, a line-F opcode: code that runs off
+    // into empty address space ends at once instead of using up its budget.
+    return 0xFFFF;
 }
 
 uint8_t read8(void* context, uint32_t address) {

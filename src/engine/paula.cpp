@@ -135,12 +135,8 @@ inline void add_step(float* pending, float* change, int index, uint32_t phase, f
     const float a = static_cast<float>(delta);
     const float b = a * fraction;
     float* at = pending + (first - offset);  // aligned
-    for (int k = 0; k < group_taps; k += 4) {
-        float4 sum;
-        memcpy(&sum, at + k, sizeof sum);
-        sum += a * load4(value + k) + b * load4(slope + k);
-        memcpy(at + k, &sum, sizeof sum);
-    }
+    for (int k = 0; k < group_taps; k += 4)
+        store4(at + k, load4(at + k) + a * load4(value + k) + b * load4(slope + k));
     change[first + paula_kernel_taps] += a;
 }
 

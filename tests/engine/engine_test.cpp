@@ -467,6 +467,30 @@ TEST_F(Engine, CallsThatGoWrongEndCleanly) {
     }
 }
 
+TEST_F(Engine, CycleBudgetsFromTheRecord) {
+    struct row {
+        uint32_t d0;
+        const char* text;
+    } rows[] = {{0x100, "music #0 : init cut off after 5000 cycles"},
+                {1, "music #0 : play cut off after 700 cycles"}};
+    for (const row& w : rows) {
+        close();
+        std::vector<uint8_t> image = image_of({paula_track(FIXTURE(faults), w.d0)});
+        init_ = api68_init_t{};
+        init_.alloc = test_heap::alloc;
+        init_.release = test_heap::release;
+        init_.init_cycles = 5000;
+        init_.play_cycles = 700;
+        engine_ = api68_init(&init_);
+        ASSERT_NE(engine_, nullptr);
+        ASSERT_EQ(api68_load_mem(engine_, image.data(), image.size()), 0);
+        render(882 * 2);
+        std::string texts = errors();
+        EXPECT_EQ(texts.rfind(w.text, 0), 0u) << texts;
+        EXPECT_EQ(ram32(engine_, 0x1000), 2u);
+    }
+}
+
 TEST_F(Engine, AudioInterruptsReachTheMusic) {
     // With a handler of its own, the music sees the interrupts; without one,
     // the machine's default handler acknowledges them and the calls go on.

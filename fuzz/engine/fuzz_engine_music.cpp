@@ -1,0 +1,82 @@
+// The engine running arbitrary bytes as a track's music data: the init call
+// and some replay frames through the real 68000 and Paula. Whatever the code
+// does, the render must come back, write only its own frames and keep the
+// output a pure function of the input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/api68.h"
+#include "engine/sc68_file.h"
+
+namespace {
+
+void put32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void chunk(std::vector<uint8_t>* out, const char* id, const void* payload, uint32_t size) {
+    out->push_back('S');
+    out->push_back('C');
+    out->push_back(static_cast<uint8_t>(id[0]));
+    out->push_back(static_cast<uint8_t>(id[1]));
+    put32(out, size);
+    auto* p = static_cast<const uint8_t*>(payload);
+    out->insert(out->end(), p, p + size);
+}
+
+void number(std::vector<uint8_t>* out, const char* id, uint32_t value) {
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    chunk(out, id, bytes, 4);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 5) return 0;
+    // The first four bytes: D0, and in its top bits the replay rate and the
+    // load address; the rest is the music data.
+    uint32_t head = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
+    static const uint32_t rates[4] = {50, 60, 200, 1000};
+    static const uint32_t addresses[4] = {0x8000, 0x400, 0x28EB8, 0x7F000};
+
+    std::vector<uint8_t> image(sc68_file_id, sc68_file_id + sc68_id_size);
+    image.insert(image.end(), {'S', 'C', '6', '8', 0, 0, 0, 0});
+    chunk(&image, "MU", nullptr, 0);
+    number(&image, "D0", head);
+    number(&image, "AT", addresses[(data[0] >> 2) & 3]);
+    number(&image, "FQ", rates[data[0] & 3]);
+    number(&image, "FR", 3);
+    number(&image, "TY", 4);
+    chunk(&image, "DA", data + 4, static_cast<uint32_t>(size - 4));
+    uint32_t base = static_cast<uint32_t>(image.size() - sc68_id_size);
+    memcpy(&image[sc68_id_size + 4], &base, 4);
+
+    api68_init_t init{};
+    init.alloc = malloc;
+    init.release = free;
+    // Small budgets keep runaway code cheap; the paths are the same.
+    init.init_cycles = 100000;
+    init.play_cycles = 20000;
+    api68_t* engine = api68_init(&init);
+    if (engine == nullptr) abort();
+    if (api68_load_mem(engine, image.data(), image.size()) != 0) abort();
+    api68_play(engine, 1);
+    constexpr int frames = 882 * 2 + 5;
+    // Guard frames on both sides catch a render that writes past its frames.
+    std::vector<int16_t> out(2 * (frames + 8), 0x5A5A);
+    int done = 0;
+    for (int n : {1, 700, 181, frames - 882}) {
+        int status = api68_process(engine, out.data() + 2 * (4 + done), n);
+        if (status != -1 && (status & ~0x11) != 0) abort();
+        done += n;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (out[i] != 0x5A5A || out[out.size() - 1 - i] != 0x5A5A) abort();
+    while (api68_error(engine) != nullptr) {
+    }
+    api68_shutdown(engine);
+    return 0;
+}
