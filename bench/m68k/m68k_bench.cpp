@@ -83,7 +83,8 @@ void bm_m68k_mix(benchmark::State& state) {
     double instructions = double(cycles) * pass_instructions / pass_cycles;
     state.counters["instructions/s"] =
         benchmark::Counter(instructions, benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
-    state.counters["68000 clock x"] =
+    // How many PAL 68000s (7,093,790 Hz) this core keeps up with.
+    state.counters["realtime_x"] =
         benchmark::Counter(double(cycles) / 7093790.0, benchmark::Counter::kIsRate);
 }
 

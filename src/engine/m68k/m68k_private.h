@@ -31,7 +31,6 @@ enum : int {
     M68K_VEC_TRACE = 9,
     M68K_VEC_LINE_A = 10,
     M68K_VEC_LINE_F = 11,
-    M68K_VEC_SPURIOUS = 24,
     M68K_VEC_AUTOVECTOR = 24, // + level
     M68K_VEC_TRAP = 32,       // + n
 };
@@ -67,7 +66,6 @@ enum : int {
 // Sets of modes an instruction accepts, a bit per mode.
 constexpr uint16_t M68K_EA_ALL = 0x0FFF;
 constexpr uint16_t M68K_EA_DATA = M68K_EA_ALL & ~(1 << M68K_AN);
-constexpr uint16_t M68K_EA_MEMORY = M68K_EA_DATA & ~(1 << M68K_DN);
 constexpr uint16_t M68K_EA_ALTERABLE = 0x01FF;
 constexpr uint16_t M68K_EA_DATA_ALT = M68K_EA_ALTERABLE & ~(1 << M68K_AN);
 constexpr uint16_t M68K_EA_MEMORY_ALT = M68K_EA_DATA_ALT & ~(1 << M68K_DN);
