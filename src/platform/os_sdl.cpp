@@ -259,6 +259,18 @@ intptr_t sdl_activation(int index, bool active) {
                     (minimised ? os_activate_minimised_flag : 0));
 }
 
+// A close request to the first window, or the end at once without one.
+bool sdl_close_request(os_message* m) {
+    for (int i = 0; i < sdl_max_windows; i++) {
+        if (sdl_windows[i].used) {
+            *m = {sdl_window_handle(i), os_msg_close, 0, 0};
+            return true;
+        }
+    }
+    os_post_quit(0);
+    return false;
+}
+
 // One SDL event becomes at most one message; false when it means nothing here.
 bool sdl_translate(const SDL_Event& e, os_message* m) {
     *m = {};
@@ -345,16 +357,8 @@ bool sdl_translate(const SDL_Event& e, os_message* m) {
         return true;
     }
     case SDL_QUIT:
-        // Only signals send this (the last window closing does not): treat it
-        // as a close request to the first window, or end at once without one.
-        for (int i = 0; i < sdl_max_windows; i++) {
-            if (sdl_windows[i].used) {
-                *m = {sdl_window_handle(i), os_msg_close, 0, 0};
-                return true;
-            }
-        }
-        os_post_quit(0);
-        return false;
+        // A request to end from outside (the last window closing sends none).
+        return sdl_close_request(m);
     default:
         if (e.type == sdl_timer_event && sdl_timer_event != 0) {
             const int t = e.user.code;
@@ -387,6 +391,9 @@ void os_start() {
     // A closed window must reach the window procedure as a close request, not
     // end the program behind its back.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // With SDL's handlers for SIGINT and SIGTERM in place its X11 message
+    // boxes fail at once; Ctrl+C simply ends the program instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
     if (sdl_started) sdl_timer_event = SDL_RegisterEvents(1);
     if (sdl_timer_event == uint32_t(-1)) sdl_timer_event = 0;

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +40,13 @@ class os_sdl : public ::testing::Test {
     os_device device{};
     os_gl_context context{};
 
-    static void SetUpTestSuite() { os_start(); }
+    static void SetUpTestSuite() {
+        // As when started from a terminal (a script's background job would
+        // have SIGINT ignored), so that the layer meets the usual handlers.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        os_start();
+    }
     static void TearDownTestSuite() { os_finish(); }
 
     void SetUp() override {
@@ -380,6 +388,30 @@ TEST_F(os_sdl, swap_control_is_offered_exactly_when_sdl_can_set_the_interval) {
     EXPECT_EQ(entry(0), works ? 1 : 0);
     EXPECT_NE(os_gl_lookup("glClear"), nullptr);
     EXPECT_TRUE(os_swap_buffers(device));
+}
+
+struct box_case {
+    const char* caption;
+    uint32_t flags;
+    const char* key;
+    int32_t answer;
+};
+
+TEST_F(os_sdl, message_boxes_answer_with_the_button_chosen) {
+    const box_case cases[] = {
+        {"Question one", os_box_yes_no | os_box_icon_exclamation, "Return", os_answer_yes},
+        {"Question two", os_box_yes_no | os_box_icon_exclamation, "Escape", os_answer_no},
+        {"Notice", os_box_ok | os_box_icon_stop, "Return", os_answer_ok},
+        {"Farewell", os_box_ok | os_box_icon_information, "Escape", os_answer_ok},
+    };
+    for (const box_case& c : cases) {
+        // Someone to press the key once the box is up.
+        const std::string helper =
+            std::string("bash '") + PRESS_IN_BOX + "' '" + c.caption + "' " + c.key + " &";
+        ASSERT_EQ(std::system(helper.c_str()), 0);
+        EXPECT_EQ(os_message_box(os_window{}, "Two lines\nof text.", c.caption, c.flags), c.answer)
+            << c.caption;
+    }
 }
 
 TEST_F(os_sdl, counters_run_forward) {

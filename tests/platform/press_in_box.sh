@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Waits (bounded) for a top-level window with the given title, gives it the
+# keyboard focus and presses one key in it.
+#   press_in_box.sh TITLE KEY
+title=$1 key=$2
+for _ in $(seq 200); do
+    id=$(xwininfo -root -tree | grep -F "\"$title\"" | head -1 | awk '{print $1}')
+    [ -n "$id" ] && break
+    sleep 0.05
+done
+[ -n "$id" ] || exit 1
+sleep 0.2
+xdotool windowfocus --sync "$id" key "$key"
