@@ -119,36 +119,64 @@ inline float4 load4(const float* p) {
 
 inline void store4(float* p, float4 v) { memcpy(p, &v, sizeof v); }
 
-// Adds a step of `delta` at `phase` units into frame `index` of a channel's
-// pending parts and level changes.
-inline void add_step(float* pending, float* change, int index, uint32_t phase, float phase_scale,
-                     int delta) {
+// Adds a step of `delta` at `phase` units into `frame` (absolute) of a
+// channel's rings.
+__attribute__((always_inline)) inline void add_step(float* pending, float* change, uint64_t frame,
+                                                   uint32_t phase, float phase_scale, int delta) {
     static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
+    constexpr uint32_t mask = paula_ring_frames - 1;
     float position = static_cast<float>(phase) * phase_scale;
     int p = static_cast<int>(position);
     if (p > phases) p = phases;
     float fraction = position - static_cast<float>(p);
-    const int first = index + 1;
-    const int offset = first & 3;
+    const uint32_t first = static_cast<uint32_t>(frame) + 1;
+    const uint32_t offset = first & 3;
     const float* value = blep[p].value + pad - offset;
     const float* slope = blep[p].slope + pad - offset;
     const float a = static_cast<float>(delta);
     const float b = a * fraction;
-    float* at = pending + (first - offset);  // aligned
-    for (int k = 0; k < group_taps; k += 4)
-        store4(at + k, load4(at + k) + a * load4(value + k) + b * load4(slope + k));
-    change[first + paula_kernel_taps] += a;
+    const uint32_t aligned = (first - offset) & mask;
+    if (aligned <= paula_ring_frames - group_taps) {
+        float* at = pending + aligned;
+        for (int k = 0; k < group_taps; k += 4)
+            store4(at + k, load4(at + k) + a * load4(value + k) + b * load4(slope + k));
+    } else {
+        for (int k = 0; k < group_taps; k += 4) {
+            float* at = pending + ((aligned + k) & mask);  // a group never wraps
+            store4(at, load4(at) + a * load4(value + k) + b * load4(slope + k));
+        }
+    }
+    change[(first + paula_kernel_taps) & mask] += a;
 }
 
-float phase_scale(const paula_state* paula) {
-    return static_cast<float>(phases) / static_cast<float>(paula->units_per_frame);
+typedef int32_t int4 __attribute__((vector_size(16)));
+
+// Filter output to 16-bit samples: rounded (halves upwards) through a positive
+// bias so that truncation rounds, and clamped, four at a time.
+void convert(const float* filtered, int16_t* out, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        int4 v = __builtin_convertvector(load4(filtered + i) * output_gain + 32768.5f, int4);
+        int4 low = v < 0;
+        v &= ~low;
+        int4 high = v > 65535;
+        v = (v & ~high) | (65535 & high);
+        v -= 32768;
+        for (int k = 0; k < 4; ++k) out[i + k] = static_cast<int16_t>(v[k]);
+    }
+    for (; i < count; ++i) {
+        int v = static_cast<int>(filtered[i] * output_gain + 32768.5f);
+        v = v < 0 ? 0 : v > 65535 ? 65535 : v;
+        out[i] = static_cast<int16_t>(v - 32768);
+    }
 }
 
 // A level change of the channel at the current frame (volume, start, stop).
 void step_now(paula_state* paula, int c, int new_level) {
     paula_channel* ch = &paula->channel[c];
     int delta = new_level - ch->level;
-    if (delta != 0) add_step(paula->pending[c], paula->change[c], 0, 0, phase_scale(paula), delta);
+    if (delta != 0)
+        add_step(paula->pending[c], paula->change[c], paula->frame, 0, paula->phase_scale, delta);
     ch->level = new_level;
 }
 
@@ -200,13 +228,10 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     paula_channel* ch = &paula->channel[c];
     if (!ch->active || ch->next_frame >= end) return;
     const uint32_t units_per_frame = paula->units_per_frame;
-    const int period = ch->period < paula_min_period ? paula_min_period : ch->period;
-    const uint32_t units = static_cast<uint32_t>(period) * paula->units_per_clock;
-    const uint64_t period_frames = units / units_per_frame;
-    const uint32_t period_phase = units % units_per_frame;
-    const float scale = phase_scale(paula);
+    const uint64_t period_frames = ch->period_frames;
+    const uint32_t period_phase = ch->period_phase;
+    const float scale = paula->phase_scale;
     const int gain = ch->gain;
-    const uint64_t base = paula->frame;
     const uint8_t* ram = paula->ram;
     const uint32_t mask = paula->ram_mask;
     float* pending = paula->pending[c];
@@ -239,7 +264,7 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
         }
         const int new_level = sample * gain;
         if (new_level != level)
-            add_step(pending, change, static_cast<int>(frame - base), phase, scale, new_level - level);
+            add_step(pending, change, frame, phase, scale, new_level - level);
         level = new_level;
         frame += period_frames;
         phase += period_phase;
@@ -271,6 +296,15 @@ void set_dma(paula_state* paula, uint16_t value) {
     }
 }
 
+// A sample's length in frames and units, kept with the register.
+void set_period(const paula_state* paula, paula_channel* ch, uint16_t value) {
+    ch->period = value;
+    const int period = value < paula_min_period ? paula_min_period : value;
+    const uint32_t units = static_cast<uint32_t>(period) * paula->units_per_clock;
+    ch->period_frames = units / paula->units_per_frame;
+    ch->period_phase = units % paula->units_per_frame;
+}
+
 void write_channel(paula_state* paula, int c, uint32_t reg, uint16_t value) {
     paula_channel* ch = &paula->channel[c];
     switch (reg) {
@@ -284,7 +318,7 @@ void write_channel(paula_state* paula, int c, uint32_t reg, uint16_t value) {
         ch->length = value;
         break;
     case 0x6:
-        ch->period = value;
+        set_period(paula, ch, value);
         break;
     case 0x8: {
         ch->volume = value;
@@ -313,6 +347,8 @@ void paula_reset(paula_state* paula, const uint8_t* ram, uint32_t ram_size, uint
     uint32_t g = gcd(paula_clock_hz, rate);
     paula->units_per_clock = rate / g;
     paula->units_per_frame = paula_clock_hz / g;
+    paula->phase_scale = static_cast<float>(phases) / static_cast<float>(paula->units_per_frame);
+    for (paula_channel& ch : paula->channel) set_period(paula, &ch, 0);
     paula->filter_coefficient =
         static_cast<float>(1.0 - std::exp(-2.0 * M_PI * paula_filter_hz / static_cast<double>(rate)));
 }
@@ -323,7 +359,7 @@ void paula_stop(paula_state* paula) {
         paula_channel* ch = &paula->channel[c];
         ch->location = 0;
         ch->length = 0;
-        ch->period = 0;
+        set_period(paula, ch, 0);
         ch->volume = 0;
         ch->gain = 0;
     }
@@ -373,7 +409,7 @@ uint16_t paula_read(const paula_state* paula, uint32_t reg) {
 }
 
 void paula_mix(paula_state* paula, int16_t* out, int frames) {
-    constexpr int carried = paula_mix_carried;
+    constexpr uint32_t mask = paula_ring_frames - 1;
     while (frames > 0) {
         int n = frames < paula_chunk_frames ? frames : paula_chunk_frames;
         const uint64_t end = paula->frame + static_cast<uint64_t>(n);
@@ -388,13 +424,18 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         float *c0 = paula->change[0], *c1 = paula->change[1], *c2 = paula->change[2],
               *c3 = paula->change[3];
         float* filtered = paula->filtered;
+        const uint32_t base = static_cast<uint32_t>(paula->frame);
         for (int i = 0; i < n; ++i) {
-            r0 += c0[i];
-            r1 += c1[i];
-            r2 += c2[i];
-            r3 += c3[i];
-            left += a * (((r0 + p0[i]) + (r3 + p3[i])) - left);
-            right += a * (((r1 + p1[i]) + (r2 + p2[i])) - right);
+            // Each slot is read once and cleared for the frame it serves next.
+            const uint32_t k = (base + static_cast<uint32_t>(i)) & mask;
+            r0 += c0[k];
+            r1 += c1[k];
+            r2 += c2[k];
+            r3 += c3[k];
+            left += a * (((r0 + p0[k]) + (r3 + p3[k])) - left);
+            right += a * (((r1 + p1[k]) + (r2 + p2[k])) - right);
+            c0[k] = c1[k] = c2[k] = c3[k] = 0.0f;
+            p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
             filtered[2 * i] = left;
             filtered[2 * i + 1] = right;
         }
@@ -404,20 +445,8 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         paula->running[1] = r1;
         paula->running[2] = r2;
         paula->running[3] = r3;
-        for (int i = 0; i < 2 * n; ++i) {
-            float v = filtered[i] * output_gain;
-            v = v > 32767.0f ? 32767.0f : v;
-            v = v < -32768.0f ? -32768.0f : v;
-            v += v >= 0.0f ? 0.5f : -0.5f;  // round half away from zero
-            out[i] = static_cast<int16_t>(static_cast<int>(v));
-        }
+        convert(filtered, out, 2 * n);
 
-        for (int c = 0; c < 4; ++c) {
-            memmove(paula->pending[c], paula->pending[c] + n, carried * sizeof(float));
-            memmove(paula->change[c], paula->change[c] + n, carried * sizeof(float));
-            memset(paula->pending[c] + carried, 0, n * sizeof(float));
-            memset(paula->change[c] + carried, 0, n * sizeof(float));
-        }
         paula->frame = end;
         out += 2 * n;
         frames -= n;

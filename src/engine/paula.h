@@ -9,9 +9,9 @@ constexpr int paula_min_period = 124;         // DMA cannot fetch faster than th
 constexpr int paula_kernel_taps = 12;         // length of the band-limited step, in output frames
 constexpr int paula_chunk_frames = 256;       // frames mixed per pass
 constexpr float paula_filter_hz = 4420.0f;    // the A500's fixed output low-pass
-// Frames of a step's window carried from one pass to the next, and the buffers' length.
-constexpr int paula_mix_carried = paula_kernel_taps + 4;
-constexpr int paula_mix_span = paula_chunk_frames + paula_mix_carried + 4;
+// The mixer's ring of frames: a pass and the windows reaching past it fit.
+constexpr int paula_ring_frames = 512;
+static_assert(paula_ring_frames >= paula_chunk_frames + paula_kernel_taps + 8, "ring too short");
 
 // Custom chip register offsets from $DFF000.
 constexpr uint32_t paula_reg_dmaconr = 0x002;
@@ -47,6 +47,8 @@ struct paula_channel {
     uint64_t next_frame;  // when the next sample starts: output frame ...
     uint32_t next_phase;  // ... and units into it
     bool fresh;           // the first sample of a block just started: not yet on the output
+    uint64_t period_frames;  // a sample's length at this period: frames ...
+    uint32_t period_phase;   // ... and units
 };
 
 struct paula_state {
@@ -65,13 +67,15 @@ struct paula_state {
     uint32_t units_per_clock;
     uint32_t units_per_frame;
     uint32_t rate;
+    float phase_scale;  // kernel phases per unit
 
-    // Mixer: per channel, the pending parts of band-limited steps (frame 0 is
-    // `frame`), the level changes that take over after a step's window, and
+    // Mixer: per channel, rings (indexed by frame) of the pending parts of
+    // band-limited steps and of the level changes that take over after a
+    // step's window, and
     // the running level. Kept per channel so that the sums come out the same
     // however the frames are split into calls.
-    alignas(16) float pending[4][paula_mix_span];
-    alignas(16) float change[4][paula_mix_span];
+    alignas(16) float pending[4][paula_ring_frames];
+    alignas(16) float change[4][paula_ring_frames];
     float running[4];
     float filter_left, filter_right;
     float filtered[2 * paula_chunk_frames];  // the filter's output before rounding
