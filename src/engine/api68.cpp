@@ -45,10 +45,13 @@ void report_call(api68_t* e, machine_outcome outcome, bool init, int64_t budget)
     e->fault_reported = true;
     const uint32_t pc = e->m.cpu.instruction_pc;
     switch (outcome) {
-    case machine_crashed:
-        engine_error_add(&e->errors, "music #%d : %s ended by an exception at $%06x", e->current,
-                         call_name(init), pc);
+    case machine_crashed: {
+        char name[32];
+        machine_exception_name(e->m.crash_vector, name, sizeof name);
+        engine_error_add(&e->errors, "music #%d : %s ended by %s at $%06x", e->current,
+                         call_name(init), name, e->m.crash_pc);
         break;
+    }
     case machine_ran_away:
         engine_error_add(&e->errors, "music #%d : %s cut off after %u cycles at $%06x", e->current,
                          call_name(init), static_cast<unsigned>(budget), pc);

@@ -1,17 +1,23 @@
 #include "engine/machine.h"
 
+#include "engine/engine_msg.h"
+
 #include <cstring>
 
 namespace {
 
-// The ROM: STOPs where calls end (their fetch is what ends them), and the
-// default interrupt handler that acknowledges every request and returns.
-const uint16_t rom_words[machine_rom_size / 2] = {
-    0x4E72, 0x2700, 0, 0, 0, 0, 0, 0,  // return: stop #$2700
-    0x4E72, 0x2700, 0, 0, 0, 0, 0, 0,  // crash: stop #$2700
+// The ROM: where calls return, the default interrupt handler that
+// acknowledges every request and returns, and one entry per error vector.
+// Fetching the return or an error entry is what ends a call; they hold NOPs.
+const uint16_t rom_code[16] = {
+    0x4E71, 0x4E71, 0, 0, 0, 0, 0, 0,  // return
     0x33FC, 0x3FFF, 0x00DF, 0xF09C,    // interrupt: move.w #$3fff,$dff09c
     0x4E73, 0, 0, 0,                   //            rte
 };
+
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 bool in_custom(uint32_t address) { return (address & 0xFFFE00) == machine_custom_base; }
 
@@ -28,12 +34,13 @@ uint16_t read16(void* context, uint32_t address) {
     auto* m = static_cast<machine*>(context);
     if (address - machine_rom_base < machine_rom_size) {
         uint32_t offset = address - machine_rom_base;
-        if (offset < 0x20) {
+        if (offset < machine_rom_interrupt - machine_rom_base || offset >= machine_rom_crash - machine_rom_base) {
             // A fetch at a call's end: stop the run after this instruction.
-            m->rom_hit = static_cast<int>(offset & ~0xFu);
+            if (m->rom_hit < 0) m->rom_hit = static_cast<int>(offset);
             m->cpu.halted = true;
+            return 0x4E71;
         }
-        return rom_words[offset / 2];
+        return offset / 2 < 16 ? rom_code[offset / 2] : 0x4E71;
     }
     if (m->amiga && in_custom(address)) {
         uint32_t reg = address & 0x1FE;
@@ -98,9 +105,9 @@ void machine_reset(machine* m, bool amiga) {
     // Error exceptions end the call; interrupts nobody claimed are acknowledged.
     put32(m->ram + 0, machine_ram_size);
     put32(m->ram + 4, machine_rom_return);
-    for (int vector = 2; vector < 256; ++vector) {
+    for (uint32_t vector = 2; vector < 256; ++vector) {
         bool interrupt = vector >= 24 && vector <= 31;
-        put32(m->ram + 4 * vector, interrupt ? machine_rom_interrupt : machine_rom_crash);
+        put32(m->ram + 4 * vector, interrupt ? machine_rom_interrupt : machine_rom_crash + 2 * vector);
     }
     m68k_reset(&m->cpu);
     m68k_set_interrupt_level(&m->cpu, m->paula.interrupt_level);
@@ -128,10 +135,15 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
     m68k_run(cpu, budget);
 
     machine_outcome outcome;
-    if (m->rom_hit == static_cast<int>(machine_rom_return - machine_rom_base)) {
+    const int crash_entry = static_cast<int>(machine_rom_crash - machine_rom_base);
+    if (m->rom_hit >= 0 && m->rom_hit < crash_entry) {
         outcome = machine_returned;
-    } else if (m->rom_hit == static_cast<int>(machine_rom_crash - machine_rom_base)) {
+    } else if (m->rom_hit >= crash_entry) {
         outcome = machine_crashed;
+        m->crash_vector = (m->rom_hit - crash_entry) / 2;
+        // The frame: SR and PC; bus and address errors push 8 bytes more first.
+        uint32_t frame = cpu->a[7] + (m->crash_vector == 2 || m->crash_vector == 3 ? 8 : 0);
+        m->crash_pc = frame + 6 <= machine_ram_size ? get32(m->ram + frame + 2) & 0xFFFFFF : 0;
     } else if (cpu->halted) {
         outcome = machine_halted;
     } else if (cpu->stopped) {
@@ -143,4 +155,20 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
     cpu->stopped = false;
     m->rom_hit = -1;
     return outcome;
+}
+
+void machine_exception_name(int vector, char* out, int capacity) {
+    static const char* const names[] = {
+        nullptr,           nullptr,           "bus error",       "address error",
+        "illegal instruction", "division by zero", "CHK",        "TRAPV",
+        "privilege violation", "trace",       "line A",          "line F"};
+    if (capacity <= 0) return;
+    const char* name = vector >= 0 && vector < 12 ? names[vector] : nullptr;
+    if (name != nullptr) {
+        engine_format(out, static_cast<size_t>(capacity), "%s", name);
+    } else if (vector >= 32 && vector < 48) {
+        engine_format(out, static_cast<size_t>(capacity), "TRAP #%d", vector - 32);
+    } else {
+        engine_format(out, static_cast<size_t>(capacity), "exception %d", vector);
+    }
 }

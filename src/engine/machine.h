@@ -14,10 +14,10 @@ constexpr uint32_t machine_custom_base = 0xDFF000;
 // Outside RAM and the custom chips: where calls return to, where error
 // exceptions lead, and a default interrupt handler.
 constexpr uint32_t machine_rom_base = 0xF00000;
-constexpr uint32_t machine_rom_return = machine_rom_base + 0x00;
-constexpr uint32_t machine_rom_crash = machine_rom_base + 0x10;
-constexpr uint32_t machine_rom_interrupt = machine_rom_base + 0x20;
-constexpr uint32_t machine_rom_size = 0x40;
+constexpr uint32_t machine_rom_return = machine_rom_base + 0x000;
+constexpr uint32_t machine_rom_interrupt = machine_rom_base + 0x010;
+constexpr uint32_t machine_rom_crash = machine_rom_base + 0x100;  // + 2 * vector
+constexpr uint32_t machine_rom_size = 0x300;
 constexpr uint16_t machine_call_sr = 0x2300;  // supervisor, audio interrupts (level 4) allowed
 
 enum machine_outcome {
@@ -34,7 +34,15 @@ struct machine {
     paula_state paula;
     bool amiga;  // the custom chips are there (Paula hardware flag)
     int rom_hit; // the ROM entry fetched during the running call, or -1
+
+    // After machine_crashed: the exception's vector and the program counter
+    // its stack frame holds (0 when the frame is not in RAM).
+    int crash_vector;
+    uint32_t crash_pc;
 };
+
+// A short name of an exception vector ("illegal instruction", "TRAP #3", ...).
+void machine_exception_name(int vector, char* out, int capacity);
 
 // Wires the bus and resets everything, output at `rate`.
 void machine_init(machine* m, uint32_t rate);
