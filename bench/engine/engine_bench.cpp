@@ -64,7 +64,7 @@ void BM_RefillOneFrameAtATime(benchmark::State& state) {
         return;
     }
     int16_t frame[2];
-    api68_process(e, frame, 1);  // the track's start (its init call) is not a refill
+    api68_process(e, frame, 1); // the track's start (its init call) is not a refill
     double worst_us = 0, total_ms = 0;
     int refills = 0;
     for (auto _ : state) {
@@ -78,7 +78,8 @@ void BM_RefillOneFrameAtATime(benchmark::State& state) {
             if (us > worst_us) worst_us = us;
         }
         total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             refill_start).count();
+                                                              refill_start)
+                        .count();
         ++refills;
         benchmark::DoNotOptimize(frame);
     }

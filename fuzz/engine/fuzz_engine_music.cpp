@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     // The first four bytes: D0, and in its top bits the replay rate and the
     // load address; the rest is the music data.
-    uint32_t head = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
+    uint32_t head =
+        uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
     static const uint32_t rates[4] = {50, 60, 200, 1000};
     static const uint32_t addresses[4] = {0x8000, 0x400, 0x28EB8, 0x7F000};
 

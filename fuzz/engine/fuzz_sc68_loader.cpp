@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!literal_or_inside(disk, disk->title)) abort();
         for (int i = 0; i < disk->tracks; ++i) {
             const sc68_track& t = disk->track[i];
-            if (t.data == nullptr || t.data_size == 0 || !inside(disk, t.data, t.data_size)) abort();
+            if (t.data == nullptr || t.data_size == 0 || !inside(disk, t.data, t.data_size))
+                abort();
             if (!literal_or_inside(disk, t.title) || !literal_or_inside(disk, t.author) ||
                 !literal_or_inside(disk, t.composer))
                 abort();

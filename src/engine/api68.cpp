@@ -14,19 +14,19 @@ struct api68_t {
     char taken[engine_error_length];
     sc68_disk* disk;
 
-    int pending;   // track (from 0) to start at the next render, or -1
-    int current;   // track being played, or -1
+    int pending; // track (from 0) to start at the next render, or -1
+    int current; // track being played, or -1
     bool playing;
-    uint32_t frames_played;  // replay frames of the current track
-    uint32_t length;         // the track's length in replay frames
-    uint32_t replay_rate;    // calls per second, at most one per output frame
-    uint64_t track_start;    // output frame at which the track started
-    uint64_t replays;        // replay calls made since then
-    uint64_t next_replay;    // output frame of the next call
-    int64_t init_budget;     // cycles for a track's init call
-    int64_t play_limit;      // cycles per replay call, if the record set it
-    int64_t play_budget;     // cycles per replay call
-    bool fault_reported;     // one text per track about calls that went wrong
+    uint32_t frames_played; // replay frames of the current track
+    uint32_t length;        // the track's length in replay frames
+    uint32_t replay_rate;   // calls per second, at most one per output frame
+    uint64_t track_start;   // output frame at which the track started
+    uint64_t replays;       // replay calls made since then
+    uint64_t next_replay;   // output frame of the next call
+    int64_t init_budget;    // cycles for a track's init call
+    int64_t play_limit;     // cycles per replay call, if the record set it
+    int64_t play_budget;    // cycles per replay call
+    bool fault_reported;    // one text per track about calls that went wrong
 
     machine m;
 };
@@ -38,7 +38,9 @@ bool instance_exists = false;
 constexpr uint32_t lowest_rate = 8000;
 constexpr uint32_t highest_rate = 96000;
 
-const char* call_name(bool init) { return init ? "init" : "play"; }
+const char* call_name(bool init) {
+    return init ? "init" : "play";
+}
 
 void report_call(api68_t* e, machine_outcome outcome, bool init, int64_t budget) {
     if (outcome == machine_returned || outcome == machine_stopped || e->fault_reported) return;
@@ -270,4 +272,6 @@ int api68_music_info(api68_t* engine, api68_music_info_t* info, int track) {
     return 0;
 }
 
-machine* api68_machine(api68_t* engine) { return engine != nullptr ? &engine->m : nullptr; }
+machine* api68_machine(api68_t* engine) {
+    return engine != nullptr ? &engine->m : nullptr;
+}

@@ -8,10 +8,10 @@
 #include <cstdint>
 
 struct api68_init_t {
-    uint32_t sampling_rate;  // frames per second; 0 selects 44,100; the rate used is written back
+    uint32_t sampling_rate; // frames per second; 0 selects 44,100; the rate used is written back
     void* (*alloc)(size_t size);  // all of the engine's memory comes from here ...
     void (*release)(void* block); // ... and goes back here
-    void (*message)(void* argument, const char* text);  // optional: each error text as it comes
+    void (*message)(void* argument, const char* text); // optional: each error text as it comes
     void* message_argument;
     // Optional cycle budgets of the 68000 calls; 0 gives the defaults: one
     // second of 68000 time for a track's init call, one replay period for
@@ -23,24 +23,24 @@ struct api68_init_t {
 struct api68_t;
 
 // Render status bits; a failed render returns -1.
-constexpr int api68_status_playing = 0x01;  // a track is playing after the call
-constexpr int api68_status_end = 0x10;      // the current track reached its length during the call
+constexpr int api68_status_playing = 0x01; // a track is playing after the call
+constexpr int api68_status_end = 0x10;     // the current track reached its length during the call
 
 struct api68_music_info_t {
-    int track;    // counted from 1
+    int track; // counted from 1
     int tracks;
-    int default_track;  // counted from 1
+    int default_track; // counted from 1
     char image_title[256];
     char title[256];
     char author[256];
     char composer[256];
-    char replay[256];  // an external replay routine's name, "" when none
+    char replay[256]; // an external replay routine's name, "" when none
     uint32_t d0;
     uint32_t load_address;
-    uint32_t rate;      // replay frames per second
-    uint32_t hardware;  // 1 YM-2149, 2 MicroWire, 4 Amiga/Paula
-    uint32_t frames;    // length in replay frames
-    uint32_t ms;        // length in milliseconds
+    uint32_t rate;     // replay frames per second
+    uint32_t hardware; // 1 YM-2149, 2 MicroWire, 4 Amiga/Paula
+    uint32_t frames;   // length in replay frames
+    uint32_t ms;       // length in milliseconds
     uint32_t data_size;
 };
 

@@ -11,7 +11,7 @@ constexpr int engine_error_length = 256;
 
 struct engine_errors {
     char text[engine_error_slots][engine_error_length];
-    int first;  // oldest message
+    int first; // oldest message
     int count;
     // Optional: every message is also handed here as it is added.
     void (*message)(void* argument, const char* text);

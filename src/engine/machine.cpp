@@ -10,31 +10,34 @@ namespace {
 // acknowledges every request and returns, and one entry per error vector.
 // Fetching the return or an error entry is what ends a call; they hold NOPs.
 const uint16_t rom_code[16] = {
-    0x4E71, 0x4E71, 0, 0, 0, 0, 0, 0,  // return
-    0x33FC, 0x3FFF, 0x00DF, 0xF09C,    // interrupt: move.w #$3fff,$dff09c
-    0x4E73, 0, 0, 0,                   //            rte
+    0x4E71, 0x4E71, 0,      0,      0, 0, 0, 0, // return
+    0x33FC, 0x3FFF, 0x00DF, 0xF09C,             // interrupt: move.w #$3fff,$dff09c
+    0x4E73, 0,      0,      0,                  //            rte
 };
 
 uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-bool in_custom(uint32_t address) { return (address & 0xFFFE00) == machine_custom_base; }
+bool in_custom(uint32_t address) {
+    return (address & 0xFFFE00) == machine_custom_base;
+}
 
 // The beam position from the CPU's clock: 313 lines of 227 colour clocks.
 uint16_t beam_register(const machine* m, uint32_t reg) {
     uint64_t colour_clocks = static_cast<uint64_t>(m->cpu.cycles) / 2;
     uint32_t position = static_cast<uint32_t>(colour_clocks % (313u * 227u));
     uint32_t line = position / 227u, horizontal = position % 227u;
-    if (reg == 0x004) return static_cast<uint16_t>(line >> 8);  // VPOSR: V8
-    return static_cast<uint16_t>((line & 0xFF) << 8 | horizontal);  // VHPOSR
+    if (reg == 0x004) return static_cast<uint16_t>(line >> 8);     // VPOSR: V8
+    return static_cast<uint16_t>((line & 0xFF) << 8 | horizontal); // VHPOSR
 }
 
 uint16_t read16(void* context, uint32_t address) {
     auto* m = static_cast<machine*>(context);
     if (address - machine_rom_base < machine_rom_size) {
         uint32_t offset = address - machine_rom_base;
-        if (offset < machine_rom_interrupt - machine_rom_base || offset >= machine_rom_crash - machine_rom_base) {
+        if (offset < machine_rom_interrupt - machine_rom_base ||
+            offset >= machine_rom_crash - machine_rom_base) {
             // A fetch at a call's end: stop the run after this instruction.
             if (m->rom_hit < 0) m->rom_hit = static_cast<int>(offset);
             m->cpu.halted = true;
@@ -107,7 +110,8 @@ void machine_reset(machine* m, bool amiga) {
     put32(m->ram + 4, machine_rom_return);
     for (uint32_t vector = 2; vector < 256; ++vector) {
         bool interrupt = vector >= 24 && vector <= 31;
-        put32(m->ram + 4 * vector, interrupt ? machine_rom_interrupt : machine_rom_crash + 2 * vector);
+        put32(m->ram + 4 * vector,
+              interrupt ? machine_rom_interrupt : machine_rom_crash + 2 * vector);
     }
     m68k_reset(&m->cpu);
     m68k_set_interrupt_level(&m->cpu, m->paula.interrupt_level);
@@ -158,10 +162,18 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
 }
 
 void machine_exception_name(int vector, char* out, int capacity) {
-    static const char* const names[] = {
-        nullptr,           nullptr,           "bus error",       "address error",
-        "illegal instruction", "division by zero", "CHK",        "TRAPV",
-        "privilege violation", "trace",       "line A",          "line F"};
+    static const char* const names[] = {nullptr,
+                                        nullptr,
+                                        "bus error",
+                                        "address error",
+                                        "illegal instruction",
+                                        "division by zero",
+                                        "CHK",
+                                        "TRAPV",
+                                        "privilege violation",
+                                        "trace",
+                                        "line A",
+                                        "line F"};
     if (capacity <= 0) return;
     const char* name = vector >= 0 && vector < 12 ? names[vector] : nullptr;
     if (name != nullptr) {

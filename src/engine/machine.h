@@ -16,16 +16,16 @@ constexpr uint32_t machine_custom_base = 0xDFF000;
 constexpr uint32_t machine_rom_base = 0xF00000;
 constexpr uint32_t machine_rom_return = machine_rom_base + 0x000;
 constexpr uint32_t machine_rom_interrupt = machine_rom_base + 0x010;
-constexpr uint32_t machine_rom_crash = machine_rom_base + 0x100;  // + 2 * vector
+constexpr uint32_t machine_rom_crash = machine_rom_base + 0x100; // + 2 * vector
 constexpr uint32_t machine_rom_size = 0x300;
-constexpr uint16_t machine_call_sr = 0x2300;  // supervisor, audio interrupts (level 4) allowed
+constexpr uint16_t machine_call_sr = 0x2300; // supervisor, audio interrupts (level 4) allowed
 
 enum machine_outcome {
-    machine_returned,  // the subroutine returned
-    machine_crashed,   // an error exception (illegal, address error, ...) ended it
-    machine_ran_away,  // the cycle budget ran out
-    machine_halted,    // a double bus fault
-    machine_stopped,   // STOP with nothing to wake the CPU
+    machine_returned, // the subroutine returned
+    machine_crashed,  // an error exception (illegal, address error, ...) ended it
+    machine_ran_away, // the cycle budget ran out
+    machine_halted,   // a double bus fault
+    machine_stopped,  // STOP with nothing to wake the CPU
 };
 
 struct machine {

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int phases = 128;  // step positions tabulated per output frame
+constexpr int phases = 128; // step positions tabulated per output frame
 constexpr float output_gain = 2.0f;
 
 // The band-limited step, causal: blep[p].value[pad + k] is its value k + 1 - p / phases
@@ -14,7 +14,7 @@ constexpr float output_gain = 2.0f;
 // whatever its frame, so that one step's stores never straddle the next one's
 // loads.
 constexpr int pad = 3;
-constexpr int group_taps = paula_kernel_taps + 4;  // the taps spread over aligned groups
+constexpr int group_taps = paula_kernel_taps + 4; // the taps spread over aligned groups
 struct blep_row {
     float value[paula_kernel_taps + 8];
     float slope[paula_kernel_taps + 8];
@@ -34,7 +34,7 @@ double bessel_i0(double x) {
 
 // Kaiser-windowed sinc, centred in [0, taps]. The cut-off sits low enough that
 // the window's transition band ends at half the output rate.
-constexpr double kernel_cutoff = 0.31;  // cycles per output frame
+constexpr double kernel_cutoff = 0.31; // cycles per output frame
 constexpr double kernel_beta = 8.3;
 
 double kernel(double x) {
@@ -85,12 +85,18 @@ void update_interrupt(paula_state* paula) {
     int level = 0;
     if ((paula->intena & paula_int_enable) != 0) {
         unsigned pending = paula->intena & paula->intreq & 0x3FFF;
-        if (pending & 0x2000) level = 6;
-        else if (pending & 0x1800) level = 5;
-        else if (pending & 0x0780) level = 4;
-        else if (pending & 0x0070) level = 3;
-        else if (pending & 0x0008) level = 2;
-        else if (pending & 0x0007) level = 1;
+        if (pending & 0x2000)
+            level = 6;
+        else if (pending & 0x1800)
+            level = 5;
+        else if (pending & 0x0780)
+            level = 4;
+        else if (pending & 0x0070)
+            level = 3;
+        else if (pending & 0x0008)
+            level = 2;
+        else if (pending & 0x0007)
+            level = 1;
     }
     if (level != paula->interrupt_level) {
         paula->interrupt_level = level;
@@ -117,12 +123,14 @@ inline float4 load4(const float* p) {
     return v;
 }
 
-inline void store4(float* p, float4 v) { memcpy(p, &v, sizeof v); }
+inline void store4(float* p, float4 v) {
+    memcpy(p, &v, sizeof v);
+}
 
 // Adds a step of `delta` at `phase` units into `frame` (absolute) of a
 // channel's rings.
 __attribute__((always_inline)) inline void add_step(float* pending, float* change, uint64_t frame,
-                                                   uint32_t phase, float phase_scale, int delta) {
+                                                    uint32_t phase, float phase_scale, int delta) {
     static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
     constexpr uint32_t mask = paula_ring_frames - 1;
     float position = static_cast<float>(phase) * phase_scale;
@@ -142,7 +150,7 @@ __attribute__((always_inline)) inline void add_step(float* pending, float* chang
             store4(at + k, load4(at + k) + a * load4(value + k) + b * load4(slope + k));
     } else {
         for (int k = 0; k < group_taps; k += 4) {
-            float* at = pending + ((aligned + k) & mask);  // a group never wraps
+            float* at = pending + ((aligned + k) & mask); // a group never wraps
             store4(at, load4(at) + a * load4(value + k) + b * load4(slope + k));
         }
     }
@@ -206,7 +214,7 @@ void start_channel(paula_state* paula, int c) {
     paula_channel* ch = &paula->channel[c];
     ch->active = true;
     ch->words_left = 0;
-    next_word(paula, c);  // latches the block and raises the interrupt now
+    next_word(paula, c); // latches the block and raises the interrupt now
     ch->next_frame = paula->frame;
     ch->next_phase = 0;
     ch->fresh = true;
@@ -263,8 +271,7 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
             sample = static_cast<int8_t>(word >> 8);
         }
         const int new_level = sample * gain;
-        if (new_level != level)
-            add_step(pending, change, frame, phase, scale, new_level - level);
+        if (new_level != level) add_step(pending, change, frame, phase, scale, new_level - level);
         level = new_level;
         frame += period_frames;
         phase += period_phase;
@@ -349,8 +356,8 @@ void paula_reset(paula_state* paula, const uint8_t* ram, uint32_t ram_size, uint
     paula->units_per_frame = paula_clock_hz / g;
     paula->phase_scale = static_cast<float>(phases) / static_cast<float>(paula->units_per_frame);
     for (paula_channel& ch : paula->channel) set_period(paula, &ch, 0);
-    paula->filter_coefficient =
-        static_cast<float>(1.0 - std::exp(-2.0 * M_PI * paula_filter_hz / static_cast<double>(rate)));
+    paula->filter_coefficient = static_cast<float>(
+        1.0 - std::exp(-2.0 * M_PI * paula_filter_hz / static_cast<double>(rate)));
 }
 
 void paula_stop(paula_state* paula) {

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-constexpr uint32_t paula_clock_hz = 3546895;  // PAL colour clock
-constexpr int paula_min_period = 124;         // DMA cannot fetch faster than this
-constexpr int paula_kernel_taps = 12;         // length of the band-limited step, in output frames
-constexpr int paula_chunk_frames = 256;       // frames mixed per pass
-constexpr float paula_filter_hz = 4420.0f;    // the A500's fixed output low-pass
+constexpr uint32_t paula_clock_hz = 3546895; // PAL colour clock
+constexpr int paula_min_period = 124;        // DMA cannot fetch faster than this
+constexpr int paula_kernel_taps = 12;        // length of the band-limited step, in output frames
+constexpr int paula_chunk_frames = 256;      // frames mixed per pass
+constexpr float paula_filter_hz = 4420.0f;   // the A500's fixed output low-pass
 // The mixer's ring of frames: a pass and the windows reaching past it fit.
 constexpr int paula_ring_frames = 512;
 static_assert(paula_ring_frames >= paula_chunk_frames + paula_kernel_taps + 8, "ring too short");
@@ -22,7 +22,7 @@ constexpr uint32_t paula_reg_dmacon = 0x096;
 constexpr uint32_t paula_reg_intena = 0x09A;
 constexpr uint32_t paula_reg_intreq = 0x09C;
 constexpr uint32_t paula_reg_adkcon = 0x09E;
-constexpr uint32_t paula_reg_aud0 = 0x0A0;  // then every 16 bytes: LCH LCL LEN PER VOL DAT
+constexpr uint32_t paula_reg_aud0 = 0x0A0; // then every 16 bytes: LCH LCL LEN PER VOL DAT
 
 constexpr uint16_t paula_set_clear = 0x8000;
 constexpr uint16_t paula_dma_enable = 0x0200;
@@ -30,30 +30,30 @@ constexpr uint16_t paula_int_enable = 0x4000;
 
 struct paula_channel {
     // Registers as written.
-    uint32_t location;  // AUDxLC
-    uint16_t length;    // AUDxLEN, in words; 0 means 65536
-    uint16_t period;    // AUDxPER
-    uint16_t volume;    // AUDxVOL as written
+    uint32_t location; // AUDxLC
+    uint16_t length;   // AUDxLEN, in words; 0 means 65536
+    uint16_t period;   // AUDxPER
+    uint16_t volume;   // AUDxVOL as written
 
     // DMA state.
     bool active;
-    uint32_t pointer;     // next word to fetch
-    uint32_t words_left;  // in the block being played
-    uint16_t word;        // the word being played
-    int byte;             // 0: high byte of `word` is playing, 1: low byte
-    int sample;           // signed sample now on the output
-    int gain;             // effective volume 0-64
-    int level;            // sample * gain, what the channel outputs now
-    uint64_t next_frame;  // when the next sample starts: output frame ...
-    uint32_t next_phase;  // ... and units into it
-    bool fresh;           // the first sample of a block just started: not yet on the output
-    uint64_t period_frames;  // a sample's length at this period: frames ...
-    uint32_t period_phase;   // ... and units
+    uint32_t pointer;       // next word to fetch
+    uint32_t words_left;    // in the block being played
+    uint16_t word;          // the word being played
+    int byte;               // 0: high byte of `word` is playing, 1: low byte
+    int sample;             // signed sample now on the output
+    int gain;               // effective volume 0-64
+    int level;              // sample * gain, what the channel outputs now
+    uint64_t next_frame;    // when the next sample starts: output frame ...
+    uint32_t next_phase;    // ... and units into it
+    bool fresh;             // the first sample of a block just started: not yet on the output
+    uint64_t period_frames; // a sample's length at this period: frames ...
+    uint32_t period_phase;  // ... and units
 };
 
 struct paula_state {
-    const uint8_t* ram;   // chip RAM the channels read
-    uint32_t ram_mask;    // address mask of chip RAM (size - 1, even addresses)
+    const uint8_t* ram; // chip RAM the channels read
+    uint32_t ram_mask;  // address mask of chip RAM (size - 1, even addresses)
     uint16_t dmacon, intena, intreq, adkcon;
     paula_channel channel[4];
 
@@ -67,7 +67,7 @@ struct paula_state {
     uint32_t units_per_clock;
     uint32_t units_per_frame;
     uint32_t rate;
-    float phase_scale;  // kernel phases per unit
+    float phase_scale; // kernel phases per unit
 
     // Mixer: per channel, rings (indexed by frame) of the pending parts of
     // band-limited steps and of the level changes that take over after a
@@ -78,7 +78,7 @@ struct paula_state {
     alignas(16) float change[4][paula_ring_frames];
     float running[4];
     float filter_left, filter_right;
-    float filtered[2 * paula_chunk_frames];  // the filter's output before rounding
+    float filtered[2 * paula_chunk_frames]; // the filter's output before rounding
     float filter_coefficient;
 };
 

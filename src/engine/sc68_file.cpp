@@ -24,8 +24,8 @@ sc68_text chunk_text(const uint8_t* payload, uint32_t size) {
     sc68_text text;
     text.chars = reinterpret_cast<const char*>(payload);
     const void* zero = memchr(payload, 0, size);
-    text.length = zero != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - payload)
-                                  : size;
+    text.length =
+        zero != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - payload) : size;
     return text;
 }
 
@@ -36,7 +36,9 @@ sc68_text literal_text(const char* s) {
     return text;
 }
 
-bool is_id(const uint8_t* id, const char* name) { return id[0] == name[0] && id[1] == name[1]; }
+bool is_id(const uint8_t* id, const char* name) {
+    return id[0] == name[0] && id[1] == name[1];
+}
 
 // The chunks that describe the track opened by the last "MU".
 bool is_track_chunk(const uint8_t* id) {
@@ -146,7 +148,8 @@ bool check_disk(sc68_disk* disk, engine_errors* errors) {
         sc68_track* t = &disk->track[i];
         const sc68_track* previous = i > 0 ? &disk->track[i - 1] : nullptr;
         if (!t->has_title) t->title = previous != nullptr ? previous->title : disk->title;
-        if (!t->has_author) t->author = previous != nullptr ? previous->author : literal_text(unknown_text);
+        if (!t->has_author)
+            t->author = previous != nullptr ? previous->author : literal_text(unknown_text);
         if (!t->has_composer) t->composer = previous != nullptr ? previous->composer : t->author;
         if (t->data == nullptr) {
             if (previous == nullptr) {
@@ -177,8 +180,8 @@ void sc68_stream_mem(sc68_stream* stream, const void* image, size_t length) {
     stream->end = stream->first != nullptr ? stream->first + length : nullptr;
     stream->position = stream->first;
     stream->open = false;
-    engine_format(stream->name, sizeof stream->name, "mem://%p:%p", static_cast<const void*>(stream->first),
-                  static_cast<const void*>(stream->end));
+    engine_format(stream->name, sizeof stream->name, "mem://%p:%p",
+                  static_cast<const void*>(stream->first), static_cast<const void*>(stream->end));
 }
 
 bool sc68_stream_open(sc68_stream* stream) {

@@ -28,15 +28,15 @@ struct sc68_text {
 
 struct sc68_track {
     sc68_text title, author, composer;
-    sc68_text replay;      // an external replay routine's name ("RE")
+    sc68_text replay; // an external replay routine's name ("RE")
     bool has_replay;
     uint32_t d0;
     uint32_t load_address;
-    uint32_t rate;         // replay frames per second
+    uint32_t rate; // replay frames per second
     uint32_t hardware;
-    uint32_t frames;       // length in replay frames
-    uint32_t ms;           // length in milliseconds
-    const uint8_t* data;   // music data, inside the disk's content
+    uint32_t frames;     // length in replay frames
+    uint32_t ms;         // length in milliseconds
+    const uint8_t* data; // music data, inside the disk's content
     uint32_t data_size;
 
     // What the chunks gave, before the defaults are applied.
@@ -46,11 +46,11 @@ struct sc68_track {
 };
 
 struct sc68_disk {
-    uint8_t* content;  // the base chunk's content, the loader's own copy
+    uint8_t* content; // the base chunk's content, the loader's own copy
     uint32_t content_size;
     sc68_text title;
     bool has_title;
-    uint32_t default_track;  // counted from 0
+    uint32_t default_track; // counted from 0
     int tracks;
     int track_capacity;
     sc68_track* track;

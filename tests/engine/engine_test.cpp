@@ -28,7 +28,7 @@ uint16_t ram16(api68_t* e, uint32_t address) {
 sc68_pack_track paula_track(std::vector<uint8_t> code, uint32_t d0 = 0) {
     sc68_pack_track t;
     t.hardware = 4;
-    t.frames = 100000;  // a track without a length ends at once
+    t.frames = 100000; // a track without a length ends at once
     t.d0_given = true;
     t.d0 = d0;
     t.data = std::move(code);
@@ -99,13 +99,14 @@ TEST_F(Engine, CreationNeedsTheAllocationRoutines) {
     test_heap::fail_at = 0;
     EXPECT_EQ(open(), nullptr);
     test_heap::fail_at = -1;
-    EXPECT_NE(open(), nullptr);  // a failed creation leaves no instance behind
+    EXPECT_NE(open(), nullptr); // a failed creation leaves no instance behind
 }
 
 TEST_F(Engine, SamplingRateIsWrittenBack) {
     struct row {
         uint32_t asked, used;
-    } rows[] = {{0, 44100}, {44100, 44100}, {48000, 48000}, {22050, 22050}, {1, 8000}, {1000000, 96000}};
+    } rows[] = {{0, 44100},     {44100, 44100}, {48000, 48000},
+                {22050, 22050}, {1, 8000},      {1000000, 96000}};
     for (const row& w : rows) {
         ASSERT_NE(open(w.asked), nullptr);
         EXPECT_EQ(init_.sampling_rate, w.used) << w.asked;
@@ -132,7 +133,7 @@ TEST_F(Engine, LoadFailuresKeepTheirTexts) {
              static_cast<void*>(junk.data() + junk.size()));
     EXPECT_EQ(errors(), "Not SC68 file : Missing ID\nSC68file_load(" + std::string(name) +
                             ") : Failed (read header)\n");
-    EXPECT_EQ(api68_process(engine_, nullptr, 0), -1);  // nothing to play
+    EXPECT_EQ(api68_process(engine_, nullptr, 0), -1); // nothing to play
     // A good image still loads after a failed one; a second one does not.
     std::vector<uint8_t> image = image_of({paula_track(FIXTURE(counter), 300)});
     EXPECT_EQ(api68_load_mem(engine_, image.data(), image.size()), 0);
@@ -159,10 +160,8 @@ TEST_F(Engine, InitCallReceivesItsRegisters) {
         uint32_t hardware, d0, load_address;
         uint32_t d1;
     } rows[] = {
-        {"Paula", 4, 0x12345678, 0, 1},
-        {"MicroWire bit set", 6, 7, 0, 0},
-        {"YM only", 1, 0xFFFFFFFF, 0x20000, 1},
-        {"MicroWire only", 2, 0, 0x400, 0},
+        {"Paula", 4, 0x12345678, 0, 1},         {"MicroWire bit set", 6, 7, 0, 0},
+        {"YM only", 1, 0xFFFFFFFF, 0x20000, 1}, {"MicroWire only", 2, 0, 0x400, 0},
         {"high in RAM", 4, 1, 0x7FF00, 1},
     };
     for (const row& w : rows) {
@@ -213,7 +212,7 @@ TEST_F(Engine, ToneFixturePitchVolumeAndSide) {
     struct row {
         uint16_t period;
         unsigned channels, volume;
-        double left, right;  // expected RMS relative to one full channel
+        double left, right; // expected RMS relative to one full channel
     } rows[] = {
         {428, 1, 64, 1.0, 0.0},  {428, 2, 64, 0.0, 1.0}, {428, 4, 64, 0.0, 1.0},
         {428, 8, 64, 1.0, 0.0},  {214, 1, 32, 0.5, 0.0}, {856, 9, 16, 0.5, 0.0},
@@ -222,7 +221,8 @@ TEST_F(Engine, ToneFixturePitchVolumeAndSide) {
     double full = 0;
     for (const row& w : rows) {
         SCOPED_TRACE(testing::Message() << "period " << w.period << " channels " << w.channels);
-        ASSERT_NE(open_with(image_of({paula_track(FIXTURE(tone), tone_d0(w.period, w.channels, w.volume))})),
+        ASSERT_NE(open_with(image_of(
+                      {paula_track(FIXTURE(tone), tone_d0(w.period, w.channels, w.volume))})),
                   nullptr);
         std::vector<int16_t> out = render(65536 + 4410);
         std::vector<double> left = dsp_side(out, 0, 4410), right = dsp_side(out, 1, 4410);
@@ -277,11 +277,9 @@ TEST_F(Engine, EndOfTrackBitAtTheTracksLength) {
         uint32_t frames, seconds, rate;
         int end_frame;
     } rows[] = {
-        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882},
-        {"1 frame", 1, 0, 0, 882},
-        {"1 second by TI", 0, 1, 0, 44100},
-        {"FR over TI", 2, 100, 0, 2 * 882},
-        {"7 frames at 60 Hz", 7, 0, 60, 5145},  // ceil(7 * 44100 / 60)
+        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882}, {"1 frame", 1, 0, 0, 882},
+        {"1 second by TI", 0, 1, 0, 44100},      {"FR over TI", 2, 100, 0, 2 * 882},
+        {"7 frames at 60 Hz", 7, 0, 60, 5145}, // ceil(7 * 44100 / 60)
         {"neither TI nor FR", 0, 0, 0, 0},
     };
     for (const row& w : rows) {
@@ -293,7 +291,8 @@ TEST_F(Engine, EndOfTrackBitAtTheTracksLength) {
         ASSERT_NE(open_with(image_of({t})), nullptr);
         EXPECT_EQ(frame_of_end(engine_, 50000), w.end_frame);
         // Exactly the track's frames were played; then the engine stops.
-        EXPECT_EQ(ram32(engine_, 0x1020), w.frames != 0 ? w.frames : w.seconds * (w.rate ? w.rate : 50));
+        EXPECT_EQ(ram32(engine_, 0x1020),
+                  w.frames != 0 ? w.frames : w.seconds * (w.rate ? w.rate : 50));
         int status = 0;
         std::vector<int16_t> after = render(2000, &status);
         EXPECT_EQ(status, 0);
@@ -308,7 +307,7 @@ TEST_F(Engine, EndBitInsideALongerRender) {
     render(2646, &status);
     EXPECT_EQ(status, api68_status_playing);
     render(1, &status);
-    EXPECT_EQ(status, api68_status_end);  // and stopped: the only track ended
+    EXPECT_EQ(status, api68_status_end); // and stopped: the only track ended
 }
 
 TEST_F(Engine, NextTrackFollowsAndTheLastOneStops) {
@@ -322,10 +321,10 @@ TEST_F(Engine, NextTrackFollowsAndTheLastOneStops) {
     EXPECT_EQ(status, api68_status_playing);
     EXPECT_EQ(dsp_rms(dsp_side(a, 1)), 0.0);
     std::vector<int16_t> b = render(1764, &status);
-    EXPECT_EQ(status, api68_status_playing | api68_status_end);  // track 2 plays on
+    EXPECT_EQ(status, api68_status_playing | api68_status_end); // track 2 plays on
     EXPECT_GT(dsp_rms(dsp_side(b, 1, 100)), 5000.0);
     render(1, &status);
-    EXPECT_EQ(status, api68_status_end);  // the last track ended: stopped
+    EXPECT_EQ(status, api68_status_end); // the last track ended: stopped
     api68_music_info_t info;
     ASSERT_EQ(api68_music_info(engine_, &info, 0), 0);
     EXPECT_EQ(info.track, 2);
@@ -438,7 +437,7 @@ TEST_F(Engine, CallsThatGoWrongEndCleanly) {
     struct row {
         const char* name;
         uint32_t d0;
-        const char* text;  // start of the one text about it, or null
+        const char* text; // start of the one text about it, or null
     } rows[] = {
         {"returns", 0, nullptr},
         {"loops for ever", 1, "music #0 : play cut off after 141875 cycles"},

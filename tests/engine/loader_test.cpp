@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<uint8_t> code_bytes() { return {0x4E, 0x75, 0x4E, 0x75}; }  // rts, rts
+std::vector<uint8_t> code_bytes() {
+    return {0x4E, 0x75, 0x4E, 0x75};
+} // rts, rts
 
 // A valid one-track image; the base of most malformed rows.
 std::vector<uint8_t> minimal_image() {
@@ -61,13 +63,15 @@ class Loader : public ::testing::Test {
     sc68_disk* disk_ = nullptr;
 };
 
-std::string text(sc68_text t) { return std::string(t.chars, t.length); }
+std::string text(sc68_text t) {
+    return std::string(t.chars, t.length);
+}
 
 struct malformed_row {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
-    const char* first_text;  // the loader's own text before the closing line, or null
-    const char* reason;      // the closing line's reason
+    const char* first_text; // the loader's own text before the closing line, or null
+    const char* reason;     // the closing line's reason
 };
 
 std::vector<uint8_t> with_base_size(uint32_t size) {
@@ -141,14 +145,14 @@ const malformed_row malformed_rows[] = {
              sc68_pack_chunk(image, "MU", nullptr, 0);
              sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
              sc68_pack_chunk(image, "FN", "x", 2);
-             (*image)[image->size() - 10] = 'X';  // "XCFN"
+             (*image)[image->size() - 10] = 'X'; // "XCFN"
          });
      },
      nullptr, "prematured end of file"},
     {"payload past the end",
      [] {
          std::vector<uint8_t> image = minimal_image();
-         sc68_pack_put32(&image, image.size() - 4 - 4, 5);  // DA claims 5 of its 4 bytes
+         sc68_pack_put32(&image, image.size() - 4 - 4, 5); // DA claims 5 of its 4 bytes
          return image;
      },
      nullptr, "prematured end of file"},
@@ -183,7 +187,8 @@ TEST_F(Loader, RejectsMalformedImagesWithTheirTexts) {
         EXPECT_EQ(r.disk, nullptr);
         std::vector<std::string> expected;
         if (row.first_text != nullptr) expected.emplace_back(row.first_text);
-        expected.push_back("SC68file_load(" + stream_name(image) + ") : Failed (" + row.reason + ")");
+        expected.push_back("SC68file_load(" + stream_name(image) + ") : Failed (" + row.reason +
+                           ")");
         EXPECT_EQ(r.errors, expected);
     }
 }
@@ -192,7 +197,8 @@ TEST_F(Loader, NullImageIsAnOpenFailure) {
     load_result r = {SC68file_load_mem(nullptr, 100, &allocator_, &errors_), {}};
     r.errors = take_errors(&errors_);
     EXPECT_EQ(r.disk, nullptr);
-    EXPECT_EQ(r.errors, std::vector<std::string>{"SC68file_load(mem://(nil):(nil)) : Failed (open failure)"});
+    EXPECT_EQ(r.errors,
+              std::vector<std::string>{"SC68file_load(mem://(nil):(nil)) : Failed (open failure)"});
 }
 
 TEST_F(Loader, EveryByteOfTheIdentificationCounts) {
@@ -231,7 +237,7 @@ TEST_F(Loader, OneToSevenStrayBytesAreRejected) {
         sc68_pack_finish(&image);
         load_result r = load(image);
         if (stray == 0 || stray == 8) {
-            EXPECT_NE(r.disk, nullptr) << stray << " bytes";  // 8 bytes form an empty "FN"
+            EXPECT_NE(r.disk, nullptr) << stray << " bytes"; // 8 bytes form an empty "FN"
         } else {
             EXPECT_EQ(r.disk, nullptr) << stray << " bytes";
             EXPECT_EQ(r.errors, std::vector<std::string>{"SC68file_load(" + stream_name(image) +
@@ -242,7 +248,7 @@ TEST_F(Loader, OneToSevenStrayBytesAreRejected) {
 
 TEST_F(Loader, AllocationFailuresAreReportedAndLeakNothing) {
     std::vector<uint8_t> image = content([](std::vector<uint8_t>* image) {
-        for (int i = 0; i < 6; ++i) {  // enough tracks to grow the track table
+        for (int i = 0; i < 6; ++i) { // enough tracks to grow the track table
             sc68_pack_chunk(image, "MU", nullptr, 0);
             sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
         }
@@ -273,7 +279,8 @@ TEST_F(Loader, UnknownChunksAreSkippedWhole) {
         sc68_pack_number(image, "68", 7);
         sc68_pack_chunk(image, "MU", nullptr, 0);
         // A payload that looks like chunks must not be walked into.
-        std::vector<uint8_t> fake = {'S', 'C', 'M', 'U', 0, 0, 0, 0, 'S', 'C', 'E', 'F', 0, 0, 0, 0};
+        std::vector<uint8_t> fake = {'S', 'C', 'M', 'U', 0, 0, 0, 0,
+                                     'S', 'C', 'E', 'F', 0, 0, 0, 0};
         sc68_pack_chunk(image, "LP", fake.data(), fake.size());
         sc68_pack_chunk(image, "ZZ", fake.data(), fake.size());
         sc68_pack_number(image, "LP", 0xFFFFFFFFu);
@@ -287,7 +294,7 @@ TEST_F(Loader, UnknownChunksAreSkippedWhole) {
 TEST_F(Loader, EndChunkStopsTheWalk) {
     std::vector<uint8_t> image = minimal_image();
     sc68_pack_chunk(&image, "EF", nullptr, 0);
-    const char garbage[] = "not a chunk at all";  // would fail if it were read
+    const char garbage[] = "not a chunk at all"; // would fail if it were read
     image.insert(image.end(), garbage, garbage + sizeof garbage);
     sc68_pack_chunk(&image, "MU", nullptr, 0);
     sc68_pack_finish(&image);
@@ -300,7 +307,7 @@ TEST_F(Loader, EndChunkStopsTheWalk) {
 TEST_F(Loader, BytesBehindTheBaseChunkAreNeverRead) {
     std::vector<uint8_t> plain = minimal_image();
     std::vector<uint8_t> with_tail = plain;
-    sc68_pack_chunk(&with_tail, "EF", nullptr, 0);  // behind the base size, as in the tunes
+    sc68_pack_chunk(&with_tail, "EF", nullptr, 0); // behind the base size, as in the tunes
     with_tail.push_back('x');
     ASSERT_NE(load(with_tail).disk, nullptr);
     uint32_t size = disk_->content_size;
@@ -311,7 +318,7 @@ TEST_F(Loader, BytesBehindTheBaseChunkAreNeverRead) {
 // The shape of the program's own tunes, byte for byte.
 TEST_F(Loader, ReadsTheEmbeddedTunesShape) {
     std::vector<uint8_t> image = sc68_pack_begin();
-    sc68_pack_text(&image, "FN", "Composer Name");  // 13 characters
+    sc68_pack_text(&image, "FN", "Composer Name"); // 13 characters
     EXPECT_EQ(image.size(), 86u);
     sc68_pack_chunk(&image, "MU", nullptr, 0);
     EXPECT_EQ(image.size(), 94u);
@@ -343,7 +350,7 @@ TEST_F(Loader, ReadsTheEmbeddedTunesShape) {
     EXPECT_EQ(t.hardware, 4u);
     EXPECT_EQ(t.rate, 50u);
     EXPECT_EQ(t.d0, 0u);
-    EXPECT_EQ(t.ms, 4294966296u);  // 0xFFFFFFFF * 1000 cut to 32 bits
+    EXPECT_EQ(t.ms, 4294966296u); // 0xFFFFFFFF * 1000 cut to 32 bits
     EXPECT_EQ(t.frames, 214748314u);
     EXPECT_EQ(t.data_size, 400u);
     EXPECT_EQ(memcmp(t.data, data.data(), 400), 0);
@@ -419,14 +426,14 @@ TEST_F(Loader, TextsAndDataAreInheritedTrackToTrack) {
         sc68_pack_chunk(image, "MU", nullptr, 0);
         sc68_pack_text(image, "AN", "first author");
         sc68_pack_chunk(image, "DA", "\x4e\x75\x4e\x71", 4);
-        sc68_pack_chunk(image, "MU", nullptr, 0);  // takes everything from track 1
+        sc68_pack_chunk(image, "MU", nullptr, 0); // takes everything from track 1
         sc68_pack_chunk(image, "MU", nullptr, 0);
         sc68_pack_text(image, "MN", "third");
         sc68_pack_text(image, "CN", "third composer");
         sc68_pack_chunk(image, "DA", "\x4e\x71", 2);
         sc68_pack_chunk(image, "MU", nullptr, 0);
         sc68_pack_text(image, "AN", "fourth author");
-        sc68_pack_text(image, "FN", "image title");  // image scope, even after the tracks
+        sc68_pack_text(image, "FN", "image title"); // image scope, even after the tracks
     });
     load_result r = load(image);
     ASSERT_NE(r.disk, nullptr);

@@ -83,7 +83,8 @@ TEST_F(Paula, ChannelsGoLeftOrRight) {
         SetUp();
         square(0x2000, 32);
         channel(c, 0x2000, 16, 428, 64);
-        write(paula_reg_dmacon, static_cast<uint16_t>(paula_set_clear | paula_dma_enable | (1 << c)));
+        write(paula_reg_dmacon,
+              static_cast<uint16_t>(paula_set_clear | paula_dma_enable | (1 << c)));
         std::vector<int16_t> out = mix(8820);
         double left = dsp_rms(dsp_side(out, 0)), right = dsp_rms(dsp_side(out, 1));
         if (left_side[c]) {
@@ -99,9 +100,9 @@ TEST_F(Paula, ChannelsGoLeftOrRight) {
 TEST_F(Paula, VolumeScalesTheLevelAndStopsAt64) {
     struct row {
         uint16_t volume;
-        double relative;  // to volume 64
-    } rows[] = {{64, 1.0}, {32, 0.5}, {16, 0.25}, {1, 1.0 / 64}, {0, 0.0},
-                {65, 1.0}, {127, 1.0}, {0x80, 0.0}, {0xC0, 1.0}, {0x0120, 0.5}};
+        double relative; // to volume 64
+    } rows[] = {{64, 1.0}, {32, 0.5},  {16, 0.25},  {1, 1.0 / 64}, {0, 0.0},
+                {65, 1.0}, {127, 1.0}, {0x80, 0.0}, {0xC0, 1.0},   {0x0120, 0.5}};
     double full = 0;
     for (const row& w : rows) {
         SetUp();
@@ -134,7 +135,7 @@ TEST_F(Paula, LoopingIsSeamless) {
     std::vector<int16_t> looped = mix(20000);
 
     SetUp();
-    square(0x4000, 32, 200);  // 200 copies cover the 20000 frames
+    square(0x4000, 32, 200); // 200 copies cover the 20000 frames
     channel(0, 0x4000, 16 * 200, 300, 64);
     write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);
     std::vector<int16_t> flat = mix(20000);
@@ -144,7 +145,7 @@ TEST_F(Paula, LoopingIsSeamless) {
 // The usual one-shot-then-loop: start a block, then point the registers at
 // the loop, which the next reload takes.
 TEST_F(Paula, ReloadTakesTheRegistersWrittenAfterTheStart) {
-    for (int i = 0; i < 64; ++i) ram_[0x5000 + i] = static_cast<uint8_t>(i * 3 - 90);  // attack
+    for (int i = 0; i < 64; ++i) ram_[0x5000 + i] = static_cast<uint8_t>(i * 3 - 90); // attack
     square(0x6000, 16);
     channel(3, 0x5000, 32, 250, 50);
     write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 8);
@@ -152,7 +153,7 @@ TEST_F(Paula, ReloadTakesTheRegistersWrittenAfterTheStart) {
     std::vector<int16_t> played = mix(15000);
 
     SetUp();
-    memcpy(&ram_[0x10000], &ram_[0x5000], 0);  // (fresh RAM after SetUp)
+    memcpy(&ram_[0x10000], &ram_[0x5000], 0); // (fresh RAM after SetUp)
     for (int i = 0; i < 64; ++i) ram_[0x10000 + i] = static_cast<uint8_t>(i * 3 - 90);
     square(0x10000 + 64, 16, 500);
     channel(3, 0x10000, 32 + 8 * 500, 250, 50);
@@ -184,7 +185,7 @@ TEST_F(Paula, DmaControl) {
 
 TEST_F(Paula, AudioInterruptsAtStartAndReload) {
     square(0x1000, 32);
-    write(paula_reg_intena, paula_set_clear | paula_int_enable | 0x0100);  // channel 1 only
+    write(paula_reg_intena, paula_set_clear | paula_int_enable | 0x0100); // channel 1 only
     channel(1, 0x1000, 16, 200, 64);
     channel(0, 0x1000, 16, 200, 64);
     write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);
@@ -197,7 +198,7 @@ TEST_F(Paula, AudioInterruptsAtStartAndReload) {
     write(paula_reg_intreq, 0x0180);
     EXPECT_EQ(irq_.level, 0);
     // The reload comes after 32 samples of 200 clocks each.
-    const double reload_frames = 32 * 200 * rate / 3546895.0;  // 79.57
+    const double reload_frames = 32 * 200 * rate / 3546895.0; // 79.57
     mix(static_cast<int>(reload_frames) - 1);
     EXPECT_EQ(irq_.level, 0);
     mix(2);
@@ -235,7 +236,7 @@ TEST_F(Paula, OutputDoesNotDependOnHowFramesAreSplit) {
     std::vector<int16_t> rest = mix(882 * 3 - 1001);
     again.insert(again.end(), rest.begin(), rest.end());
     EXPECT_EQ(pieces, again);
-    EXPECT_NE(whole, again);  // the volume change shows
+    EXPECT_NE(whole, again); // the volume change shows
 }
 
 // The high note of the measure: a 32-byte square at period 127.

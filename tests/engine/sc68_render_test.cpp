@@ -28,7 +28,8 @@ std::set<std::string> listing(const std::string& dir) {
     std::set<std::string> names;
     DIR* d = opendir(dir.c_str());
     while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.insert(e->d_name);
     closedir(d);
     return names;
 }
@@ -62,7 +63,8 @@ class Sc68Render : public ::testing::Test {
         }
         image_ = sc68_pack_build(spec);
         std::ofstream(work_ + "/tune.sc68", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
+            .write(reinterpret_cast<const char*>(image_.data()),
+                   static_cast<std::streamsize>(image_.size()));
         std::ofstream(work_ + "/junk.sc68") << "this is not music";
     }
     void TearDown() override {
@@ -73,7 +75,8 @@ class Sc68Render : public ::testing::Test {
         std::string command = "cd '" + work_ + "' && '" SC68_RENDER_PATH "' " + arguments + " >'" +
                               capture_ + "/out' 2>'" + capture_ + "/err'";
         int raw = system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture_ + "/out"), slurp(capture_ + "/err")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture_ + "/out"),
+                slurp(capture_ + "/err")};
     }
     std::vector<int16_t> engine_render(int track, int frames) {
         api68_init_t init{};
@@ -109,7 +112,8 @@ TEST_F(Sc68Render, BadArgumentsGiveTheUsage) {
     for (const char* arguments : cases) {
         run_result r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
-        EXPECT_EQ(r.err.rfind("usage: sc68-render IMAGE OUT.wav SECONDS [--track N]\n", 0), 0u) << arguments;
+        EXPECT_EQ(r.err.rfind("usage: sc68-render IMAGE OUT.wav SECONDS [--track N]\n", 0), 0u)
+            << arguments;
         EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"})) << arguments;
     }
 }
@@ -151,7 +155,7 @@ TEST_F(Sc68Render, WritesTheEnginesSamplesAsWav) {
         EXPECT_EQ(u32(4), wav.size() - 8);
         EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
         EXPECT_EQ(u32(16), 16u);
-        EXPECT_EQ(u32(20), 1u | 2u << 16);  // PCM, stereo
+        EXPECT_EQ(u32(20), 1u | 2u << 16); // PCM, stereo
         EXPECT_EQ(u32(24), 44100u);
         EXPECT_EQ(u32(28), 176400u);
         EXPECT_EQ(u32(32), 4u | 16u << 16);
@@ -160,7 +164,8 @@ TEST_F(Sc68Render, WritesTheEnginesSamplesAsWav) {
         std::vector<int16_t> expected = engine_render(track, 22050);
         bool same = true;
         for (size_t i = 0; i < expected.size() && same; ++i) {
-            int16_t v = static_cast<int16_t>(uint8_t(wav[44 + 2 * i]) | uint8_t(wav[45 + 2 * i]) << 8);
+            int16_t v =
+                static_cast<int16_t>(uint8_t(wav[44 + 2 * i]) | uint8_t(wav[45 + 2 * i]) << 8);
             same = v == expected[i];
         }
         EXPECT_TRUE(same);
@@ -179,14 +184,17 @@ TEST_F(Sc68Render, InfoDescribesTheImage) {
                      "  replay rate: 50 Hz\n"
                      "  hardware: Amiga/Paula (4)\n"
                      "  length: 100000 frames, 2000000 ms (0:33:20)\n"
-                     "  data: " + std::to_string(fixture_tone_size) + " bytes at $8000\n"
-                     "track 2: Right\n"
-                     "  author: Tester\n"
-                     "  composer: Tester\n"
-                     "  replay rate: 50 Hz\n"
-                     "  hardware: Amiga/Paula (4)\n"
-                     "  length: 100000 frames, 2000000 ms (0:33:20)\n"
-                     "  data: " + std::to_string(fixture_tone_size) + " bytes at $8000\n");
+                     "  data: " +
+                         std::to_string(fixture_tone_size) +
+                         " bytes at $8000\n"
+                         "track 2: Right\n"
+                         "  author: Tester\n"
+                         "  composer: Tester\n"
+                         "  replay rate: 50 Hz\n"
+                         "  hardware: Amiga/Paula (4)\n"
+                         "  length: 100000 frames, 2000000 ms (0:33:20)\n"
+                         "  data: " +
+                         std::to_string(fixture_tone_size) + " bytes at $8000\n");
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
 }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 // One side (0 left, 1 right) of interleaved stereo frames, from `first` on.
-inline std::vector<double> dsp_side(const std::vector<int16_t>& frames, int side, size_t first = 0) {
+inline std::vector<double> dsp_side(const std::vector<int16_t>& frames, int side,
+                                    size_t first = 0) {
     std::vector<double> out;
     for (size_t i = 2 * first + side; i < frames.size(); i += 2) out.push_back(frames[i]);
     return out;
@@ -43,8 +44,8 @@ inline std::vector<double> dsp_power_spectrum(const std::vector<double>& x, size
     std::vector<std::complex<double>> a(n);
     for (size_t i = 0; i < n; ++i) {
         double t = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n);
-        double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
-                   0.01168 * std::cos(3 * t);
+        double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[i] = x[i] * w;
     }
     dsp_fft(&a);
@@ -61,7 +62,8 @@ inline double dsp_peak_hz(const std::vector<double>& x, double rate) {
     size_t best = 1;
     for (size_t i = 2; i + 1 < p.size(); ++i)
         if (p[i] > p[best]) best = i;
-    double l = std::log(p[best - 1] + 1e-30), c = std::log(p[best]), r = std::log(p[best + 1] + 1e-30);
+    double l = std::log(p[best - 1] + 1e-30), c = std::log(p[best]),
+           r = std::log(p[best + 1] + 1e-30);
     double offset = 0.5 * (l - r) / (l - 2 * c + r);
     return (static_cast<double>(best) + offset) * rate / static_cast<double>(n);
 }
@@ -79,17 +81,19 @@ inline double dsp_alias_rejection_db(const std::vector<double>& x, double rate, 
     while (n * 2 <= x.size()) n *= 2;
     std::vector<double> p = dsp_power_spectrum(x, n);
     const double bin_hz = rate / static_cast<double>(n);
-    const double guard = 6.0;  // bins around a harmonic that belong to it under the window
+    const double guard = 6.0; // bins around a harmonic that belong to it under the window
     std::vector<bool> harmonic(p.size(), false);
     for (size_t i = 0; i < p.size(); ++i) {
         double f = static_cast<double>(i) * bin_hz;
         double k = std::round(f / f0);
-        if (std::fabs(f - k * f0) <= guard * bin_hz) harmonic[i] = true;  // k = 0 is DC
+        if (std::fabs(f - k * f0) <= guard * bin_hz) harmonic[i] = true; // k = 0 is DC
     }
     double strongest = 0, other = 1e-30;
     for (size_t i = 0; i < p.size(); ++i) {
-        if (harmonic[i]) strongest = std::max(strongest, p[i]);
-        else other = std::max(other, p[i]);
+        if (harmonic[i])
+            strongest = std::max(strongest, p[i]);
+        else
+            other = std::max(other, p[i]);
     }
     return 10.0 * std::log10(strongest / other);
 }

@@ -12,7 +12,7 @@
 struct test_heap {
     static inline int allocations = 0;
     static inline int live = 0;
-    static inline int fail_at = -1;  // the n-th allocation from now (0 = next) fails
+    static inline int fail_at = -1; // the n-th allocation from now (0 = next) fails
 
     static void* alloc(size_t size) {
         int n = allocations++;
@@ -31,7 +31,9 @@ struct test_heap {
     }
 };
 
-inline sc68_allocator test_allocator() { return sc68_allocator{test_heap::alloc, test_heap::release}; }
+inline sc68_allocator test_allocator() {
+    return sc68_allocator{test_heap::alloc, test_heap::release};
+}
 
 inline std::vector<std::string> take_errors(engine_errors* errors) {
     std::vector<std::string> texts;

@@ -15,7 +15,8 @@ void sc68_pack_put32(std::vector<uint8_t>* image, size_t offset, uint32_t value)
     for (int i = 0; i < 4; ++i) (*image)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void sc68_pack_chunk(std::vector<uint8_t>* image, const char* id, const void* payload, size_t size) {
+void sc68_pack_chunk(std::vector<uint8_t>* image, const char* id, const void* payload,
+                     size_t size) {
     size_t at = image->size();
     image->resize(at + 8 + size);
     (*image)[at] = 'S';

@@ -33,7 +33,7 @@ struct sc68_pack_track {
     uint32_t frames = 0;
     uint32_t rate = 0;
     uint32_t hardware = 0;
-    std::vector<uint8_t> data;  // empty: no "DA" (the track takes the previous one's)
+    std::vector<uint8_t> data; // empty: no "DA" (the track takes the previous one's)
 };
 
 struct sc68_pack_image {

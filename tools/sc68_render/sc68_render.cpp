@@ -15,7 +15,7 @@ namespace {
 
 constexpr int output_rate = 44100;
 constexpr int block_frames = 4410;
-constexpr double longest_seconds = 24000.0;  // keeps the WAV sizes inside 32 bits
+constexpr double longest_seconds = 24000.0; // keeps the WAV sizes inside 32 bits
 
 int usage() {
     fprintf(stderr, "usage: sc68-render IMAGE OUT.wav SECONDS [--track N]\n"
@@ -31,7 +31,8 @@ bool read_file(const char* path, std::vector<uint8_t>* bytes) {
     }
     uint8_t buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + n);
     bool ok = ferror(f) == 0;
     if (!ok) fprintf(stderr, "sc68-render: cannot read %s: %s\n", path, strerror(errno));
     fclose(f);
@@ -90,7 +91,7 @@ void wav_header(uint8_t* h, uint32_t frames) {
     put32(h + 4, 36 + data_bytes);
     memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
-    put16(h + 20, 1);  // PCM
+    put16(h + 20, 1); // PCM
     put16(h + 22, 2);
     put32(h + 24, output_rate);
     put32(h + 28, output_rate * 4);
@@ -161,7 +162,8 @@ int render(const char* image_path, const char* out_path, double seconds, int tra
     bool ok = fwrite(header, 1, sizeof header, out) == sizeof header;
     uint32_t done = 0;
     while (ok) {
-        for (uint32_t i = 0; i < 2 * frames; ++i) put16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
+        for (uint32_t i = 0; i < 2 * frames; ++i)
+            put16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
         ok = fwrite(bytes.data(), 4, frames, out) == frames;
         done += frames;
         if (done >= total) break;
@@ -169,7 +171,7 @@ int render(const char* image_path, const char* out_path, double seconds, int tra
         api68_process(engine, block.data(), static_cast<int>(frames));
     }
     if (fclose(out) != 0) ok = false;
-    print_errors(engine);  // what went wrong on the way, if anything
+    print_errors(engine); // what went wrong on the way, if anything
     api68_shutdown(engine);
     if (!ok) {
         fprintf(stderr, "sc68-render: cannot write %s\n", out_path);
