@@ -507,6 +507,18 @@ TEST_F(Engine, AudioInterruptsReachTheMusic) {
     EXPECT_EQ(errors(), "");
 }
 
+TEST_F(Engine, BeamCounterEmptySpaceAndByteWrites) {
+    ASSERT_NE(open_with(image_of({paula_track(FIXTURE(hardware))})), nullptr);
+    render(1);
+    EXPECT_EQ(errors(), "") << "the wait for the next line returned";
+    uint16_t first = ram16(engine_, 0x1000), second = ram16(engine_, 0x1002);
+    EXPECT_NE(first, second);
+    EXPECT_LT(first & 0xFF, 227) << "colour clocks in a line";
+    EXPECT_EQ(ram16(engine_, 0x1004), 0xFFFF);
+    EXPECT_EQ(api68_machine(engine_)->paula.channel[0].volume, 0x2121);
+    EXPECT_EQ(api68_machine(engine_)->paula.channel[0].gain, 0x21);
+}
+
 TEST_F(Engine, TrackWithoutPaulaRunsButIsSilent) {
     sc68_pack_track t = paula_track(FIXTURE(tone), tone_d0(428, 15, 64));
     t.hardware = 1;

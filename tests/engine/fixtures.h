@@ -15,6 +15,8 @@ extern const uint8_t fixture_faults[];
 extern const size_t fixture_faults_size;
 extern const uint8_t fixture_interrupt[];
 extern const size_t fixture_interrupt_size;
+extern const uint8_t fixture_hardware[];
+extern const size_t fixture_hardware_size;
 
 #define FIXTURE(name) std::vector<uint8_t>(fixture_##name, fixture_##name + fixture_##name##_size)
 
