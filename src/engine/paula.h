@@ -1,5 +1,15 @@
 // Paula's four audio DMA channels, its audio registers and interrupt bits, and
 // the mixer that turns the channels' sample steps into band-limited 16-bit stereo.
+//
+// Each channel's output is the staircase Paula's DAC makes: a level (sample
+// times volume) held for `period` colour clocks. Every change of level is added
+// to the output as a band-limited step (the integral of a 12-frame Kaiser-
+// windowed sinc, cut-off 0.31 of the output rate, tabulated at 128 phases and
+// interpolated), timed exactly on the colour clock, so high notes do not alias.
+// After the mix, a one-pole low-pass at 4.42 kHz gives the A500's output its
+// character (the fixed filter; the switchable "LED" filter stays off).
+// Channels 0 and 3 go left, 1 and 2 right. Not modelled: ADKCON modulation
+// (the register is kept and reads back) and AUDxDAT playback without DMA.
 #pragma once
 
 #include <cstdint>
