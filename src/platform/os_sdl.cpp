@@ -4,6 +4,7 @@
 #include "platform/os.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -81,6 +82,9 @@ SDL_DisplayMode sdl_fullscreen_mode;
 int32_t sdl_cursor_count = 0;
 bool sdl_quit_pending = false;
 int32_t sdl_quit_code = 0;
+// Ctrl+C or a SIGTERM: turned into a close request on the next poll, so the
+// program still shuts down in order and puts the display mode back.
+volatile std::sig_atomic_t sdl_interrupted = 0;
 uintptr_t sdl_buttons = 0;
 os_window sdl_focus{};
 
@@ -384,6 +388,21 @@ uint32_t sdl_timer_tick(uint32_t interval, void* param) {
     return interval;
 }
 
+void sdl_on_interrupt(int) { sdl_interrupted = 1; }
+
+// Only where nobody else has claimed the signal.
+void sdl_catch_interrupts() {
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = sdl_on_interrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
 } // namespace
 
 void os_start() {
@@ -392,8 +411,9 @@ void os_start() {
     // end the program behind its back.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // With SDL's handlers for SIGINT and SIGTERM in place its X11 message
-    // boxes fail at once; Ctrl+C simply ends the program instead.
+    // boxes fail at once; ours only raise a flag that the next poll reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_catch_interrupts();
     sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
     if (sdl_started) sdl_timer_event = SDL_RegisterEvents(1);
     if (sdl_timer_event == uint32_t(-1)) sdl_timer_event = 0;
@@ -628,6 +648,16 @@ bool os_kill_timer(os_window window, uintptr_t id) {
 }
 
 bool os_peek_message(os_message* message) {
+    if (sdl_interrupted) {
+        sdl_interrupted = 0;
+        for (int i = 0; i < sdl_max_windows; i++) {
+            if (!sdl_windows[i].used) continue;
+            *message = {sdl_window_handle(i), os_msg_close, 0, 0};
+            return true;
+        }
+        *message = {os_window{}, os_msg_quit, 0, 0};
+        return true;
+    }
     if (sdl_started) {
         SDL_Event e;
         while (SDL_PollEvent(&e))

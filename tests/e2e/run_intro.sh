@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the intro on the current X display, checks its window and picture,
 # ends it one way and checks that it exits promptly with status 0.
-#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close SCREENSHOT.png [SECONDS]
+#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close|terminate SCREENSHOT.png [SECONDS]
 # With SECONDS the screenshot is taken that long after the first frame, so
 # that the picture has something typed on it.
 set -u
@@ -53,6 +53,7 @@ case $ending in
 escape) xdotool key Escape ;;
 click) xdotool mousemove $((X + 360)) $((Y + 288)) click 1 ;;
 close) "$send_close" "$wid" || fail "could not send the close request" ;;
+terminate) kill -TERM "$pid" ;;
 *) fail "unknown ending" ;;
 esac
 
