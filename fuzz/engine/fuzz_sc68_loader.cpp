@@ -26,8 +26,10 @@ bool inside(const sc68_disk* disk, const void* p, uint32_t length) {
     return first >= disk->content && first + length <= disk->content + disk->content_size;
 }
 
+// Texts point into the content (not zero-terminated) or are the "???" default.
 bool literal_or_inside(const sc68_disk* disk, sc68_text text) {
-    return strncmp(text.chars, "???", 4) == 0 || inside(disk, text.chars, text.length);
+    return inside(disk, text.chars, text.length) ||
+           (text.length == 3 && memcmp(text.chars, "???", 4) == 0);
 }
 
 } // namespace

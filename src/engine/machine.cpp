@@ -146,7 +146,10 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
         outcome = machine_crashed;
         m->crash_vector = (m->rom_hit - crash_entry) / 2;
         // The frame: SR and PC; bus and address errors push 8 bytes more first.
-        uint32_t frame = cpu->a[7] + (m->crash_vector == 2 || m->crash_vector == 3 ? 8 : 0);
+        // In 64 bits: a stack pointer near the top of the address space must
+        // not wrap round into RAM.
+        uint64_t frame =
+            uint64_t{cpu->a[7]} + (m->crash_vector == 2 || m->crash_vector == 3 ? 8 : 0);
         m->crash_pc = frame + 6 <= machine_ram_size ? get32(m->ram + frame + 2) & 0xFFFFFF : 0;
     } else if (cpu->halted) {
         outcome = machine_halted;

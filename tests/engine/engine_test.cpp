@@ -442,11 +442,12 @@ TEST_F(Engine, CallsThatGoWrongEndCleanly) {
         {"returns", 0, nullptr},
         {"loops for ever", 1, "music #0 : play cut off after 141875 cycles"},
         // The addresses are the fixture's: its labels illegal, odd, divide and trap
-        // at $8044, $8046, $804C and $8052; the frames hold the 68000's PCs.
-        {"illegal instruction", 2, "music #0 : play ended by illegal instruction at $008044\n"},
-        {"address error", 3, "music #0 : play ended by address error at $00804a\n"},
-        {"divide by zero", 4, "music #0 : play ended by division by zero at $008050\n"},
-        {"TRAP", 5, "music #0 : play ended by TRAP #3 at $008054\n"},
+        // at $8046, $8048, $804E and $8054; the frames hold the 68000's PCs.
+        {"illegal instruction", 2, "music #0 : play ended by illegal instruction at $008046\n"},
+        {"address error", 3, "music #0 : play ended by address error at $00804c\n"},
+        {"divide by zero", 4, "music #0 : play ended by division by zero at $008052\n"},
+        {"TRAP", 5, "music #0 : play ended by TRAP #3 at $008056\n"},
+        {"frame outside RAM", 8, "music #0 : play ended by address error at $000000\n"},
         {"double bus fault", 6, "music #0 : play halted the 68000"},
         {"STOP", 7, nullptr},
         {"init loops for ever", 0x100, "music #0 : init cut off after 7093790 cycles"},
