@@ -48,16 +48,6 @@ inline object_vertex rotate(object_vertex p, const rotation& r) {
 
 screen_position screen_positions[cube_model_vertex_count];
 
-// Every polygon's fill runs over the rows of all the object's vertices, which
-// do not move while a frame is drawn: measured once a frame, then reused.
-float frame_row_top;
-float frame_row_bottom;
-
-void measure_object_rows() {
-    row_top = frame_row_top;
-    row_bottom = frame_row_bottom;
-}
-
 } // namespace
 
 rgb_colour cube_shade_colour(int32_t ramp, float intensity) {
@@ -84,35 +74,39 @@ namespace {
 void draw_edge(int32_t a, int32_t b, rgb_colour colour) {
     // Only a hand-made decal list could name a vertex the object lacks.
     if (a < 0 || b < 0 || a >= vertex_count || b >= vertex_count) return;
-    draw_line(screen_positions[a].column, screen_positions[a].row, screen_positions[b].column,
-              screen_positions[b].row, colour, 1);
+    polygon_edge(screen_positions[a].column, screen_positions[a].row, screen_positions[b].column,
+                 screen_positions[b].row, colour);
 }
 
+// Each polygon is filled over the object's rows, which row_top and row_bottom
+// hold for the whole frame.
 void draw_face(const face_record& face) {
-    reset_spans(1);
     const rgb_colour face_colour = cube_shade_colour(face.colour_index, face.intensity);
     const int32_t* c = face.vertex_index;
-    // The two triangles (c0, c1, c3) and (c1, c2, c3), diagonal walked twice.
+    polygon_begin(1);
+    // The two triangles (c0, c1, c3) and (c1, c2, c3). Their shared diagonal
+    // is walked once: a second walk would put down the same pixels again.
     draw_edge(c[0], c[1], face_colour);
     draw_edge(c[1], c[3], face_colour);
     draw_edge(c[3], c[0], face_colour);
     draw_edge(c[1], c[2], face_colour);
     draw_edge(c[2], c[3], face_colour);
-    draw_edge(c[3], c[1], face_colour);
-    measure_object_rows();
-    fill_spans(face_colour);
-    reset_spans(1);
+    polygon_fill(face_colour);
 
     const rgb_colour decal_colour = cube_shade_colour(decal_colour_ramp, face.intensity);
-    if (face.face_id < 0 || face.face_id >= cube_face_count) return;
-    const decal_entry* entries = decal_lists[face.face_id];
-    const int32_t count = decal_count[face.face_id];
+    const bool has_decals = face.face_id >= 0 && face.face_id < cube_face_count;
+    const decal_entry* entries = has_decals ? decal_lists[face.face_id] : nullptr;
+    const int32_t count = has_decals ? decal_count[face.face_id] : 0;
+    // Edges after the last polygon end are outlined but never filled.
+    int32_t last_end = -1;
+    for (int32_t i = 0; i < count; ++i)
+        if (entries[i].a == decal_polygon_end) last_end = i;
+    polygon_begin(last_end >= 0);
     for (int32_t i = 0; i < count; ++i) {
         const decal_entry e = entries[i];
         if (e.a == decal_polygon_end) {
-            measure_object_rows();
-            fill_spans(decal_colour);
-            reset_spans(1);
+            polygon_fill(decal_colour);
+            polygon_begin(i < last_end);
         } else if (e.b != decal_polygon_end) {
             draw_edge(e.a, e.b, decal_colour);
         }
@@ -204,9 +198,9 @@ void cube_draw_frame() {
         screen_positions[i] = cube_screen_position(projected_points[i]);
     }
 
+    // Every polygon's fill runs over the rows of all the object's vertices,
+    // which do not move while a frame is drawn: measured once, for all of them.
     measure_row_range(projected_points, vertex_count, centre_row);
-    frame_row_top = row_top;
-    frame_row_bottom = row_bottom;
 
     for (face_record& face : face_table) face.rotated_normal = rotate(face.model_normal, r);
 

@@ -1,5 +1,6 @@
 #include "render/raster.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/screen_buffer.h"
@@ -156,6 +157,91 @@ inline bool inside_area(int32_t x, int32_t y) {
     return x >= 0 && x < raster_area_width && y >= 0 && y < raster_area_height;
 }
 
+// The rows the current polygon's fill covers, [first, last).
+int32_t polygon_first_row = 0;
+int32_t polygon_last_row = 0;
+
+inline bool polygon_fill_covers(int32_t y) {
+    return uint32_t(y - polygon_first_row) < uint32_t(polygon_last_row - polygon_first_row);
+}
+
+// Where one walk lies on each row: its first and its last column there. One
+// spare row takes the walk's last step. Only edges inside the area use it.
+int32_t walk_first[raster_area_height + 1];
+int32_t walk_last[raster_area_height + 1];
+
+// The Bresenham walk of draw_line from (x, y) down to row ye, both ends in
+// the area, noting only where it is on each row; it stores every step without
+// a test, so the walk has no branch that depends on the line's slope pattern.
+// Returns whether the line is shallow (walk_last is then set as well).
+bool walk_rows(int32_t x, int32_t y, int32_t xe, int32_t ye) {
+    const int32_t dx = xe >= x ? xe - x : x - xe;
+    const int32_t dy = ye - y;
+    const int32_t sx = xe >= x ? 1 : -1;
+    // minor is all ones when the error term takes the minor step (e >= 0),
+    // in plain arithmetic so that the compiler does not branch on it.
+    if (dx > dy) {
+        const int32_t major_e = 2 * dy, minor_e = 2 * (dy - dx) - major_e;
+        int32_t e = 2 * dy - dx;
+        walk_first[y] = walk_last[y] = x;
+        for (int32_t i = 0; i < dx; ++i) {
+            const int32_t minor = ~(e >> 31);
+            // The step that leaves a row writes the next row's first column
+            // last, so that is the one that stays.
+            walk_first[y + 1] = x + sx;
+            y -= minor;
+            e += major_e + (minor & minor_e);
+            x += sx;
+            walk_last[y] = x;
+        }
+        return true;
+    }
+    const int32_t major_e = 2 * dx, minor_e = 2 * (dx - dy) - major_e;
+    int32_t e = 2 * dx - dy;
+    walk_first[y] = x;
+    for (int32_t i = 0; i < dy; ++i) {
+        const int32_t minor = ~(e >> 31);
+        x += minor & sx;
+        e += major_e + (minor & minor_e);
+        walk_first[++y] = x;
+    }
+    return false;
+}
+
+// An edge of the current polygon through the area's border: the walk of
+// draw_line, recording each pixel inside the area and writing it only on rows
+// the fill does not cover.
+void trace_clipped_edge(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word) {
+    const int32_t dx = xe >= x ? xe - x : x - xe;
+    const int32_t dy = ye - y;
+    const int32_t sx = xe >= x ? 1 : -1;
+    const auto visit = [&](int32_t px, int32_t py) {
+        if (!inside_area(px, py)) return;
+        extend_span(px, py);
+        if (!polygon_fill_covers(py)) row_pixels(py)[px] = word;
+    };
+    visit(x, y);
+    if (dx > dy) {
+        int32_t e = 2 * dy - dx;
+        for (int32_t i = 0; i < dx; ++i) {
+            const int32_t minor = e >= 0;
+            y += minor;
+            e += minor ? 2 * (dy - dx) : 2 * dy;
+            x += sx;
+            visit(x, y);
+        }
+    } else {
+        int32_t e = 2 * dx - dy;
+        for (int32_t i = 0; i < dy; ++i) {
+            const int32_t minor = e >= 0;
+            x += minor ? sx : 0;
+            e += minor ? 2 * (dx - dy) : 2 * dx;
+            ++y;
+            visit(x, y);
+        }
+    }
+}
+
 } // namespace
 
 void reset_spans(int32_t enabled) {
@@ -207,15 +293,21 @@ void measure_row_range(const projected_point* points, int32_t count, float centr
     if (row_bottom > 256.0f) row_bottom = 256.0f;
 }
 
-void fill_spans(rgb_colour colour) {
-    // Clamping before the truncation fills exactly the rows the truncated range
+void filled_rows(int32_t* first, int32_t* last) {
+    // Clamping before the truncation gives exactly the rows the truncated range
     // would, without converting a float that does not fit an integer.
     float top = row_top, bottom = row_bottom;
+    *first = *last = 0;
     if (!(top < bottom)) return;
     if (top < 0.0f) top = 0.0f;
     if (bottom > float(raster_area_height)) bottom = float(raster_area_height);
-    int32_t first = static_cast<int32_t>(top);
-    int32_t last = static_cast<int32_t>(bottom);
+    *first = static_cast<int32_t>(top);
+    *last = static_cast<int32_t>(bottom);
+}
+
+void fill_spans(rgb_colour colour) {
+    int32_t first, last;
+    filled_rows(&first, &last);
     // Rows untouched since the last reset are empty and fill nothing.
     if (first < touched_first) first = touched_first;
     if (last > touched_last + 1) last = touched_last + 1;
@@ -226,5 +318,64 @@ void fill_spans(rgb_colour colour) {
         const int32_t from = entry.min_x < 0 ? 0 : entry.min_x;
         const int32_t to = entry.max_x > raster_area_width ? raster_area_width : entry.max_x;
         if (from < to) paint_run(row_pixels(y) + from, to - from, word);
+    }
+}
+
+void polygon_begin(int32_t filled) {
+    reset_spans(1);
+    polygon_first_row = polygon_last_row = 0;
+    if (filled != 0) filled_rows(&polygon_first_row, &polygon_last_row);
+}
+
+void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour) {
+    if (y0 == y1) return;
+    if (y1 < y0) {
+        const int32_t tx = x0, ty = y0;
+        x0 = x1, y0 = y1, x1 = tx, y1 = ty;
+    }
+    const uint32_t word = packed_pixel(colour);
+    if (!inside_area(x0, y0) || !inside_area(x1, y1)) {
+        trace_clipped_edge(x0, y0, x1, y1, word);
+        return;
+    }
+    touch_rows(y0, y1);
+    // A walk's pixels on one row are one run: record its ends.
+    const bool shallow = walk_rows(x0, y0, x1, y1);
+    if (shallow) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            const int32_t a = walk_first[y], b = walk_last[y];
+            span_entry& entry = span_table[y];
+            entry.min_x = std::min(entry.min_x, std::min(a, b));
+            entry.max_x = std::max(entry.max_x, std::max(a, b));
+        }
+    } else {
+        for (int32_t y = y0; y <= y1; ++y) {
+            const int32_t a = walk_first[y];
+            span_entry& entry = span_table[y];
+            entry.min_x = std::min(entry.min_x, a);
+            entry.max_x = std::max(entry.max_x, a);
+        }
+    }
+    // Rows the fill will not paint get their run here: usually none or one.
+    const auto put_run = [&](int32_t y) {
+        const int32_t a = walk_first[y], b = shallow ? walk_last[y] : a;
+        const int32_t from = std::min(a, b);
+        paint_run(row_pixels(y) + from, std::max(a, b) - from + 1, word);
+    };
+    for (int32_t y = y0; y <= y1 && y < polygon_first_row; ++y) put_run(y);
+    for (int32_t y = std::max(y0, polygon_last_row); y <= y1; ++y) put_run(y);
+}
+
+void polygon_fill(rgb_colour colour) {
+    // On a covered row the edge pixels all lie from min_x to max_x and have
+    // the fill's colour, so together with the fill they are exactly that run,
+    // both ends included. A row with a single recorded column is its one pixel.
+    int32_t first = polygon_first_row < touched_first ? touched_first : polygon_first_row;
+    int32_t last = polygon_last_row > touched_last + 1 ? touched_last + 1 : polygon_last_row;
+    const uint32_t word = packed_pixel(colour);
+    for (int32_t y = first; y < last; ++y) {
+        const span_entry entry = span_table[y];
+        if (entry.min_x > entry.max_x) continue;
+        paint_run(row_pixels(y) + entry.min_x, entry.max_x - entry.min_x + 1, word);
     }
 }

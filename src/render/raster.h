@@ -45,3 +45,17 @@ void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record);
 void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, int32_t record);
 void measure_row_range(const projected_point* points, int32_t count, float centre_row);
 void fill_spans(rgb_colour colour);
+
+// The rows fill_spans paints for the current row range: first up to but not
+// including last, none when first >= last.
+void filled_rows(int32_t* first, int32_t* last);
+
+// A polygon as the cube draws it, the same pixels as reset_spans(1), then
+// draw_line with record 1 for each edge, then fill_spans, but without writing
+// an edge pixel that the fill paints over anyway. The polygon's colour, and
+// the row range the fill will use (already in row_top and row_bottom), are
+// fixed from polygon_begin on. A polygon begun with filled 0 is an outline:
+// all its edge pixels are written and polygon_fill is not called.
+void polygon_begin(int32_t filled);
+void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour);
+void polygon_fill(rgb_colour colour);

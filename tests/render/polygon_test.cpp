@@ -1,0 +1,162 @@
+// The cube's polygon path (polygon_begin, polygon_edge, polygon_fill) against
+// the plain calls it stands for: reset_spans, draw_line with recording, and
+// fill_spans over the same row range. Both must leave the same bytes and the
+// same span table.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/raster.h"
+#include "render/screen_buffer.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr rgb_colour colour = {10, 200, 30};
+// Pixels neither path writes must keep this.
+constexpr uint8_t backdrop = 0x5a;
+
+struct polygon_case {
+    const char* name;
+    std::vector<std::array<int, 4>> edges;
+    bool filled;
+    float top, bottom;
+};
+
+const std::vector<polygon_case> polygon_cases = {
+    {"triangle, bottom row outside the fill",
+     {{50, 10, 90, 40}, {90, 40, 20, 60}, {20, 60, 50, 10}},
+     true,
+     10.0f,
+     60.0f},
+    {"shallow edges meeting on the bottom row",
+     {{10, 30, 140, 50}, {140, 50, 60, 51}, {60, 51, 10, 30}},
+     true,
+     30.0f,
+     51.0f},
+    {"range cuts rows at both ends",
+     {{100, 5, 160, 80}, {160, 80, 70, 120}, {70, 120, 100, 5}},
+     true,
+     20.5f,
+     90.9f},
+    {"range below the polygon",
+     {{5, 5, 40, 20}, {40, 20, 5, 30}, {5, 30, 5, 5}},
+     true,
+     100.0f,
+     200.0f},
+    {"empty range", {{5, 5, 40, 20}, {40, 20, 5, 30}, {5, 30, 5, 5}}, true, 25.0f, 25.0f},
+    {"range clamped to the area",
+     {{0, 0, 319, 128}, {319, 128, 0, 255}, {0, 255, 0, 0}},
+     true,
+     -40.0f,
+     400.0f},
+    {"one column per row", {{30, 10, 30, 50}, {30, 50, 30, 10}}, true, 0.0f, 256.0f},
+    {"sliver of single and double columns",
+     {{30, 10, 31, 50}, {31, 50, 30, 90}},
+     true,
+     0.0f,
+     256.0f},
+    {"horizontal and zero-length edges add nothing",
+     {{10, 40, 80, 40}, {80, 40, 45, 90}, {45, 90, 10, 40}, {45, 90, 45, 90}},
+     true,
+     0.0f,
+     256.0f},
+    {"across the left border",
+     {{-30, 20, 40, 50}, {40, 50, -10, 90}, {-10, 90, -30, 20}},
+     true,
+     20.0f,
+     90.0f},
+    {"across the right border",
+     {{300, 20, 350, 60}, {350, 60, 290, 100}, {290, 100, 300, 20}},
+     true,
+     20.0f,
+     100.0f},
+    {"across the top and the bottom",
+     {{50, -20, 120, 140}, {120, 140, 60, 300}, {60, 300, 50, -20}},
+     true,
+     0.0f,
+     256.0f},
+    {"outline only", {{50, 10, 90, 40}, {90, 40, 20, 60}, {20, 60, 50, 10}}, false, 10.0f, 60.0f},
+    {"outline only, across the border",
+     {{-20, 10, 30, 40}, {30, 40, 20, 270}},
+     false,
+     0.0f,
+     256.0f},
+};
+
+struct drawn {
+    std::vector<uint8_t> pixels;
+    std::vector<span_entry> spans;
+};
+
+// The whole buffer, or only the back layer.
+drawn capture(size_t bytes) {
+    return {std::vector<uint8_t>(screen_buffer, screen_buffer + bytes),
+            std::vector<span_entry>(span_table, span_table + raster_area_height)};
+}
+
+drawn draw_plainly(const polygon_case& c, size_t bytes = screen_buffer_bytes) {
+    std::memset(screen_buffer, backdrop, bytes);
+    reset_spans(1);
+    for (const auto& e : c.edges) draw_line(e[0], e[1], e[2], e[3], colour, 1);
+    row_top = c.top;
+    row_bottom = c.bottom;
+    if (c.filled) fill_spans(colour);
+    return capture(bytes);
+}
+
+drawn draw_as_polygon(const polygon_case& c, size_t bytes = screen_buffer_bytes) {
+    std::memset(screen_buffer, backdrop, bytes);
+    row_top = c.top;
+    row_bottom = c.bottom;
+    polygon_begin(c.filled ? 1 : 0);
+    for (const auto& e : c.edges) polygon_edge(e[0], e[1], e[2], e[3], colour);
+    if (c.filled) polygon_fill(colour);
+    return capture(bytes);
+}
+
+size_t first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    return size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
+
+TEST_F(render_test, PolygonPathLeavesWhatThePlainCallsLeave) {
+    for (const polygon_case& c : polygon_cases) {
+        SCOPED_TRACE(c.name);
+        // Leftovers in the table from an earlier polygon must not matter.
+        reset_spans_to_start();
+        const drawn plain = draw_plainly(c);
+        reset_spans_to_start();
+        const drawn polygon = draw_as_polygon(c);
+        const size_t at = first_difference(plain.pixels, polygon.pixels);
+        EXPECT_EQ(at, plain.pixels.size())
+            << "first at pixel (" << at / 4 % 512 << ", " << at / 4 / 512 << ")";
+        for (int y = 0; y < raster_area_height; ++y) {
+            EXPECT_EQ(plain.spans[y].min_x, polygon.spans[y].min_x) << y;
+            EXPECT_EQ(plain.spans[y].max_x, polygon.spans[y].max_x) << y;
+        }
+    }
+}
+
+TEST_F(render_test, PolygonPathKeepsTheWalksOfEverySlope) {
+    // Every slope from one point, both ways round, filled over a range that
+    // leaves out the lower end's row: the edge pixels there must be exact.
+    for (int dx = -30; dx <= 30; ++dx) {
+        for (int dy = 1; dy <= 30; ++dy) {
+            SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+            const polygon_case c = {"",
+                                    {{100, 50, 100 + dx, 50 + dy}, {100 + dx, 50 + dy, 160, 50}},
+                                    true,
+                                    50.0f,
+                                    49.5f + float(dy)};
+            // The rows the walks can reach are enough to compare.
+            const size_t rows_bytes = size_t(96) * screen_buffer_width * 4;
+            const drawn plain = draw_plainly(c, rows_bytes);
+            const drawn polygon = draw_as_polygon(c, rows_bytes);
+            ASSERT_EQ(first_difference(plain.pixels, polygon.pixels), plain.pixels.size());
+        }
+    }
+}
+
+} // namespace
