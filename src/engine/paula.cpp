@@ -5,19 +5,18 @@
 
 namespace {
 
-constexpr int phases = 128; // step positions tabulated per output frame
+constexpr int phases = 2048; // step positions tabulated per output frame
 constexpr float output_gain = 2.0f;
 
 // The band-limited step, causal: blep[p].value[pad + k] is its value k + 1 - p / phases
-// frames after it starts, and .slope the difference to the next phase. The zeros
-// around the taps let a step be added in aligned groups of four frames
-// whatever its frame, so that one step's stores never straddle the next one's
-// loads.
+// frames after it starts; a step takes the nearest phase (1/4096 of a frame
+// at most away, which keeps the error some 100 dB down). The zeros around the
+// taps let a step be added in aligned groups of four frames whatever its
+// frame, so that one step's stores never straddle the next one's loads.
 constexpr int pad = 3;
 constexpr int group_taps = paula_kernel_taps + 4; // the taps spread over aligned groups
 struct blep_row {
-    float value[paula_kernel_taps + 8];
-    float slope[paula_kernel_taps + 8];
+    float value[group_taps + 4];
 };
 blep_row blep[phases + 1];
 bool blep_ready = false;
@@ -49,26 +48,23 @@ double kernel(double x) {
 }
 
 void build_blep() {
-    // Integrate the kernel on a fine grid (Simpson on each 1/phases step).
+    // Integrate the kernel over the table's grid; at 1/2048 of a frame the
+    // trapezoids are far finer than a float can tell.
     constexpr int points = paula_kernel_taps * phases;
     static double step[points + 1];
-    constexpr int sub = 8;
-    const double h = 1.0 / (phases * sub);
+    const double h = 1.0 / phases;
+    double previous = kernel(0.0);
     step[0] = 0.0;
     for (int j = 0; j < points; ++j) {
-        double x0 = static_cast<double>(j) / phases;
-        double s = kernel(x0) + kernel(x0 + sub * h);
-        for (int m = 1; m < sub; ++m) s += kernel(x0 + m * h) * (m % 2 == 1 ? 4.0 : 2.0);
-        step[j + 1] = step[j] + s * h / 3.0;
+        double next = kernel(static_cast<double>(j + 1) * h);
+        step[j + 1] = step[j] + 0.5 * (previous + next) * h;
+        previous = next;
     }
     const double total = step[points];
     memset(blep, 0, sizeof blep);
     for (int p = 0; p <= phases; ++p)
         for (int k = 0; k < paula_kernel_taps; ++k)
             blep[p].value[pad + k] = static_cast<float>(step[(k + 1) * phases - p] / total);
-    for (int p = 0; p < phases; ++p)
-        for (int k = 0; k < paula_kernel_taps; ++k)
-            blep[p].slope[pad + k] = blep[p + 1].value[pad + k] - blep[p].value[pad + k];
     blep_ready = true;
 }
 
@@ -133,25 +129,21 @@ __attribute__((always_inline)) inline void add_step(float* pending, float* chang
                                                     uint32_t phase, float phase_scale, int delta) {
     static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
     constexpr uint32_t mask = paula_ring_frames - 1;
-    float position = static_cast<float>(phase) * phase_scale;
-    int p = static_cast<int>(position);
+    int p = static_cast<int>(static_cast<float>(phase) * phase_scale + 0.5f);
     if (p > phases) p = phases;
-    float fraction = position - static_cast<float>(p);
     const uint32_t first = static_cast<uint32_t>(frame) + 1;
     const uint32_t offset = first & 3;
     const float* value = blep[p].value + pad - offset;
-    const float* slope = blep[p].slope + pad - offset;
     const float a = static_cast<float>(delta);
-    const float b = a * fraction;
     const uint32_t aligned = (first - offset) & mask;
     if (aligned <= paula_ring_frames - group_taps) {
         float* at = pending + aligned;
         for (int k = 0; k < group_taps; k += 4)
-            store4(at + k, load4(at + k) + a * load4(value + k) + b * load4(slope + k));
+            store4(at + k, load4(at + k) + a * load4(value + k));
     } else {
         for (int k = 0; k < group_taps; k += 4) {
             float* at = pending + ((aligned + k) & mask); // a group never wraps
-            store4(at, load4(at) + a * load4(value + k) + b * load4(slope + k));
+            store4(at, load4(at) + a * load4(value + k));
         }
     }
     change[(first + paula_kernel_taps) & mask] += a;

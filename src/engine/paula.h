@@ -4,8 +4,8 @@
 // Each channel's output is the staircase Paula's DAC makes: a level (sample
 // times volume) held for `period` colour clocks. Every change of level is added
 // to the output as a band-limited step (the integral of a 12-frame Kaiser-
-// windowed sinc, cut-off 0.31 of the output rate, tabulated at 128 phases and
-// interpolated), timed exactly on the colour clock, so high notes do not alias.
+// windowed sinc, cut-off 0.31 of the output rate, tabulated at 2048 phases),
+// timed on the colour clock, so high notes do not alias.
 // After the mix, a one-pole low-pass at 4.42 kHz gives the A500's output its
 // character (the fixed filter; the switchable "LED" filter stays off).
 // Channels 0 and 3 go left, 1 and 2 right. Not modelled: ADKCON modulation
