@@ -1,6 +1,7 @@
 #include "render/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "render/screen_buffer.h"
@@ -165,47 +166,50 @@ inline bool polygon_fill_covers(int32_t y) {
     return uint32_t(y - polygon_first_row) < uint32_t(polygon_last_row - polygon_first_row);
 }
 
-// Where one walk lies on each row: its first and its last column there. One
-// spare row takes the walk's last step. Only edges inside the area use it.
-int32_t walk_first[raster_area_height + 1];
-int32_t walk_last[raster_area_height + 1];
+// A Bresenham walk's place on each row, without stepping through it pixel by
+// pixel. Going down dy rows and dx columns (the walk of draw_line, ties taking
+// the minor step), a steep line has taken floor((2 dx r + dy) / (2 dy)) minor
+// steps when it reaches row r, and a shallow line enters row r at column step
+// ceil(dx (2r - 1) / (2 dy)). The divisions by 2 dy are multiplications by
+// floor(2^32 / (2 dy)) + 1 and a shift, exact while the numerator times 2 dy
+// stays below 2^32: inside the area numerators stay below 2^18, 2 dy below 2^9.
+constexpr std::array<uint32_t, raster_area_height> make_half_reciprocals() {
+    std::array<uint32_t, raster_area_height> table{};
+    for (int32_t dy = 1; dy < raster_area_height; ++dy)
+        table[size_t(dy)] = uint32_t((uint64_t(1) << 32) / uint64_t(2 * dy) + 1);
+    return table;
+}
+constexpr std::array<uint32_t, raster_area_height> half_reciprocals = make_half_reciprocals();
 
-// The Bresenham walk of draw_line from (x, y) down to row ye, both ends in
-// the area, noting only where it is on each row; it stores every step without
-// a test, so the walk has no branch that depends on the line's slope pattern.
-// Returns whether the line is shallow (walk_last is then set as well).
-bool walk_rows(int32_t x, int32_t y, int32_t xe, int32_t ye) {
-    const int32_t dx = xe >= x ? xe - x : x - xe;
-    const int32_t dy = ye - y;
-    const int32_t sx = xe >= x ? 1 : -1;
-    // minor is all ones when the error term takes the minor step (e >= 0),
-    // in plain arithmetic so that the compiler does not branch on it.
-    if (dx > dy) {
-        const int32_t major_e = 2 * dy, minor_e = 2 * (dy - dx) - major_e;
-        int32_t e = 2 * dy - dx;
-        walk_first[y] = walk_last[y] = x;
-        for (int32_t i = 0; i < dx; ++i) {
-            const int32_t minor = ~(e >> 31);
-            // The step that leaves a row writes the next row's first column
-            // last, so that is the one that stays.
-            walk_first[y + 1] = x + sx;
-            y -= minor;
-            e += major_e + (minor & minor_e);
-            x += sx;
-            walk_last[y] = x;
+// Calls visit(y, first, last) for each row of the walk from (xs, ys) down to
+// (xe, ye), both inside the area and ys < ye, with the row's leftmost and
+// rightmost column: each row's pixels of a walk are one run. Sx is the walk's
+// direction across.
+template <int32_t Sx, class Visit>
+inline void walk_rows(int32_t xs, int32_t ys, int32_t xe, int32_t ye, Visit visit) {
+    const int32_t dy = ye - ys;
+    const int32_t dx = Sx > 0 ? xe - xs : xs - xe;
+    const uint64_t reciprocal = half_reciprocals[size_t(dy)];
+    const auto over_2dy = [reciprocal](uint32_t n) { return int32_t((n * reciprocal) >> 32); };
+    if (dx <= dy) {
+        uint32_t n = uint32_t(dy);
+        for (int32_t y = ys; y <= ye; ++y, n += uint32_t(2 * dx)) {
+            const int32_t x = xs + Sx * over_2dy(n);
+            visit(y, x, x);
         }
-        return true;
+        return;
     }
-    const int32_t major_e = 2 * dx, minor_e = 2 * (dx - dy) - major_e;
-    int32_t e = 2 * dx - dy;
-    walk_first[y] = x;
-    for (int32_t i = 0; i < dy; ++i) {
-        const int32_t minor = ~(e >> 31);
-        x += minor & sx;
-        e += major_e + (minor & minor_e);
-        walk_first[++y] = x;
+    // Column steps, from the start, at which the walk enters this row and the next.
+    int32_t enter = 0;
+    uint32_t n = uint32_t(dx + 2 * dy - 1);
+    for (int32_t y = ys; y < ye; ++y, n += uint32_t(2 * dx)) {
+        const int32_t next = over_2dy(n);
+        const int32_t a = xs + Sx * enter, b = xs + Sx * (next - 1);
+        Sx > 0 ? visit(y, a, b) : visit(y, b, a);
+        enter = next;
     }
-    return false;
+    const int32_t a = xs + Sx * enter;
+    Sx > 0 ? visit(ye, a, xe) : visit(ye, xe, a);
 }
 
 // An edge of the current polygon through the area's border: the walk of
@@ -339,31 +343,18 @@ void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour col
         return;
     }
     touch_rows(y0, y1);
-    // A walk's pixels on one row are one run: record its ends.
-    const bool shallow = walk_rows(x0, y0, x1, y1);
-    if (shallow) {
-        for (int32_t y = y0; y <= y1; ++y) {
-            const int32_t a = walk_first[y], b = walk_last[y];
-            span_entry& entry = span_table[y];
-            entry.min_x = std::min(entry.min_x, std::min(a, b));
-            entry.max_x = std::max(entry.max_x, std::max(a, b));
-        }
-    } else {
-        for (int32_t y = y0; y <= y1; ++y) {
-            const int32_t a = walk_first[y];
-            span_entry& entry = span_table[y];
-            entry.min_x = std::min(entry.min_x, a);
-            entry.max_x = std::max(entry.max_x, a);
-        }
-    }
-    // Rows the fill will not paint get their run here: usually none or one.
-    const auto put_run = [&](int32_t y) {
-        const int32_t a = walk_first[y], b = shallow ? walk_last[y] : a;
-        const int32_t from = std::min(a, b);
-        paint_run(row_pixels(y) + from, std::max(a, b) - from + 1, word);
+    // Record each row's run by its ends; rows the fill will not paint (usually
+    // none or one) get the run itself.
+    const auto visit = [word](int32_t y, int32_t first, int32_t last) {
+        span_entry& entry = span_table[y];
+        entry.min_x = std::min(entry.min_x, first);
+        entry.max_x = std::max(entry.max_x, last);
+        if (!polygon_fill_covers(y)) paint_run(row_pixels(y) + first, last - first + 1, word);
     };
-    for (int32_t y = y0; y <= y1 && y < polygon_first_row; ++y) put_run(y);
-    for (int32_t y = std::max(y0, polygon_last_row); y <= y1; ++y) put_run(y);
+    if (x1 >= x0)
+        walk_rows<1>(x0, y0, x1, y1, visit);
+    else
+        walk_rows<-1>(x0, y0, x1, y1, visit);
 }
 
 void polygon_fill(rgb_colour colour) {

@@ -159,4 +159,29 @@ TEST_F(render_test, PolygonPathKeepsTheWalksOfEverySlope) {
     }
 }
 
+TEST_F(render_test, PolygonEdgesRecordWhatTheWalksRecordOverTheWholeArea) {
+    // Every slope an edge inside the area can have, from a corner: the ends
+    // recorded on each row must be the walk's.
+    std::vector<span_entry> walked(raster_area_height);
+    row_top = 0.0f;
+    row_bottom = 256.0f;
+    for (int dy = 1; dy < raster_area_height; ++dy) {
+        for (int dx = -(raster_area_width - 1); dx < raster_area_width; ++dx) {
+            const int x0 = dx < 0 ? raster_area_width - 1 : 0;
+            reset_spans(1);
+            draw_line(x0, 0, x0 + dx, dy, colour, 1);
+            std::copy(span_table, span_table + dy + 1, walked.begin());
+            polygon_begin(1);
+            polygon_edge(x0 + dx, dy, x0, 0, colour);
+            for (int y = 0; y <= dy; ++y) {
+                if (span_table[y].min_x != walked[y].min_x ||
+                    span_table[y].max_x != walked[y].max_x)
+                    FAIL() << "dx " << dx << " dy " << dy << " row " << y << ": "
+                           << span_table[y].min_x << "-" << span_table[y].max_x << ", walk "
+                           << walked[y].min_x << "-" << walked[y].max_x;
+            }
+        }
+    }
+}
+
 } // namespace
