@@ -208,6 +208,7 @@ void cube_draw_frame() {
     sort_faces();
 
     for (const face_record& face : face_table) draw_face(face);
+    paint_runs();
 }
 
 void cube_reset() {

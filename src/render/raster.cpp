@@ -34,18 +34,23 @@ inline pixel_word* row_pixels(int32_t y) {
     return reinterpret_cast<pixel_word*>(screen_buffer + size_t(y) * screen_buffer_width * 4);
 }
 
-// Paints n pixels from p: four at a time, the last four ending exactly at the
-// run's end (overlapping what is already painted), so there is no ragged
-// remainder to loop over.
+// Paints n >= 1 pixels from p in a few fixed patterns of four-pixel stores,
+// which may overlap: the branches then follow only the run's rough length,
+// which changes little from one row to the next, rather than its exact one.
 inline void paint_run(pixel_word* p, int32_t n, uint32_t word) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(p);
+    const uint32_t four[4] = {word, word, word, word};
+    const auto put4 = [&](int32_t at) { std::memcpy(bytes + size_t(at) * 4, four, 16); };
     if (n < 4) {
-        for (int32_t i = 0; i < n; ++i) p[i] = word;
+        p[0] = word, p[n >> 1] = word, p[n - 1] = word;
         return;
     }
-    const uint32_t four[4] = {word, word, word, word};
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(p);
-    for (int32_t i = 0; i + 4 <= n; i += 4) std::memcpy(bytes + size_t(i) * 4, four, 16);
-    std::memcpy(bytes + size_t(n - 4) * 4, four, 16);
+    if (n <= 16) {
+        put4(0), put4(std::min(4, n - 4)), put4(std::min(8, n - 4)), put4(n - 4);
+        return;
+    }
+    for (int32_t i = 0; i + 16 < n; i += 16) put4(i), put4(i + 4), put4(i + 8), put4(i + 12);
+    put4(n - 16), put4(n - 12), put4(n - 8), put4(n - 4);
 }
 
 inline void touch_rows(int32_t first, int32_t last) {
@@ -166,6 +171,46 @@ inline bool polygon_fill_covers(int32_t y) {
     return uint32_t(y - polygon_first_row) < uint32_t(polygon_last_row - polygon_first_row);
 }
 
+// Runs of the polygons' pixels, waiting in drawing order to be painted row by
+// row: rows 2 KB apart share few cache sets, so painting polygon after polygon
+// keeps missing the cache, while a row painted run after run stays in it.
+struct pixel_run {
+    int16_t from;
+    int16_t count;
+    uint32_t word;
+};
+constexpr int32_t runs_per_row = 32;
+pixel_run waiting_runs[raster_area_height][runs_per_row];
+int32_t runs_in_row[raster_area_height];
+bool runs_waiting = false;
+bool layer_clear_waiting = false;
+
+inline void add_run(int32_t y, int32_t from, int32_t count, uint32_t word) {
+    int32_t in_row = runs_in_row[y];
+    if (in_row == runs_per_row) {
+        paint_runs();
+        in_row = 0;
+    }
+    // A run of the same colour that overlaps or touches the row's latest one
+    // (the decal triangles of a face on their shared edges) joins it. Worked
+    // out without a branch: which of the two the polygons' order makes is not
+    // predictable.
+    pixel_run* runs = waiting_runs[y];
+    const pixel_run latest = runs[in_row == 0 ? 0 : in_row - 1];
+    const int32_t to = from + count, latest_to = latest.from + latest.count;
+    const bool joins = in_row != 0 && latest.word == word && from <= latest_to && to >= latest.from;
+    const int32_t joined_from = joins ? std::min(from, int32_t(latest.from)) : from;
+    const int32_t joined_to = joins ? std::max(to, latest_to) : to;
+    runs[in_row - int32_t(joins)] = {int16_t(joined_from), int16_t(joined_to - joined_from), word};
+    runs_in_row[y] = in_row + 1 - int32_t(joins);
+    runs_waiting = true;
+}
+
+// What is drawn at once must land after what is waiting.
+inline void settle_waiting_runs() {
+    if (runs_waiting || layer_clear_waiting) paint_runs();
+}
+
 // A Bresenham walk's place on each row, without stepping through it pixel by
 // pixel. Going down dy rows and dx columns (the walk of draw_line, ties taking
 // the minor step), a steep line has taken floor((2 dx r + dy) / (2 dy)) minor
@@ -222,7 +267,7 @@ void trace_clipped_edge(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t w
     const auto visit = [&](int32_t px, int32_t py) {
         if (!inside_area(px, py)) return;
         extend_span(px, py);
-        if (!polygon_fill_covers(py)) row_pixels(py)[px] = word;
+        if (!polygon_fill_covers(py)) add_run(py, px, 1, word);
     };
     visit(x, y);
     if (dx > dy) {
@@ -268,12 +313,14 @@ void extend_span(int32_t x, int32_t y) {
 }
 
 void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record) {
+    settle_waiting_runs();
     plot_packed(x, y, packed_pixel(colour), record);
 }
 
 void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, int32_t record) {
     // A horizontal line, zero length included, adds nothing: the fill covers it.
     if (y0 == y1) return;
+    settle_waiting_runs();
     // Always walk downwards, from the upper end point.
     if (y1 < y0) {
         const int32_t tx = x0, ty = y0;
@@ -310,6 +357,7 @@ void filled_rows(int32_t* first, int32_t* last) {
 }
 
 void fill_spans(rgb_colour colour) {
+    settle_waiting_runs();
     int32_t first, last;
     filled_rows(&first, &last);
     // Rows untouched since the last reset are empty and fill nothing.
@@ -349,7 +397,7 @@ void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour col
         span_entry& entry = span_table[y];
         entry.min_x = std::min(entry.min_x, first);
         entry.max_x = std::max(entry.max_x, last);
-        if (!polygon_fill_covers(y)) paint_run(row_pixels(y) + first, last - first + 1, word);
+        if (!polygon_fill_covers(y)) add_run(y, first, last - first + 1, word);
     };
     if (x1 >= x0)
         walk_rows<1>(x0, y0, x1, y1, visit);
@@ -367,6 +415,63 @@ void polygon_fill(rgb_colour colour) {
     for (int32_t y = first; y < last; ++y) {
         const span_entry entry = span_table[y];
         if (entry.min_x > entry.max_x) continue;
-        paint_run(row_pixels(y) + entry.min_x, entry.max_x - entry.min_x + 1, word);
+        add_run(y, entry.min_x, entry.max_x - entry.min_x + 1, word);
     }
+}
+
+void defer_layer_clear() {
+    layer_clear_waiting = true;
+}
+
+void paint_runs() {
+    const bool clear = layer_clear_waiting;
+    for (int32_t y = 0; y < raster_area_height; ++y) {
+        pixel_word* row = row_pixels(y);
+        const int32_t count = runs_in_row[y];
+        if (count == 0) {
+            if (!clear) continue;
+            // Rows without runs are cleared together.
+            int32_t last = y;
+            while (last + 1 < raster_area_height && runs_in_row[last + 1] == 0) ++last;
+            std::memset(row, 0, size_t(last - y + 1) * screen_buffer_width * 4);
+            y = last;
+            continue;
+        }
+        const pixel_run* runs = waiting_runs[y];
+        // From the last run back: cover is one stretch of columns that later
+        // runs paint in full, so a run inside it can be left out. The runs to
+        // paint are gathered, without a branch, at the end of visible. While
+        // every run joins the cover, it is all the runs paint, and only the
+        // rest of the row needs clearing.
+        pixel_run visible[runs_per_row];
+        int32_t first_visible = runs_per_row - 1;
+        visible[first_visible] = runs[count - 1];
+        int32_t cover_from = runs[count - 1].from;
+        int32_t cover_to = cover_from + runs[count - 1].count - 1;
+        bool one_stretch = true;
+        for (int32_t k = count - 2; k >= 0; --k) {
+            const int32_t from = runs[k].from, to = from + runs[k].count - 1;
+            const bool hidden = from >= cover_from && to <= cover_to;
+            visible[first_visible - 1] = runs[k];
+            first_visible -= int32_t(!hidden);
+            const bool joins = from <= cover_to + 1 && to >= cover_from - 1;
+            const bool longer = to - from > cover_to - cover_from;
+            cover_from = joins ? std::min(from, cover_from) : longer ? from : cover_from;
+            cover_to = joins ? std::max(to, cover_to) : longer ? to : cover_to;
+            one_stretch = one_stretch && joins;
+        }
+        if (clear) {
+            if (one_stretch) {
+                std::memset(row, 0, size_t(cover_from) * 4);
+                std::memset(row + cover_to + 1, 0, size_t(screen_buffer_width - cover_to - 1) * 4);
+            } else {
+                std::memset(row, 0, size_t(screen_buffer_width) * 4);
+            }
+        }
+        for (int32_t k = first_visible; k < runs_per_row; ++k)
+            paint_run(row + visible[k].from, visible[k].count, visible[k].word);
+        runs_in_row[y] = 0;
+    }
+    runs_waiting = false;
+    layer_clear_waiting = false;
 }

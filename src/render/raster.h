@@ -50,12 +50,21 @@ void fill_spans(rgb_colour colour);
 // including last, none when first >= last.
 void filled_rows(int32_t* first, int32_t* last);
 
-// A polygon as the cube draws it, the same pixels as reset_spans(1), then
+// A polygon as the cube draws it: the same pixels as reset_spans(1), then
 // draw_line with record 1 for each edge, then fill_spans, but without writing
 // an edge pixel that the fill paints over anyway. The polygon's colour, and
 // the row range the fill will use (already in row_top and row_bottom), are
 // fixed from polygon_begin on. A polygon begun with filled 0 is an outline:
 // all its edge pixels are written and polygon_fill is not called.
+//
+// The pixels are not written at once: they wait, in drawing order, until
+// paint_runs paints them row by row (plot_pixel, draw_line and fill_spans
+// paint what is waiting first, so their pixels land on top).
 void polygon_begin(int32_t filled);
 void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour);
 void polygon_fill(rgb_colour colour);
+void paint_runs();
+// Stands for clearing the whole back layer (all 512 columns of rows 0-255) to
+// zero. The next paint_runs does it, a row at a time just before it paints the
+// row, so that the row is still in the cache for its runs.
+void defer_layer_clear();

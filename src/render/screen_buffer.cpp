@@ -1,15 +1,15 @@
 #include "render/screen_buffer.h"
 
-#include <cstring>
-
 #include "render/cube.h"
+#include "render/raster.h"
 #include "render/typer.h"
 
 alignas(64) uint8_t screen_buffer[screen_buffer_bytes];
 
-void intro_compose_software()
-{
-    std::memset(screen_buffer, 0, back_layer_bytes);
+void intro_compose_software() {
+    // Cleared as the cube paints, each row just before its pixels go in: the
+    // same bytes as a memset of the back layer first.
+    defer_layer_clear();
     cube_draw_frame();
     typer_pace();
 }

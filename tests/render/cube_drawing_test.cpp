@@ -80,6 +80,25 @@ void expect_frames_as_plain(int frames, int every) {
     }
 }
 
+TEST_F(render_test, ComposedFramesAreTheClearedLayerAndThePlainDrawing) {
+    // The composition clears the back layer as it paints the cube; whatever
+    // was there before, all 512 columns of every row, must be gone.
+    std::vector<uint8_t> composed(back_layer_bytes);
+    cube_flip_enabled = true;
+    for (int frame = 1; frame <= 300; ++frame) {
+        std::memset(screen_buffer, backdrop, back_layer_bytes);
+        intro_compose_software();
+        if (frame % 7 != 0) continue;
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        std::memcpy(composed.data(), screen_buffer, back_layer_bytes);
+        std::memset(screen_buffer, 0, back_layer_bytes);
+        draw_plainly();
+        const auto at = std::mismatch(composed.begin(), composed.end(), screen_buffer).first;
+        const size_t pixel = size_t(at - composed.begin()) / 4;
+        ASSERT_EQ(at, composed.end()) << "first at (" << pixel % 512 << ", " << pixel / 512 << ")";
+    }
+}
+
 TEST_F(render_test, CubeFramesAreThePlainDrawing) {
     cube_flip_enabled = true;
     expect_frames_as_plain(600, 7);

@@ -114,6 +114,7 @@ drawn draw_as_polygon(const polygon_case& c, size_t bytes = screen_buffer_bytes)
     polygon_begin(c.filled ? 1 : 0);
     for (const auto& e : c.edges) polygon_edge(e[0], e[1], e[2], e[3], colour);
     if (c.filled) polygon_fill(colour);
+    paint_runs();
     return capture(bytes);
 }
 
@@ -157,6 +158,103 @@ TEST_F(render_test, PolygonPathKeepsTheWalksOfEverySlope) {
             ASSERT_EQ(first_difference(plain.pixels, polygon.pixels), plain.pixels.size());
         }
     }
+}
+
+// Thin triangles side by side and overlapping, far more to a row than wait
+// for painting at once; each two in a row share a colour, so their runs join.
+struct layered_polygons {
+    static constexpr int count = 90;
+    static rgb_colour colour_of(int i) { return {40 * (i / 2 % 3), 255 - i / 2, 7 * (i / 2 % 5)}; }
+    static std::array<int, 6> corners(int i) {
+        const int x = 3 * i;
+        return {x, 20 + i % 7, x + 9 + i % 4, 60, x + i % 3, 100 - i % 5};
+    }
+};
+
+void draw_layers_plainly() {
+    for (int i = 0; i < layered_polygons::count; ++i) {
+        const auto c = layered_polygons::corners(i);
+        reset_spans(1);
+        draw_line(c[0], c[1], c[2], c[3], layered_polygons::colour_of(i), 1);
+        draw_line(c[2], c[3], c[4], c[5], layered_polygons::colour_of(i), 1);
+        draw_line(c[4], c[5], c[0], c[1], layered_polygons::colour_of(i), 1);
+        fill_spans(layered_polygons::colour_of(i));
+    }
+}
+
+void draw_layers_as_polygons() {
+    for (int i = 0; i < layered_polygons::count; ++i) {
+        const auto c = layered_polygons::corners(i);
+        polygon_begin(1);
+        polygon_edge(c[0], c[1], c[2], c[3], layered_polygons::colour_of(i));
+        polygon_edge(c[2], c[3], c[4], c[5], layered_polygons::colour_of(i));
+        polygon_edge(c[4], c[5], c[0], c[1], layered_polygons::colour_of(i));
+        polygon_fill(layered_polygons::colour_of(i));
+    }
+}
+
+TEST_F(render_test, ManyPolygonsOnTheSameRowsPaintInTheirOrder) {
+    row_top = 22.5f;
+    row_bottom = 98.0f;
+    std::memset(screen_buffer, backdrop, screen_buffer_bytes);
+    draw_layers_plainly();
+    const drawn plain = capture(screen_buffer_bytes);
+
+    std::memset(screen_buffer, backdrop, screen_buffer_bytes);
+    draw_layers_as_polygons();
+    paint_runs();
+    const drawn polygons = capture(screen_buffer_bytes);
+    const size_t at = first_difference(plain.pixels, polygons.pixels);
+    EXPECT_EQ(at, plain.pixels.size())
+        << "first at pixel (" << at / 4 % 512 << ", " << at / 4 / 512 << ")";
+}
+
+TEST_F(render_test, DeferredClearIsTheWholeBackLayerClearedFirst) {
+    row_top = 22.5f;
+    row_bottom = 98.0f;
+    // What is in the buffer before, on both layers, over the whole width.
+    std::memset(screen_buffer, backdrop, screen_buffer_bytes);
+    std::memset(screen_buffer, 0, back_layer_bytes);
+    draw_layers_plainly();
+    const drawn plain = capture(screen_buffer_bytes);
+
+    for (bool with_polygons : {true, false}) {
+        SCOPED_TRACE(with_polygons ? "with polygons" : "nothing drawn");
+        std::memset(screen_buffer, backdrop, screen_buffer_bytes);
+        defer_layer_clear();
+        if (with_polygons) draw_layers_as_polygons();
+        paint_runs();
+        if (with_polygons) {
+            EXPECT_EQ(first_difference(plain.pixels, capture(screen_buffer_bytes).pixels),
+                      plain.pixels.size());
+        } else {
+            const std::vector<uint8_t> zero(back_layer_bytes, 0);
+            EXPECT_TRUE(std::equal(zero.begin(), zero.end(), screen_buffer));
+            EXPECT_EQ(screen_buffer[back_layer_bytes], backdrop);
+            EXPECT_EQ(screen_buffer[screen_buffer_bytes - 1], backdrop);
+        }
+    }
+}
+
+TEST_F(render_test, DrawingAtOnceLandsOnWhatIsWaiting) {
+    constexpr rgb_colour blue = {0, 0, 250};
+    std::memset(screen_buffer, backdrop, screen_buffer_bytes);
+    row_top = 0.0f;
+    row_bottom = 256.0f;
+    defer_layer_clear();
+    polygon_begin(1);
+    polygon_edge(10, 10, 40, 40, colour);
+    polygon_edge(40, 40, 10, 70, colour);
+    polygon_edge(10, 70, 10, 10, colour);
+    polygon_fill(colour);
+    // Over the waiting polygon, and after the waiting clear.
+    draw_line(15, 30, 15, 32, blue, 0);
+    plot_pixel(300, 200, blue, 0);
+    paint_runs();
+    EXPECT_EQ(read_pixel(15, 31), (pixel_rgba{0, 0, 250, 255}));
+    EXPECT_EQ(read_pixel(16, 31), (pixel_rgba{10, 200, 30, 255}));
+    EXPECT_EQ(read_pixel(300, 200), (pixel_rgba{0, 0, 250, 255}));
+    EXPECT_EQ(read_pixel(400, 10), (pixel_rgba{0, 0, 0, 0}));
 }
 
 TEST_F(render_test, PolygonEdgesRecordWhatTheWalksRecordOverTheWholeArea) {
