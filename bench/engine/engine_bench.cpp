@@ -19,13 +19,13 @@ constexpr int refill_frames = 11025;
 
 api68_t* open_busy() {
     static std::vector<uint8_t> image = [] {
-        sc68_pack_image spec;
+        sc68_pack_image layout;
         sc68_pack_track t;
         t.hardware = 4;
         t.seconds = 0xFFFFFFFFu;
         t.data.assign(bench_busy, bench_busy + bench_busy_size);
-        spec.tracks.push_back(t);
-        return sc68_pack_build(spec);
+        layout.tracks.push_back(t);
+        return sc68_pack_build(layout);
     }();
     api68_init_t init{};
     init.alloc = malloc;

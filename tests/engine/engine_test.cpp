@@ -36,10 +36,10 @@ sc68_pack_track paula_track(std::vector<uint8_t> code, uint32_t d0 = 0) {
 }
 
 std::vector<uint8_t> image_of(std::vector<sc68_pack_track> tracks) {
-    sc68_pack_image spec;
-    spec.title = "fixture";
-    spec.tracks = std::move(tracks);
-    return sc68_pack_build(spec);
+    sc68_pack_image layout;
+    layout.title = "fixture";
+    layout.tracks = std::move(tracks);
+    return sc68_pack_build(layout);
 }
 
 class Engine : public ::testing::Test {
@@ -421,12 +421,12 @@ TEST_F(Engine, PlayChecksTheTrack) {
 }
 
 TEST_F(Engine, LoadSelectsTheDefaultTrack) {
-    sc68_pack_image spec;
-    spec.default_given = true;
-    spec.default_track = 1;
-    spec.tracks = {paula_track(FIXTURE(tone), tone_d0(428, 1, 64)),
+    sc68_pack_image layout;
+    layout.default_given = true;
+    layout.default_track = 1;
+    layout.tracks = {paula_track(FIXTURE(tone), tone_d0(428, 1, 64)),
                    paula_track(FIXTURE(tone), tone_d0(428, 2, 64))};
-    std::vector<uint8_t> image = sc68_pack_build(spec);
+    std::vector<uint8_t> image = sc68_pack_build(layout);
     ASSERT_NE(open_with(image), nullptr);
     std::vector<int16_t> out = render(4410);
     EXPECT_EQ(dsp_rms(dsp_side(out, 0)), 0.0);
@@ -532,16 +532,16 @@ TEST_F(Engine, TrackWithoutPaulaRunsButIsSilent) {
 }
 
 TEST_F(Engine, MusicInfo) {
-    sc68_pack_image spec;
-    spec.title = "Image";
+    sc68_pack_image layout;
+    layout.title = "Image";
     sc68_pack_track t = paula_track(FIXTURE(registers), 9);
     t.title = "Song";
     t.author = "Someone";
     t.frames = 0;
     t.seconds = 0xFFFFFFFFu;
     t.load_address = 0x28EB8;
-    spec.tracks = {t};
-    ASSERT_NE(open_with(sc68_pack_build(spec)), nullptr);
+    layout.tracks = {t};
+    ASSERT_NE(open_with(sc68_pack_build(layout)), nullptr);
     api68_music_info_t info;
     ASSERT_EQ(api68_music_info(engine_, &info, 1), 0);
     EXPECT_EQ(info.tracks, 1);

@@ -374,14 +374,14 @@ TEST_F(Loader, TrackLengths) {
          static_cast<uint32_t>(uint64_t{0xFFFFFFF0u} * 1000)},
     };
     for (const row& w : rows) {
-        sc68_pack_image spec;
+        sc68_pack_image layout;
         sc68_pack_track t;
         t.seconds = w.seconds;
         t.frames = w.frames;
         t.rate = w.rate;
         t.data = code_bytes();
-        spec.tracks.push_back(t);
-        load_result r = load(sc68_pack_build(spec));
+        layout.tracks.push_back(t);
+        load_result r = load(sc68_pack_build(layout));
         ASSERT_NE(r.disk, nullptr) << w.name;
         EXPECT_EQ(r.disk->track[0].frames, w.want_frames) << w.name;
         EXPECT_EQ(r.disk->track[0].ms, w.want_ms) << w.name;
@@ -465,15 +465,15 @@ TEST_F(Loader, UnknownTextsAndDefaultTrack) {
         uint32_t value, want;
     } rows[] = {{false, 0, 0}, {true, 1, 1}, {true, 2, 2}, {true, 3, 0}, {true, 0xFFFFFFFFu, 0}};
     for (const row& w : rows) {
-        sc68_pack_image spec;
-        spec.default_given = w.given;
-        spec.default_track = w.value;
+        sc68_pack_image layout;
+        layout.default_given = w.given;
+        layout.default_track = w.value;
         for (int i = 0; i < 3; ++i) {
             sc68_pack_track t;
             if (i == 0) t.data = code_bytes();
-            spec.tracks.push_back(t);
+            layout.tracks.push_back(t);
         }
-        load_result r = load(sc68_pack_build(spec));
+        load_result r = load(sc68_pack_build(layout));
         ASSERT_NE(r.disk, nullptr);
         EXPECT_EQ(r.disk->default_track, w.want) << w.value;
         EXPECT_EQ(text(r.disk->title), "???");

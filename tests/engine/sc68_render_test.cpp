@@ -48,8 +48,8 @@ class Sc68Render : public ::testing::Test {
         ASSERT_NE(mkdtemp(capture), nullptr);
         work_ = work;
         capture_ = capture;
-        sc68_pack_image spec;
-        spec.title = "Two tones";
+        sc68_pack_image layout;
+        layout.title = "Two tones";
         for (unsigned channels : {1u, 2u}) {
             sc68_pack_track t;
             t.title = channels == 1 ? "Left" : "Right";
@@ -59,9 +59,9 @@ class Sc68Render : public ::testing::Test {
             t.d0_given = true;
             t.d0 = tone_d0(428, channels, 64);
             t.data = FIXTURE(tone);
-            spec.tracks.push_back(t);
+            layout.tracks.push_back(t);
         }
-        image_ = sc68_pack_build(spec);
+        image_ = sc68_pack_build(layout);
         std::ofstream(work_ + "/tune.sc68", std::ios::binary)
             .write(reinterpret_cast<const char*>(image_.data()),
                    static_cast<std::streamsize>(image_.size()));

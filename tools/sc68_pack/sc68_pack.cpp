@@ -41,11 +41,11 @@ void sc68_pack_finish(std::vector<uint8_t>* image) {
     sc68_pack_put32(image, sc68_id_size + 4, static_cast<uint32_t>(image->size() - sc68_id_size));
 }
 
-std::vector<uint8_t> sc68_pack_build(const sc68_pack_image& spec) {
+std::vector<uint8_t> sc68_pack_build(const sc68_pack_image& layout) {
     std::vector<uint8_t> image = sc68_pack_begin();
-    if (!spec.title.empty()) sc68_pack_text(&image, "FN", spec.title);
-    if (spec.default_given) sc68_pack_number(&image, "DF", spec.default_track);
-    for (const sc68_pack_track& t : spec.tracks) {
+    if (!layout.title.empty()) sc68_pack_text(&image, "FN", layout.title);
+    if (layout.default_given) sc68_pack_number(&image, "DF", layout.default_track);
+    for (const sc68_pack_track& t : layout.tracks) {
         sc68_pack_chunk(&image, "MU", nullptr, 0);
         if (!t.title.empty()) sc68_pack_text(&image, "MN", t.title);
         if (!t.author.empty()) sc68_pack_text(&image, "AN", t.author);
