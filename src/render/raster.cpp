@@ -461,12 +461,13 @@ void paint_runs() {
             one_stretch = one_stretch && joins;
         }
         if (clear) {
-            if (one_stretch) {
-                std::memset(row, 0, size_t(cover_from) * 4);
-                std::memset(row + cover_to + 1, 0, size_t(screen_buffer_width - cover_to - 1) * 4);
-            } else {
-                std::memset(row, 0, size_t(screen_buffer_width) * 4);
-            }
+            // What the runs leave, or the whole row when they leave gaps. (Two
+            // calls of variable size also keep the compiler from putting a
+            // slower string instruction in place of a row-sized memset.)
+            const int32_t keep_from = one_stretch ? cover_from : screen_buffer_width;
+            const int32_t keep_to = one_stretch ? cover_to + 1 : screen_buffer_width;
+            std::memset(row, 0, size_t(keep_from) * 4);
+            std::memset(row + keep_to, 0, size_t(screen_buffer_width - keep_to) * 4);
         }
         for (int32_t k = first_visible; k < runs_per_row; ++k)
             paint_run(row + visible[k].from, visible[k].count, visible[k].word);

@@ -100,6 +100,10 @@ TEST_F(render_test, ComposedFramesAreTheClearedLayerAndThePlainDrawing) {
 }
 
 TEST_F(render_test, CubeFramesAreThePlainDrawing) {
+    // From the span table's all-zero start, as the program starts.
+    reset_spans_to_start();
+    cube_setup();
+    expect_frames_as_plain(1, 1);
     cube_flip_enabled = true;
     expect_frames_as_plain(600, 7);
     use_frame_scale = true;
