@@ -192,9 +192,8 @@ inline void add_run(int32_t y, int32_t from, int32_t count, uint32_t word) {
         in_row = 0;
     }
     // A run of the same colour that overlaps or touches the row's latest one
-    // (the decal triangles of a face on their shared edges) joins it. Worked
-    // out without a branch: which of the two the polygons' order makes is not
-    // predictable.
+    // (the decal triangles of a face on their shared edges) joins it: painting
+    // the two as one run leaves the same pixels.
     pixel_run* runs = waiting_runs[y];
     const pixel_run latest = runs[in_row == 0 ? 0 : in_row - 1];
     const int32_t to = from + count, latest_to = latest.from + latest.count;
@@ -440,9 +439,9 @@ void paint_runs() {
         const pixel_run* runs = waiting_runs[y];
         // From the last run back: cover is one stretch of columns that later
         // runs paint in full, so a run inside it can be left out. The runs to
-        // paint are gathered, without a branch, at the end of visible. While
-        // every run joins the cover, it is all the runs paint, and only the
-        // rest of the row needs clearing.
+        // paint are gathered at the end of visible, in their order. While every
+        // run joins the cover, it is all the runs paint, and only the rest of
+        // the row needs clearing.
         pixel_run visible[runs_per_row];
         int32_t first_visible = runs_per_row - 1;
         visible[first_visible] = runs[count - 1];
