@@ -25,9 +25,18 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 
 # The picture: 640 x 400 at (40, 40) in the window. The cube's centre is
 # buffer (160, 95), window (360, 230). The second line of text (buffer rows
-# 12-19) lies on window rows 64-79.
-sleep 4.5
-import -window root -crop 720x576+"$X"+"$Y" +repage "$first" || fail "no screenshot"
+# 12-19) lies on window rows 64-79; at 30 characters a second its first
+# letters come after about two seconds, later on a slow machine, so wait for
+# them (bounded) rather than for a fixed time.
+text_line=640x16+40+64
+white_expr='(r==1 && g==1 && b==1) ? 1 : 0'
+white=0
+for _ in $(seq 60); do
+    sleep 0.5
+    import -window root -crop 720x576+"$X"+"$Y" +repage "$first" || fail "no screenshot"
+    white=$(count "$first" $text_line "$white_expr")
+    [ "$white" -gt 40 ] && break
+done
 sleep 0.5
 import -window root -crop 720x576+"$X"+"$Y" +repage "$second" || fail "no second screenshot"
 xdotool key Escape
@@ -37,8 +46,7 @@ pid=
 cube_box=200x200+260+130
 blue=$(count "$first" $cube_box '(r==0 && g==0 && b>0.2) ? 1 : 0')
 grey=$(count "$first" $cube_box '(r==g && g==b && r>0.18) ? 1 : 0')
-white=$(count "$first" 640x16+40+64 '(r==1 && g==1 && b==1) ? 1 : 0')
-left=$(count "$first" 320x400+40+40 '(r==1 && g==1 && b==1) ? 1 : 0')
+left=$(count "$first" 320x400+40+40 "$white_expr")
 changed=$(compare -metric AE "$first" "$second" null: 2>&1 | cut -d' ' -f1)
 echo "blue $blue, grey $grey, white on the second line $white (left half $left), changed $changed"
 
