@@ -7,25 +7,8 @@
 #   extern const uint8_t <symbol>[];  extern const size_t <symbol>_size;
 # The code is linked to run at ADDRESS (default 0x8000).
 
-if(CMAKE_SCRIPT_MODE_FILE)
-  # Script mode: IN (binary) -> OUT (C++ source defining SYMBOL).
-  file(READ "${IN}" bytes HEX)
-  string(LENGTH "${bytes}" hex_length)
-  math(EXPR size "${hex_length} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${bytes}")
-  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n  "
-         body "${body}")
-  if(size EQUAL 0)
-    set(body "0")
-  endif()
-  file(WRITE "${OUT}"
-       "// Generated from ${SOURCE} by m68k_asm.cmake.\n#include <cstddef>\n#include <cstdint>\n"
-       "extern const uint8_t ${SYMBOL}[] = {\n  ${body}};\n"
-       "extern const size_t ${SYMBOL}_size = ${size};\n")
-  return()
-endif()
-
-set(M68K_ASM_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+# The byte array itself is written by the same script that embeds the art.
+include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
 find_program(M68K_AS m68k-linux-gnu-as)
 find_program(M68K_LD m68k-linux-gnu-ld)
 find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
@@ -47,9 +30,9 @@ function(m68k_asm_embed target source symbol)
     COMMAND ${M68K_AS} -m68000 -I "${source_dir}" -o "${out}.o" "${source}"
     COMMAND ${M68K_LD} -Ttext=${ARG_ADDRESS} -e ${ARG_ADDRESS} -o "${out}.elf" "${out}.o"
     COMMAND ${M68K_OBJCOPY} -O binary "${out}.elf" "${out}.bin"
-    COMMAND ${CMAKE_COMMAND} -DIN=${out}.bin -DOUT=${out}.cpp -DSYMBOL=${symbol}
-            -DSOURCE=${source} -P "${M68K_ASM_SCRIPT}"
-    DEPENDS "${source}" "${M68K_ASM_SCRIPT}"
+    COMMAND ${CMAKE_COMMAND} -DEMBED_INPUT=${out}.bin -DEMBED_OUTPUT=${out}.cpp
+            -DEMBED_SYMBOL=${symbol} -P "${CRACKTRO_EMBED_SCRIPT}"
+    DEPENDS "${source}" "${CRACKTRO_EMBED_SCRIPT}"
     COMMENT "Assembling ${source}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}.cpp")
