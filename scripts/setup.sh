@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils-m68k-linux-gnu
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick sox
+  xvfb xauth xfonts-base xdotool x11-utils imagemagick sox
 )
 
 missing=()
