@@ -191,7 +191,9 @@ struct os_message {
 using os_gl_entry = void (*)();
 
 // Process.
-void os_start();  // before any other call
+// Before any other call. False, after saying why on stderr, when there is no
+// display to show anything on; then nothing else may be called.
+bool os_start();
 void os_finish(); // after the last
 os_instance os_module_instance();
 

@@ -80,8 +80,9 @@ const os_display_mode& os_double_last_mode() {
     return double_mode;
 }
 
-void os_start() {
+bool os_start() {
     os_double_record("start");
+    return os_double.start_ok;
 }
 void os_finish() {
     os_double_record("finish");

@@ -11,6 +11,8 @@
 #include "platform/os.h"
 
 struct os_double_script {
+    bool start_ok = true; // false: no display to show anything on
+
     int32_t screen_width = 1920;
     int32_t screen_height = 1080;
 

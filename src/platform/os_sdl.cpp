@@ -388,7 +388,9 @@ uint32_t sdl_timer_tick(uint32_t interval, void* param) {
     return interval;
 }
 
-void sdl_on_interrupt(int) { sdl_interrupted = 1; }
+void sdl_on_interrupt(int) {
+    sdl_interrupted = 1;
+}
 
 // Only where nobody else has claimed the signal.
 void sdl_catch_interrupts() {
@@ -403,10 +405,53 @@ void sdl_catch_interrupts() {
     }
 }
 
+// The drivers that show nothing: fine when asked for by name (tests, a
+// recording), but fallen back to on their own they would leave the intro
+// running unseen for ever.
+bool sdl_driver_shows_nothing(const char* name) {
+    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
+// Whether SDL_VIDEODRIVER (a name or a comma-separated list) names `name`.
+bool sdl_driver_requested(const char* name) {
+    const char* list = SDL_getenv("SDL_VIDEODRIVER");
+    const size_t length = std::strlen(name);
+    for (const char* p = list; p && *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t n = end ? size_t(end - p) : std::strlen(p);
+        if (n == length && SDL_strncasecmp(p, name, n) == 0) return true;
+        p = end ? end + 1 : p + n;
+    }
+    return false;
+}
+
+// Says why there is nowhere to show the intro, in terms a user can act on.
+void sdl_report_no_display(const char* sdl_error) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (asked && *asked)
+        std::fprintf(stderr,
+                     "cracktro: the video driver \"%s\" named by SDL_VIDEODRIVER cannot "
+                     "be used: %s\n",
+                     asked, sdl_error && *sdl_error ? sdl_error : "it shows nothing");
+    else if (display && *display)
+        std::fprintf(stderr,
+                     "cracktro: cannot open the X display \"%s\": no X server answers "
+                     "there, or it refuses the connection.\n",
+                     display);
+    else if (wayland && *wayland)
+        std::fprintf(stderr, "cracktro: cannot open the Wayland display \"%s\".\n", wayland);
+    else
+        std::fprintf(stderr, "cracktro: there is no display to show the intro on: neither "
+                             "DISPLAY nor WAYLAND_DISPLAY is set. Start it from a desktop "
+                             "session.\n");
+}
+
 } // namespace
 
-void os_start() {
-    if (sdl_started) return;
+bool os_start() {
+    if (sdl_started) return true;
     // A closed window must reach the window procedure as a close request, not
     // end the program behind its back.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -414,9 +459,20 @@ void os_start() {
     // boxes fail at once; ours only raise a flag that the next poll reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl_catch_interrupts();
-    sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
-    if (sdl_started) sdl_timer_event = SDL_RegisterEvents(1);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        sdl_report_no_display(SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (sdl_driver_shows_nothing(driver) && !sdl_driver_requested(driver))) {
+        SDL_Quit();
+        sdl_report_no_display(nullptr);
+        return false;
+    }
+    sdl_started = true;
+    sdl_timer_event = SDL_RegisterEvents(1);
     if (sdl_timer_event == uint32_t(-1)) sdl_timer_event = 0;
+    return true;
 }
 
 void os_finish() {

@@ -75,9 +75,11 @@ int32_t shell_run() {
         display_settings.width = display_settings.fullscreen_width;
         display_settings.height = display_settings.fullscreen_height;
     }
+    // The window's own message has said what failed; a run that showed no
+    // intro is no success.
     if (!open_intro_window(display_settings.width, display_settings.height, 32,
                            display_settings.fullscreen))
-        return 0;
+        return 1;
 
     intro_setup();
     if (display_settings.vsync) set_swap_interval(1);

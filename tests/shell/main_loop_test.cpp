@@ -3,6 +3,7 @@
 // and what the loop does while the window is minimised.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,16 +217,45 @@ TEST_F(main_loop_test, full_screen_uses_the_full_screen_size) {
               0);
 }
 
-TEST_F(main_loop_test, leaving_from_the_launcher_or_a_failed_window_ends_with_0) {
+TEST_F(main_loop_test, leaving_from_the_launcher_ends_with_0) {
     exit_requested = true;
     EXPECT_EQ(shell_run(), 0);
     EXPECT_TRUE(os_double_calls().empty());
+}
 
-    shell_test_reset();
-    os_double.create_window_ok = false;
-    EXPECT_EQ(shell_run(), 0);
-    EXPECT_EQ(first_call("intro_setup"), -1);
-    EXPECT_EQ(first_call("music_"), -1);
+// Every way the window can fail to open ends the run with status 1, after the
+// window's own message, and before anything of the intro has started.
+TEST_F(main_loop_test, a_window_that_cannot_be_opened_ends_with_1_after_its_message) {
+    struct failure {
+        const char* message;
+        std::function<void()> script;
+    };
+    const failure failures[] = {
+        {"Failed To Register The Window Class.", [] { os_double.register_class_ok = false; }},
+        {"Program Will Now Close.",
+         [] {
+             display_settings.fullscreen = true;
+             os_double.display_change_answer = os_mode_change_bad_mode;
+             os_double.box_answers = {os_answer_no};
+         }},
+        {"Window Creation Error.", [] { os_double.create_window_ok = false; }},
+        {"Can't Create A GL Device Context.", [] { os_double.get_device_ok = false; }},
+        {"Can't Find A Suitable PixelFormat.", [] { os_double.pixel_format_choice = 0; }},
+        {"Can't Set The PixelFormat.", [] { os_double.set_pixel_format_ok = false; }},
+        {"Can't Create A GL Rendering Context.", [] { os_double.create_context_ok = false; }},
+        {"Can't Activate The GL Rendering Context.", [] { os_double.make_current_ok = false; }},
+    };
+    for (const failure& f : failures) {
+        shell_test_reset();
+        f.script();
+        EXPECT_EQ(shell_run(), 1) << f.message;
+        const call_list boxes = calls_starting_with({"message_box"});
+        ASSERT_FALSE(boxes.empty()) << f.message;
+        EXPECT_NE(boxes.back().find(std::string(" text=") + f.message), std::string::npos)
+            << boxes.back();
+        EXPECT_EQ(first_call("intro_setup"), -1) << f.message;
+        EXPECT_EQ(first_call("music_"), -1) << f.message;
+    }
 }
 
 TEST_F(main_loop_test, the_counter_missing_falls_back_to_the_tick) {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# With nowhere to show the intro the program says so on stderr and ends
+# within a second with status 1; a window that cannot be opened ends the same
+# way after its message. The dummy driver, asked for by name, is accepted but
+# makes no OpenGL windows.
+#   no_display.sh CRACKTRO
+set -u
+. "$(dirname "$0")/e2e_lib.sh"
+cracktro=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# case name | environment | what stderr must say
+check() {
+    local name=$1 environment=$2 expected=$3 pid status
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" $environment \
+        "$cracktro" >"$work/out" 2>"$work/err" &
+    pid=$!
+    if ! e2e_wait_exit "$pid" 1; then
+        kill "$pid"
+        echo "FAIL ($name): still running after a second"
+        failed=1
+        return
+    fi
+    wait "$pid"
+    status=$?
+    if [ $status != 1 ]; then
+        echo "FAIL ($name): exit status $status, not 1"
+        failed=1
+    elif ! grep -qF -- "$expected" "$work/err"; then
+        echo "FAIL ($name): stderr does not say \"$expected\":"
+        sed 's/^/  | /' "$work/err"
+        failed=1
+    else
+        echo "PASS ($name): $(grep -F -- "$expected" "$work/err")"
+    fi
+}
+
+check "no display" "" "cracktro: there is no display to show the intro on"
+check "wrong display" "DISPLAY=:7399" 'cracktro: cannot open the X display ":7399"'
+check "driver asked for fails" "SDL_VIDEODRIVER=x11 DISPLAY=:7399" \
+    'cracktro: the video driver "x11" named by SDL_VIDEODRIVER cannot be used'
+check "window cannot be opened" "SDL_VIDEODRIVER=dummy" "ERROR: Window Creation Error."
+exit $failed
