@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests need,
-# and nothing when all of them are already there.
+# Installs the Debian packages that are missing, and nothing when all of them
+# are there.
+#   scripts/setup.sh        everything: the build, the program, the tests
+#   scripts/setup.sh run    only what building and running the program needs
 set -euo pipefail
 
-packages=(
+profile=${1:-all}
+run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   binutils-m68k-linux-gnu
+)
+test_packages=(
+  libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xfonts-base xdotool x11-utils imagemagick sox
 )
+case $profile in
+run) packages=("${run_packages[@]}") ;;
+all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: scripts/setup.sh [run|all]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,6 +36,6 @@ done
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
+echo "setup.sh: installing ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh -DCRACKTRO_TESTS=ON
 build_dir=${BUILD_DIR:-build}
 
 # The fuzz targets need clang's libFuzzer: a second build of the engine alone.

@@ -5,6 +5,7 @@
 # screenshots.
 #   intro_picture.sh CRACKTRO FIRST.png SECOND.png
 set -u
+. "$(dirname "$0")/e2e_lib.sh"
 cracktro=$1 first=$2 second=$3
 pid=
 fail() {
@@ -19,7 +20,7 @@ count() {
 
 "$cracktro" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Amiga Cracktro Remake$' | head -1)
+wid=$(e2e_intro_window)
 [ -n "$wid" ] || fail "no intro window"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 

@@ -5,6 +5,7 @@
 # With SECONDS the screenshot is taken that long after the first frame, so
 # that the picture has something typed on it.
 set -u
+. "$(dirname "$0")/e2e_lib.sh"
 cracktro=$1 send_close=$2 ending=$3 screenshot=$4 settle=${5:-0}
 work=$(mktemp -d)
 pid=
@@ -14,12 +15,11 @@ fail() {
     rm -rf "$work"
     exit 1
 }
-pixel() { convert "$1" -format "%[hex:u.p{$2,$3}]" info:; }
 
 "$cracktro" &
 pid=$!
 
-wid=$(timeout 20 xdotool search --sync --name '^Amiga Cracktro Remake$' | head -1)
+wid=$(e2e_intro_window)
 [ -n "$wid" ] || fail "no window titled \"Amiga Cracktro Remake\""
 [ "$(xdotool getwindowname "$wid")" = "Amiga Cracktro Remake" ] || fail "wrong title"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -27,14 +27,7 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 # Centred on the 1920 x 1080 screen.
 [ "$X" = 600 ] && [ "$Y" = 252 ] || fail "window at ($X, $Y), not (600, 252)"
 
-# Wait (bounded) for a presented frame: the band beside the picture.
-shown=no
-for _ in $(seq 100); do
-    import -window root "$work/root.png" 2>/dev/null
-    if [ "$(pixel "$work/root.png" $((X + 10)) $((Y + 100)))" = 222222 ]; then shown=yes; break; fi
-    sleep 0.1
-done
-[ $shown = yes ] || fail "no band seen"
+e2e_wait_first_frame "$X" "$Y" "$work/root.png" || fail "no band seen"
 if [ "$settle" != 0 ]; then
     sleep "$settle"
     import -window root "$work/root.png" 2>/dev/null || fail "no screenshot"
@@ -44,7 +37,7 @@ for spot in "0 0" "10 39" "10 40" "719 439" "10 440" "719 575" "5 250" "700 250"
     set -- $spot
     want=000000
     [ "$2" -ge 40 ] && [ "$2" -lt 440 ] && want=222222
-    got=$(pixel "$work/window.png" "$1" "$2")
+    got=$(e2e_pixel "$work/window.png" "$1" "$2")
     [ "$got" = $want ] || fail "window pixel ($1, $2) is #$got, not #$want"
 done
 cp "$work/window.png" "$screenshot"
@@ -58,11 +51,7 @@ terminate) kill -TERM "$pid" ;;
 esac
 
 # It must be gone within a second.
-for _ in $(seq 20); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "still running a second after the $ending"
+e2e_wait_exit "$pid" 1 || fail "still running a second after the $ending"
 wait "$pid"
 status=$?
 pid=
