@@ -10,12 +10,13 @@ run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   binutils-m68k-linux-gnu
+  xfonts-base
 )
 test_packages=(
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xfonts-base xdotool x11-utils imagemagick sox
+  xvfb xauth xdotool x11-utils imagemagick sox
 )
 case $profile in
 run) packages=("${run_packages[@]}") ;;
