@@ -441,4 +441,25 @@ TEST_F(os_sdl, the_class_cursor_is_the_programs_own) {
     EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
 }
 
+// A finish with a class, a window, a context, a timer and a hidden cursor
+// still there forgets them all: a second start begins from nothing.
+TEST_F(os_sdl, a_finish_forgets_everything_and_a_new_start_begins_afresh) {
+    sdl_window_id();
+    ASSERT_TRUE(os_set_timer(window, 7, 1));
+    EXPECT_EQ(os_show_cursor(false), -1);
+    os_post_quit(3);
+    os_finish();
+    os_start();
+    EXPECT_FALSE(os_destroy_window(window));
+    EXPECT_FALSE(os_gl_delete_context(context));
+    EXPECT_FALSE(os_kill_timer(window, 7));
+    EXPECT_EQ(os_show_cursor(true), 1);
+    EXPECT_EQ(os_show_cursor(false), 0);
+    os_message m;
+    EXPECT_FALSE(os_peek_message(&m)) << "the quit posted before the finish is gone";
+    const os_window_class c = {0, test_procedure, os_module_instance(), 0, 0, "TestClass"};
+    EXPECT_TRUE(os_register_class(&c));
+    context = {};
+}
+
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_double.h"
+#include "platform/double/os_double.h"
 
 // Called by the stand-in intro_draw_frame, to look at the state each frame sees.
 extern std::function<void()> fake_frame_observer;

@@ -1,0 +1,185 @@
+// Device contexts, pixel formats and GL contexts over SDL. A window is its own
+// device context for its whole life; its pixel format becomes the SDL GL
+// attributes, and since those fix the window's visual, a format unlike the
+// one the window was made with makes the window again.
+#include "platform/os_gl.h"
+
+#include <cstring>
+#include <string>
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+sdl_context_slot sdl_contexts[sdl_max_contexts];
+std::string sdl_extensions;
+os_gl_context sdl_extensions_context{};
+
+int sdl_window_index_of_device(os_device device) {
+    return sdl_window_index(os_window(device));
+}
+
+int sdl_context_index(os_gl_context context) {
+    const uintptr_t v = uintptr_t(context);
+    if (v == 0 || v > sdl_max_contexts || !sdl_contexts[v - 1].used) return -1;
+    return int(v - 1);
+}
+
+int32_t sdl_swap_interval(int32_t interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+// Whether SDL can set the swap interval on the current context: setting it to
+// what it is changes nothing and fails where there is no support.
+bool sdl_swap_interval_supported() {
+    return SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
+}
+
+} // namespace
+
+void sdl_apply_format(const sdl_gl_format& f) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, f.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, f.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, f.double_buffer);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, f.accum_red);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, f.accum_green);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, f.accum_blue);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, f.accum_alpha);
+    // OpenGL 1.1 drawing: any compatibility context will do.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+void sdl_gl_finish() {
+    if (sdl_started) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    for (sdl_context_slot& c : sdl_contexts) {
+        if (c.used) SDL_GL_DeleteContext(c.context);
+        c = {};
+    }
+    sdl_extensions.clear();
+    sdl_extensions_context = {};
+}
+
+os_device os_get_device(os_window window) {
+    return sdl_window_index(window) < 0 ? os_device{} : os_device(uintptr_t(window));
+}
+
+bool os_release_device(os_window window, os_device device) {
+    return sdl_window_index(window) >= 0 && uintptr_t(device) == uintptr_t(window);
+}
+
+int32_t os_choose_pixel_format(os_device device, const os_pixel_format_request* request) {
+    if (sdl_window_index_of_device(device) < 0 || !request) return 0;
+    if (request->size != sizeof(os_pixel_format_request) || request->version != 1) return 0;
+    const uint32_t needed = os_format_draw_to_window | os_format_support_gl;
+    if ((request->flags & needed) != needed || request->pixel_type != os_format_type_rgba) return 0;
+    return 1; // the one format SDL makes from the request
+}
+
+bool os_set_pixel_format(os_device device, int32_t format, const os_pixel_format_request* r) {
+    const int i = sdl_window_index_of_device(device);
+    if (i < 0 || format != 1 || !r) return false;
+    sdl_window_slot& slot = sdl_windows[i];
+    const int channel = r->colour_bits >= 24 ? 8 : r->colour_bits >= 15 ? 5 : 3;
+    sdl_gl_format f = {r->red_bits ? r->red_bits : channel,
+                       r->green_bits ? r->green_bits : channel,
+                       r->blue_bits ? r->blue_bits : channel,
+                       r->alpha_bits,
+                       r->depth_bits,
+                       r->stencil_bits,
+                       (r->flags & os_format_double_buffer) ? 1 : 0,
+                       r->accum_red_bits,
+                       r->accum_green_bits,
+                       r->accum_blue_bits,
+                       r->accum_alpha_bits};
+    // A window's format is set once.
+    if (slot.format_set) return f == slot.format;
+    slot.format = f;
+    slot.format_set = true;
+    if (f == sdl_default_format) return true;
+    // The visual is fixed when the window is made: make it again for this one.
+    SDL_DestroyWindow(slot.window);
+    if (!sdl_make_window(slot)) {
+        slot = {};
+        return false;
+    }
+    return true;
+}
+
+os_gl_context os_gl_create_context(os_device device) {
+    const int i = sdl_window_index_of_device(device);
+    if (i < 0 || !sdl_windows[i].format_set) return {};
+    int index = -1;
+    for (int c = 0; c < sdl_max_contexts && index < 0; c++)
+        if (!sdl_contexts[c].used) index = c;
+    if (index < 0) return {};
+    SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    sdl_apply_format(sdl_windows[i].format);
+    SDL_GLContext context = SDL_GL_CreateContext(sdl_windows[i].window);
+    if (!context) return {};
+    // SDL makes a new context current; here making current is a step of its own.
+    SDL_GL_MakeCurrent(previous_window, previous);
+    sdl_contexts[index] = {true, context, i};
+    return os_gl_context(uintptr_t(index) + 1);
+}
+
+bool os_gl_make_current(os_device device, os_gl_context context) {
+    if (context == os_gl_context{}) {
+        SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        return true;
+    }
+    const int c = sdl_context_index(context);
+    const int i = sdl_window_index_of_device(device);
+    if (c < 0 || i < 0) return false;
+    return SDL_GL_MakeCurrent(sdl_windows[i].window, sdl_contexts[c].context) == 0;
+}
+
+bool os_gl_delete_context(os_gl_context context) {
+    const int c = sdl_context_index(context);
+    if (c < 0) return false;
+    if (SDL_GL_GetCurrentContext() == sdl_contexts[c].context)
+        SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    SDL_GL_DeleteContext(sdl_contexts[c].context);
+    sdl_contexts[c] = {};
+    if (sdl_extensions_context == context) sdl_extensions_context = {}, sdl_extensions.clear();
+    return true;
+}
+
+// The window system's swap control is SDL's: it is offered under the name the
+// shell looks for whenever SDL can set the interval on this context.
+const char* os_gl_extensions() {
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!current) return nullptr;
+    os_gl_context handle{};
+    for (int c = 0; c < sdl_max_contexts; c++)
+        if (sdl_contexts[c].used && sdl_contexts[c].context == current)
+            handle = os_gl_context(uintptr_t(c) + 1);
+    if (handle != sdl_extensions_context || sdl_extensions.empty()) {
+        const GLubyte* gl = glGetString(GL_EXTENSIONS);
+        sdl_extensions = gl ? reinterpret_cast<const char*>(gl) : "";
+        if (sdl_swap_interval_supported()) sdl_extensions += " WGL_EXT_swap_control";
+        sdl_extensions_context = handle;
+    }
+    return sdl_extensions.c_str();
+}
+
+os_gl_entry os_gl_lookup(const char* name) {
+    if (!name || !SDL_GL_GetCurrentContext()) return nullptr;
+    if (std::strcmp(name, "wglSwapIntervalEXT") == 0)
+        return reinterpret_cast<os_gl_entry>(&sdl_swap_interval);
+    return reinterpret_cast<os_gl_entry>(SDL_GL_GetProcAddress(name));
+}
+
+bool os_swap_buffers(os_device device) {
+    const int i = sdl_window_index_of_device(device);
+    if (i < 0) return false;
+    SDL_GL_SwapWindow(sdl_windows[i].window);
+    return true;
+}

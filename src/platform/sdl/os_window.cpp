@@ -1,0 +1,270 @@
+// Window classes, windows, the cursor and window timers over SDL. A class
+// keeps its procedure, icon and cursor; a window keeps what SDL needs to make
+// it again (its visual is fixed when it is made, see os_set_pixel_format).
+#include "platform/os_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "platform/art_file.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_internal.h"
+
+sdl_class sdl_classes[sdl_max_classes];
+sdl_window_slot sdl_windows[sdl_max_windows];
+sdl_timer_slot sdl_timers[sdl_max_timers];
+os_window sdl_focus{};
+
+namespace {
+
+int32_t sdl_cursor_count = 0;
+
+int sdl_class_index(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < sdl_max_classes; i++)
+        if (sdl_classes[i].used && std::strcmp(sdl_classes[i].name, name) == 0) return i;
+    return -1;
+}
+
+SDL_Surface* sdl_surface_from(const art_picture& picture) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32,
+                                                    SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int32_t y = 0; y < picture.height; y++)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
+                    picture.rgba + size_t(y) * size_t(picture.width) * 4,
+                    size_t(picture.width) * 4);
+    return s;
+}
+
+bool sdl_load_art(int32_t id, bool want_cursor, art_picture* picture) {
+    const os_resource r = os_find_resource(id);
+    return r.bytes && art_decode(r.bytes, r.size, picture) && picture->is_cursor == want_cursor;
+}
+
+void sdl_free_class(sdl_class& c) {
+    if (c.icon) SDL_FreeSurface(c.icon);
+    if (c.cursor) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(c.cursor);
+    }
+    c = {};
+}
+
+void sdl_remove_timer(sdl_timer_slot& t) {
+    SDL_RemoveTimer(t.id);
+    t.used = false;
+}
+
+// Runs on SDL's timer thread: queue one timer event unless one is waiting.
+uint32_t sdl_timer_tick(uint32_t interval, void* param) {
+    const int t = int(reinterpret_cast<intptr_t>(param));
+    if (!sdl_timers[t].pending.exchange(true)) {
+        SDL_Event e{};
+        e.type = sdl_timer_event;
+        e.user.code = t;
+        SDL_PushEvent(&e);
+    }
+    return interval;
+}
+
+} // namespace
+
+int sdl_window_index(os_window window) {
+    const uintptr_t v = uintptr_t(window);
+    if (v == 0 || v > sdl_max_windows || !sdl_windows[v - 1].used) return -1;
+    return int(v - 1);
+}
+
+os_window sdl_window_handle(int index) {
+    return os_window(uintptr_t(index) + 1);
+}
+
+int sdl_window_index_of_id(uint32_t sdl_window_id) {
+    SDL_Window* w = SDL_GetWindowFromID(sdl_window_id);
+    for (int i = 0; i < sdl_max_windows; i++)
+        if (sdl_windows[i].used && sdl_windows[i].window == w) return i;
+    return -1;
+}
+
+bool sdl_make_window(sdl_window_slot& slot) {
+    sdl_apply_format(slot.format_set ? slot.format : sdl_default_format);
+    const bool shown = slot.sdl_flags & SDL_WINDOW_SHOWN;
+    const uint32_t flags = (slot.sdl_flags & ~uint32_t(SDL_WINDOW_SHOWN)) | SDL_WINDOW_HIDDEN;
+    slot.window = SDL_CreateWindow(slot.title, slot.x, slot.y, slot.width, slot.height, flags);
+    if (!slot.window) return false;
+    const sdl_class& c = sdl_classes[slot.class_index];
+    if (c.icon) SDL_SetWindowIcon(slot.window, c.icon);
+    if (slot.fullscreen) {
+        SDL_SetWindowDisplayMode(slot.window, &sdl_fullscreen_mode);
+        SDL_SetWindowFullscreen(slot.window, SDL_WINDOW_FULLSCREEN);
+    }
+    if (shown) SDL_ShowWindow(slot.window);
+    return true;
+}
+
+void sdl_window_finish() {
+    for (sdl_timer_slot& t : sdl_timers)
+        if (t.used) sdl_remove_timer(t);
+    for (sdl_window_slot& w : sdl_windows) {
+        if (w.used) SDL_DestroyWindow(w.window);
+        w = {};
+    }
+    for (sdl_class& c : sdl_classes)
+        if (c.used) sdl_free_class(c);
+    sdl_focus = {};
+    sdl_cursor_count = 0;
+}
+
+bool os_register_class(const os_window_class* window_class) {
+    if (!window_class || !window_class->procedure || !window_class->name) return false;
+    if (std::strlen(window_class->name) >= sdl_name_length) return false;
+    if (sdl_class_index(window_class->name) >= 0) return false;
+    for (sdl_class& c : sdl_classes) {
+        if (c.used) continue;
+        c = {};
+        c.used = true;
+        std::strcpy(c.name, window_class->name);
+        c.info = *window_class;
+        c.info.name = c.name;
+        // A picture that cannot be had leaves the default, as a missing
+        // resource would.
+        static art_picture picture;
+        if (sdl_started && window_class->icon_id &&
+            sdl_load_art(window_class->icon_id, false, &picture))
+            c.icon = sdl_surface_from(picture);
+        if (sdl_started && window_class->cursor_id &&
+            sdl_load_art(window_class->cursor_id, true, &picture)) {
+            if (SDL_Surface* s = sdl_surface_from(picture)) {
+                c.cursor = SDL_CreateColorCursor(s, picture.hot_x, picture.hot_y);
+                SDL_FreeSurface(s);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool os_unregister_class(const char* name, os_instance) {
+    const int i = sdl_class_index(name);
+    if (i < 0) return false;
+    for (const sdl_window_slot& w : sdl_windows)
+        if (w.used && w.class_index == i) return false;
+    sdl_free_class(sdl_classes[i]);
+    return true;
+}
+
+os_window os_create_window(uint32_t, const char* class_name, const char* title, uint32_t style,
+                           int32_t x, int32_t y, int32_t width, int32_t height, os_window,
+                           os_instance) {
+    const int c = sdl_class_index(class_name);
+    if (c < 0 || !sdl_started || width <= 0 || height <= 0) return {};
+    int index = -1;
+    for (int i = 0; i < sdl_max_windows && index < 0; i++)
+        if (!sdl_windows[i].used) index = i;
+    if (index < 0) return {};
+
+    sdl_window_slot& slot = sdl_windows[index];
+    slot = {};
+    slot.class_index = c;
+    std::snprintf(slot.title, sizeof slot.title, "%s", title ? title : "");
+    slot.x = x;
+    slot.y = y;
+    slot.width = width;
+    slot.height = height;
+    // Captionless either way; SDL draws no thin border of its own.
+    slot.sdl_flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS |
+                     ((style & os_style_visible) ? SDL_WINDOW_SHOWN : 0);
+    // A popup covering the whole of the full-screen mode in force is the
+    // full-screen window.
+    slot.fullscreen = sdl_fullscreen_pending && (style & os_style_popup) && x == 0 && y == 0 &&
+                      width == sdl_fullscreen_mode.w && height == sdl_fullscreen_mode.h;
+    if (!sdl_make_window(slot)) {
+        slot = {};
+        return {};
+    }
+    slot.used = true;
+    if (sdl_classes[c].cursor) SDL_SetCursor(sdl_classes[c].cursor);
+
+    const os_window handle = sdl_window_handle(index);
+    if (sdl_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+        SDL_DestroyWindow(slot.window);
+        slot = {};
+        return {};
+    }
+    return handle;
+}
+
+bool os_destroy_window(os_window window) {
+    const int i = sdl_window_index(window);
+    if (i < 0) return false;
+    sdl_windows[i].used = false; // no further messages while it goes
+    sdl_classes[sdl_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
+    for (sdl_timer_slot& t : sdl_timers)
+        if (t.used && t.window == window) sdl_remove_timer(t);
+    SDL_DestroyWindow(sdl_windows[i].window);
+    sdl_windows[i] = {};
+    if (sdl_focus == window) sdl_focus = {};
+    return true;
+}
+
+bool os_show_window(os_window window, int32_t) {
+    const int i = sdl_window_index(window);
+    if (i < 0) return false;
+    SDL_ShowWindow(sdl_windows[i].window);
+    sdl_windows[i].sdl_flags |= SDL_WINDOW_SHOWN;
+    return true;
+}
+
+bool os_set_foreground(os_window window) {
+    const int i = sdl_window_index(window);
+    if (i < 0) return false;
+    SDL_RaiseWindow(sdl_windows[i].window);
+    return true;
+}
+
+os_window os_set_focus(os_window window) {
+    const os_window previous = sdl_focus;
+    const int i = sdl_window_index(window);
+    if (i < 0) return {};
+    SDL_SetWindowInputFocus(sdl_windows[i].window);
+    sdl_focus = window;
+    return previous;
+}
+
+int32_t os_show_cursor(bool show) {
+    sdl_cursor_count += show ? 1 : -1;
+    if (sdl_started) SDL_ShowCursor(sdl_cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return sdl_cursor_count;
+}
+
+bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
+    if (sdl_window_index(window) < 0 || !sdl_timer_event) return false;
+    int free_slot = -1;
+    for (int t = 0; t < sdl_max_timers; t++) {
+        if (sdl_timers[t].used && sdl_timers[t].window == window && sdl_timers[t].timer_id == id)
+            sdl_remove_timer(sdl_timers[t]);
+        if (!sdl_timers[t].used && free_slot < 0) free_slot = t;
+    }
+    if (free_slot < 0) return false;
+    sdl_timer_slot& t = sdl_timers[free_slot];
+    t.window = window;
+    t.timer_id = id;
+    t.pending = false;
+    t.id = SDL_AddTimer(milliseconds ? milliseconds : 1, sdl_timer_tick,
+                        reinterpret_cast<void*>(intptr_t(free_slot)));
+    t.used = t.id != 0;
+    return t.used;
+}
+
+bool os_kill_timer(os_window window, uintptr_t id) {
+    for (sdl_timer_slot& t : sdl_timers) {
+        if (t.used && t.window == window && t.timer_id == id) {
+            sdl_remove_timer(t);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,104 @@
+// What the SDL layer's services share: the slots behind the handles it gives
+// out, and the few helpers more than one service file needs. Private to
+// src/platform/sdl/.
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include <SDL.h>
+
+#include "platform/os.h"
+
+constexpr int sdl_max_classes = 4;
+constexpr int sdl_max_windows = 4;
+constexpr int sdl_max_contexts = 4;
+constexpr int sdl_max_timers = 8;
+constexpr size_t sdl_name_length = 64;
+
+struct sdl_class {
+    bool used;
+    char name[sdl_name_length];
+    os_window_class info;
+    SDL_Surface* icon;
+    SDL_Cursor* cursor;
+};
+
+// What the window's framebuffer was asked for; SDL takes these before the
+// window (and so its visual) is made.
+struct sdl_gl_format {
+    int red, green, blue, alpha, depth, stencil, double_buffer;
+    int accum_red, accum_green, accum_blue, accum_alpha;
+    bool operator==(const sdl_gl_format&) const = default;
+};
+
+struct sdl_window_slot {
+    bool used;
+    SDL_Window* window;
+    int class_index;
+    char title[256];
+    int32_t x, y, width, height;
+    uint32_t sdl_flags;
+    bool fullscreen;
+    bool format_set;
+    sdl_gl_format format;
+};
+
+struct sdl_context_slot {
+    bool used;
+    SDL_GLContext context;
+    int window_index;
+};
+
+struct sdl_timer_slot {
+    bool used;
+    SDL_TimerID id;
+    uintptr_t timer_id;
+    os_window window;
+    std::atomic<bool> pending;
+};
+
+// os_process.cpp
+extern bool sdl_started;
+extern uint32_t sdl_timer_event; // SDL's event type for our timers, 0 when none
+// Ctrl+C or a SIGTERM: turned into a close request on the next poll, so the
+// program still shuts down in order and puts the display mode back.
+extern volatile std::sig_atomic_t sdl_interrupted;
+
+// os_window.cpp
+extern sdl_class sdl_classes[sdl_max_classes];
+extern sdl_window_slot sdl_windows[sdl_max_windows];
+extern sdl_timer_slot sdl_timers[sdl_max_timers];
+extern os_window sdl_focus;
+int sdl_window_index(os_window window); // -1 for none
+os_window sdl_window_handle(int index);
+int sdl_window_index_of_id(uint32_t sdl_window_id);
+// Makes the slot's SDL window from its stored parameters.
+bool sdl_make_window(sdl_window_slot& slot);
+// Every window, class and timer gone, as before the first call.
+void sdl_window_finish();
+
+// sdl_events.cpp: one SDL event becomes at most one message; false when it
+// means nothing here.
+bool sdl_translate_event(const SDL_Event& event, os_message* message);
+void sdl_events_finish();
+
+// sdl_message_queue.cpp: a close request to the first window, or the quit
+// message at once without one.
+bool sdl_close_request(os_message* message);
+void sdl_message_queue_finish();
+
+// os_display.cpp: an accepted full-screen mode waits for the window that
+// covers it.
+extern bool sdl_fullscreen_pending;
+extern SDL_DisplayMode sdl_fullscreen_mode;
+void sdl_display_finish();
+
+// os_gl.cpp
+// The standard double-buffered window with 8 bits a channel and a 16-bit
+// depth buffer, so that the usual request needs no second window.
+constexpr sdl_gl_format sdl_default_format = {8, 8, 8, 0, 16, 0, 1, 0, 0, 0, 0};
+void sdl_apply_format(const sdl_gl_format& format);
+void sdl_gl_finish();
