@@ -4,16 +4,18 @@
 // output a pure function of the input.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "engine/api68.h"
+#include "engine/byte_order.h"
 #include "engine/sc68_file.h"
 
 namespace {
 
 void put32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t bytes[4];
+    byte_order_put_le32(bytes, v);
+    out->insert(out->end(), bytes, bytes + 4);
 }
 
 void chunk(std::vector<uint8_t>* out, const char* id, const void* payload, uint32_t size) {
@@ -28,7 +30,7 @@ void chunk(std::vector<uint8_t>* out, const char* id, const void* payload, uint3
 
 void number(std::vector<uint8_t>* out, const char* id, uint32_t value) {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    byte_order_put_le32(bytes, value);
     chunk(out, id, bytes, 4);
 }
 
@@ -38,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     // The first four bytes: D0, and in its top bits the replay rate and the
     // load address; the rest is the music data.
-    uint32_t head =
-        uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
+    uint32_t head = byte_order_get_be32(data);
     static const uint32_t rates[4] = {50, 60, 200, 1000};
     static const uint32_t addresses[4] = {0x8000, 0x400, 0x28EB8, 0x7F000};
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     number(&image, "TY", 4);
     chunk(&image, "DA", data + 4, static_cast<uint32_t>(size - 4));
     uint32_t base = static_cast<uint32_t>(image.size() - sc68_id_size);
-    memcpy(&image[sc68_id_size + 4], &base, 4);
+    byte_order_put_le32(&image[sc68_id_size + 4], base);
 
     api68_init_t init{};
     init.alloc = malloc;

@@ -11,7 +11,7 @@ struct api68_t {
     sc68_allocator allocator;
     uint32_t rate;
     engine_errors errors;
-    char taken[engine_error_length];
+    char error_text[engine_error_length]; // what api68_error last took off the list
     sc68_disk* disk;
 
     int pending; // track (from 0) to start at the next render, or -1
@@ -35,6 +35,7 @@ namespace {
 
 bool instance_exists = false;
 
+constexpr uint32_t default_rate = 44100;
 constexpr uint32_t lowest_rate = 8000;
 constexpr uint32_t highest_rate = 96000;
 
@@ -130,7 +131,7 @@ api68_t* api68_init(api68_init_t* init) {
     memset(static_cast<void*>(e), 0, sizeof *e);
     instance_exists = true;
 
-    uint32_t rate = init->sampling_rate == 0 ? 44100 : init->sampling_rate;
+    uint32_t rate = init->sampling_rate == 0 ? default_rate : init->sampling_rate;
     if (rate < lowest_rate) rate = lowest_rate;
     if (rate > highest_rate) rate = highest_rate;
     init->sampling_rate = rate;
@@ -158,6 +159,7 @@ void api68_shutdown(api68_t* engine) {
 int api68_load_mem(api68_t* engine, const void* image, size_t length) {
     if (engine == nullptr) return -1;
     if (engine->disk != nullptr) {
+        // Word for word as the loader's own texts (sc68_file.cpp).
         engine_error_add(&engine->errors, "disk is already loaded");
         return -1;
     }
@@ -203,7 +205,7 @@ int api68_process(api68_t* engine, void* out, int frames) {
     auto* pcm = static_cast<int16_t*>(out);
     api68_t* e = engine;
     if (e->disk == nullptr) {
-        if (frames > 0) memset(pcm, 0, static_cast<size_t>(frames) * 4);
+        if (frames > 0) memset(pcm, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
         return -1;
     }
     bool failed = false;
@@ -240,8 +242,9 @@ int api68_process(api68_t* engine, void* out, int frames) {
 
 const char* api68_error(api68_t* engine) {
     if (engine == nullptr) return nullptr;
-    if (!engine_error_take(&engine->errors, engine->taken, sizeof engine->taken)) return nullptr;
-    return engine->taken;
+    if (!engine_error_take(&engine->errors, engine->error_text, sizeof engine->error_text))
+        return nullptr;
+    return engine->error_text;
 }
 
 int api68_music_info(api68_t* engine, api68_music_info_t* info, int track) {

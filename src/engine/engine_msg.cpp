@@ -105,11 +105,6 @@ size_t engine_format(char* out, size_t capacity, const char* format, ...) {
     return n;
 }
 
-void engine_errors_clear(engine_errors* errors) {
-    errors->first = 0;
-    errors->count = 0;
-}
-
 void engine_error_add(engine_errors* errors, const char* format, ...) {
     if (errors == nullptr) return;
     int slot;

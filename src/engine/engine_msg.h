@@ -18,15 +18,16 @@ struct engine_errors {
     void* message_argument;
 };
 
-void engine_errors_clear(engine_errors* errors);
-
 // Adds a formatted message; the oldest one is dropped when the list is full.
-// Conversions: %s %d %u %x %p %c %%, with an optional zero flag and width.
-void engine_error_add(engine_errors* errors, const char* format, ...);
+// Conversions: %s %d %u %x %p %c %%, with an optional zero flag and width; the
+// compiler checks the arguments as it does printf's.
+[[gnu::format(printf, 2, 3)]] void engine_error_add(engine_errors* errors, const char* format, ...);
 
 // Takes the oldest message off the list (copied into `out`); false when empty.
 bool engine_error_take(engine_errors* errors, char* out, size_t capacity);
 
 // Formats into out (always terminated when capacity > 0); returns the length written.
-size_t engine_format(char* out, size_t capacity, const char* format, ...);
-size_t engine_format_list(char* out, size_t capacity, const char* format, va_list arguments);
+[[gnu::format(printf, 3, 4)]] size_t engine_format(char* out, size_t capacity, const char* format,
+                                                   ...);
+[[gnu::format(printf, 3, 0)]] size_t engine_format_list(char* out, size_t capacity,
+                                                        const char* format, va_list arguments);

@@ -1,33 +1,36 @@
 #include "engine/machine.h"
 
+#include "engine/byte_order.h"
 #include "engine/engine_msg.h"
 
 #include <cstring>
 
 namespace {
 
+constexpr uint16_t rom_nop = 0x4E71;
+
 // The ROM: where calls return, the default interrupt handler that
 // acknowledges every request and returns, and one entry per error vector.
 // Fetching the return or an error entry is what ends a call; they hold NOPs.
 const uint16_t rom_code[16] = {
-    0x4E71, 0x4E71, 0,      0,      0, 0, 0, 0, // return
-    0x33FC, 0x3FFF, 0x00DF, 0xF09C,             // interrupt: move.w #$3fff,$dff09c
-    0x4E73, 0,      0,      0,                  //            rte
+    rom_nop, rom_nop, 0,      0,      0, 0, 0, 0, // return
+    0x33FC,  0x3FFF,  0x00DF, 0xF09C,             // interrupt: move.w #$3fff,$dff09c
+    0x4E73,  0,       0,      0,                  //            rte
 };
-
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 bool in_custom(uint32_t address) {
     return (address & 0xFFFE00) == machine_custom_base;
 }
 
-// The beam position from the CPU's clock: 313 lines of 227 colour clocks.
+// The beam position from the CPU's clock (two CPU cycles a colour clock).
+constexpr uint32_t pal_lines = 313;
+constexpr uint32_t colour_clocks_per_line = 227;
+
 uint16_t beam_register(const machine* m, uint32_t reg) {
     uint64_t colour_clocks = static_cast<uint64_t>(m->cpu.cycles) / 2;
-    uint32_t position = static_cast<uint32_t>(colour_clocks % (313u * 227u));
-    uint32_t line = position / 227u, horizontal = position % 227u;
+    uint32_t position = static_cast<uint32_t>(colour_clocks % (pal_lines * colour_clocks_per_line));
+    uint32_t line = position / colour_clocks_per_line;
+    uint32_t horizontal = position % colour_clocks_per_line;
     if (reg == 0x004) return static_cast<uint16_t>(line >> 8);     // VPOSR: V8
     return static_cast<uint16_t>((line & 0xFF) << 8 | horizontal); // VHPOSR
 }
@@ -39,11 +42,11 @@ uint16_t read16(void* context, uint32_t address) {
         if (offset < machine_rom_interrupt - machine_rom_base ||
             offset >= machine_rom_crash - machine_rom_base) {
             // A fetch at a call's end: stop the run after this instruction.
-            if (m->rom_hit < 0) m->rom_hit = static_cast<int>(offset);
-            m->cpu.halted = true;
-            return 0x4E71;
+            if (m->call_end_offset < 0) m->call_end_offset = static_cast<int>(offset);
+            m->cpu.end_run = true;
+            return rom_nop;
         }
-        return offset / 2 < 16 ? rom_code[offset / 2] : 0x4E71;
+        return offset / 2 < 16 ? rom_code[offset / 2] : rom_nop;
     }
     if (m->amiga && in_custom(address)) {
         uint32_t reg = address & 0x1FE;
@@ -75,13 +78,6 @@ void raise_interrupt(void* context, int level) {
     m68k_set_interrupt_level(&m->cpu, level);
 }
 
-void put32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 24);
-    p[1] = static_cast<uint8_t>(value >> 16);
-    p[2] = static_cast<uint8_t>(value >> 8);
-    p[3] = static_cast<uint8_t>(value);
-}
-
 } // namespace
 
 void machine_init(machine* m, uint32_t rate) {
@@ -106,17 +102,17 @@ void machine_reset(machine* m, bool amiga) {
     m->amiga = amiga;
     memset(m->ram, 0, machine_ram_size);
     // Error exceptions end the call; interrupts nobody claimed are acknowledged.
-    put32(m->ram + 0, machine_ram_size);
-    put32(m->ram + 4, machine_rom_return);
+    byte_order_put_be32(m->ram + 0, machine_ram_size);
+    byte_order_put_be32(m->ram + 4, machine_rom_return);
     for (uint32_t vector = 2; vector < 256; ++vector) {
         bool interrupt = vector >= 24 && vector <= 31;
-        put32(m->ram + 4 * vector,
-              interrupt ? machine_rom_interrupt : machine_rom_crash + 2 * vector);
+        byte_order_put_be32(m->ram + 4 * vector,
+                            interrupt ? machine_rom_interrupt : machine_rom_crash + 2 * vector);
     }
     m68k_reset(&m->cpu);
     m68k_set_interrupt_level(&m->cpu, m->paula.interrupt_level);
     m68k_set_usp(&m->cpu, machine_ram_size - 0x1000);
-    m->rom_hit = -1;
+    m->call_end_offset = -1;
 }
 
 bool machine_load(machine* m, uint32_t address, const uint8_t* data, uint32_t size) {
@@ -131,26 +127,28 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
     cpu->stopped = false;
     m68k_set_sr(cpu, machine_call_sr);
     uint32_t sp = machine_ram_size - 4;
-    put32(m->ram + sp, machine_rom_return);
+    byte_order_put_be32(m->ram + sp, machine_rom_return);
     cpu->a[7] = sp;
-    cpu->pc = entry & 0xFFFFFF;
-    m->rom_hit = -1;
+    cpu->pc = entry & m68k_address_mask;
+    m->call_end_offset = -1;
 
     m68k_run(cpu, budget);
 
     machine_outcome outcome;
     const int crash_entry = static_cast<int>(machine_rom_crash - machine_rom_base);
-    if (m->rom_hit >= 0 && m->rom_hit < crash_entry) {
+    if (m->call_end_offset >= 0 && m->call_end_offset < crash_entry) {
         outcome = machine_returned;
-    } else if (m->rom_hit >= crash_entry) {
+    } else if (m->call_end_offset >= crash_entry) {
         outcome = machine_crashed;
-        m->crash_vector = (m->rom_hit - crash_entry) / 2;
+        m->crash_vector = (m->call_end_offset - crash_entry) / 2;
         // The frame: SR and PC; bus and address errors push 8 bytes more first.
         // In 64 bits: a stack pointer near the top of the address space must
         // not wrap round into RAM.
         uint64_t frame =
             uint64_t{cpu->a[7]} + (m->crash_vector == 2 || m->crash_vector == 3 ? 8 : 0);
-        m->crash_pc = frame + 6 <= machine_ram_size ? get32(m->ram + frame + 2) & 0xFFFFFF : 0;
+        m->crash_pc = frame + 6 <= machine_ram_size
+                          ? byte_order_get_be32(m->ram + frame + 2) & m68k_address_mask
+                          : 0;
     } else if (cpu->halted) {
         outcome = machine_halted;
     } else if (cpu->stopped) {
@@ -160,7 +158,7 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
     }
     cpu->halted = false;
     cpu->stopped = false;
-    m->rom_hit = -1;
+    m->call_end_offset = -1;
     return outcome;
 }
 

@@ -32,8 +32,10 @@ struct machine {
     alignas(16) uint8_t ram[machine_ram_size];
     m68k_state cpu;
     paula_state paula;
-    bool amiga;  // the custom chips are there (Paula hardware flag)
-    int rom_hit; // the ROM entry fetched during the running call, or -1
+    bool amiga; // the custom chips are there (Paula hardware flag)
+    // The ROM entry (offset from machine_rom_base) whose fetch ended the
+    // running call, or -1 while it runs.
+    int call_end_offset;
 
     // After machine_crashed: the exception's vector and the program counter
     // its stack frame holds (0 when the frame is not in RAM).

@@ -1,5 +1,7 @@
 #include "engine/paula.h"
 
+#include "engine/byte_order.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -80,7 +82,7 @@ uint32_t gcd(uint32_t a, uint32_t b) {
 void update_interrupt(paula_state* paula) {
     int level = 0;
     if ((paula->intena & paula_int_enable) != 0) {
-        unsigned pending = paula->intena & paula->intreq & 0x3FFF;
+        unsigned pending = paula->intena & paula->intreq & paula_int_sources;
         if (pending & 0x2000)
             level = 6;
         else if (pending & 0x1800)
@@ -101,7 +103,7 @@ void update_interrupt(paula_state* paula) {
 }
 
 void request_interrupt(paula_state* paula, int channel) {
-    paula->intreq |= static_cast<uint16_t>(0x0080 << channel);
+    paula->intreq |= static_cast<uint16_t>(paula_int_aud0 << channel);
     update_interrupt(paula);
 }
 
@@ -181,14 +183,18 @@ void step_now(paula_state* paula, int c, int new_level) {
 }
 
 uint16_t fetch_word(const paula_state* paula, uint32_t address) {
-    const uint8_t* p = paula->ram + (address & paula->ram_mask);
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return byte_order_get_be16(paula->ram + (address & paula->ram_mask));
+}
+
+// AUDxLEN counts words; 0 stands for 65536.
+uint32_t block_words(const paula_channel* ch) {
+    return ch->length != 0 ? ch->length : 65536u;
 }
 
 void latch_block(paula_state* paula, int c) {
     paula_channel* ch = &paula->channel[c];
     ch->pointer = ch->location;
-    ch->words_left = ch->length != 0 ? ch->length : 65536u;
+    ch->words_left = block_words(ch);
     request_interrupt(paula, c);
 }
 
@@ -198,7 +204,7 @@ void next_word(paula_state* paula, int c) {
     ch->word = fetch_word(paula, ch->pointer);
     ch->pointer += 2;
     --ch->words_left;
-    ch->byte = 0;
+    ch->low_byte = false;
     ch->sample = static_cast<int8_t>(ch->word >> 8);
 }
 
@@ -209,13 +215,13 @@ void start_channel(paula_state* paula, int c) {
     next_word(paula, c); // latches the block and raises the interrupt now
     ch->next_frame = paula->frame;
     ch->next_phase = 0;
-    ch->fresh = true;
+    ch->first_sample_pending = true;
 }
 
 void stop_channel(paula_state* paula, int c) {
     paula_channel* ch = &paula->channel[c];
     ch->active = false;
-    ch->fresh = false;
+    ch->first_sample_pending = false;
     ch->sample = 0;
     step_now(paula, c, 0);
 }
@@ -239,27 +245,27 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
 
     uint64_t frame = ch->next_frame;
     uint32_t phase = ch->next_phase;
-    int level = ch->level, sample = ch->sample, byte = ch->byte;
+    int level = ch->level, sample = ch->sample;
+    bool low_byte = ch->low_byte;
     uint16_t word = ch->word;
     uint32_t pointer = ch->pointer, words_left = ch->words_left;
-    bool fresh = ch->fresh;
+    bool first_sample_pending = ch->first_sample_pending;
     while (frame < end) {
-        if (fresh) {
-            fresh = false;
-        } else if (byte == 0) {
-            byte = 1;
+        if (first_sample_pending) {
+            first_sample_pending = false;
+        } else if (!low_byte) {
+            low_byte = true;
             sample = static_cast<int8_t>(word & 0xFF);
         } else {
             if (words_left == 0) {
                 pointer = ch->location;
-                words_left = ch->length != 0 ? ch->length : 65536u;
+                words_left = block_words(ch);
                 request_interrupt(paula, c);
             }
-            const uint8_t* w = ram + (pointer & mask);
-            word = static_cast<uint16_t>(w[0] << 8 | w[1]);
+            word = byte_order_get_be16(ram + (pointer & mask));
             pointer += 2;
             --words_left;
-            byte = 0;
+            low_byte = false;
             sample = static_cast<int8_t>(word >> 8);
         }
         const int new_level = sample * gain;
@@ -276,11 +282,11 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     ch->next_phase = phase;
     ch->level = level;
     ch->sample = sample;
-    ch->byte = byte;
+    ch->low_byte = low_byte;
     ch->word = word;
     ch->pointer = pointer;
     ch->words_left = words_left;
-    ch->fresh = fresh;
+    ch->first_sample_pending = first_sample_pending;
 }
 
 void set_dma(paula_state* paula, uint16_t value) {
@@ -323,7 +329,7 @@ void write_channel(paula_state* paula, int c, uint32_t reg, uint16_t value) {
         ch->volume = value;
         int gain = value & 0x7F;
         ch->gain = gain > 64 ? 64 : gain;
-        if (ch->active && !ch->fresh) step_now(paula, c, ch->sample * ch->gain);
+        if (ch->active && !ch->first_sample_pending) step_now(paula, c, ch->sample * ch->gain);
         break;
     }
     default:
@@ -377,15 +383,15 @@ void paula_write(paula_state* paula, uint32_t reg, uint16_t value) {
         set_dma(paula, value);
         break;
     case paula_reg_intena:
-        paula->intena = set_clear(paula->intena, value, 0x7FFF);
+        paula->intena = set_clear(paula->intena, value, paula_register_bits);
         update_interrupt(paula);
         break;
     case paula_reg_intreq:
-        paula->intreq = set_clear(paula->intreq, value, 0x7FFF);
+        paula->intreq = set_clear(paula->intreq, value, paula_register_bits);
         update_interrupt(paula);
         break;
     case paula_reg_adkcon:
-        paula->adkcon = set_clear(paula->adkcon, value, 0x7FFF);
+        paula->adkcon = set_clear(paula->adkcon, value, paula_register_bits);
         break;
     default:
         break;

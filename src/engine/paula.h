@@ -35,8 +35,11 @@ constexpr uint32_t paula_reg_adkcon = 0x09E;
 constexpr uint32_t paula_reg_aud0 = 0x0A0; // then every 16 bytes: LCH LCL LEN PER VOL DAT
 
 constexpr uint16_t paula_set_clear = 0x8000;
+constexpr uint16_t paula_register_bits = 0x7FFF; // what a set/clear write can change
 constexpr uint16_t paula_dma_enable = 0x0200;
 constexpr uint16_t paula_int_enable = 0x4000;
+constexpr uint16_t paula_int_sources = 0x3FFF; // the fourteen interrupt request bits
+constexpr uint16_t paula_int_aud0 = 0x0080;    // then AUD1-AUD3 in the bits above
 
 struct paula_channel {
     // Registers as written.
@@ -47,18 +50,18 @@ struct paula_channel {
 
     // DMA state.
     bool active;
-    uint32_t pointer;       // next word to fetch
-    uint32_t words_left;    // in the block being played
-    uint16_t word;          // the word being played
-    int byte;               // 0: high byte of `word` is playing, 1: low byte
-    int sample;             // signed sample now on the output
-    int gain;               // effective volume 0-64
-    int level;              // sample * gain, what the channel outputs now
-    uint64_t next_frame;    // when the next sample starts: output frame ...
-    uint32_t next_phase;    // ... and units into it
-    bool fresh;             // the first sample of a block just started: not yet on the output
-    uint64_t period_frames; // a sample's length at this period: frames ...
-    uint32_t period_phase;  // ... and units
+    uint32_t pointer;          // next word to fetch
+    uint32_t words_left;       // in the block being played
+    uint16_t word;             // the word being played
+    bool low_byte;             // the low byte of `word` is playing (else the high one)
+    int sample;                // signed sample now on the output
+    int gain;                  // effective volume 0-64
+    int level;                 // sample * gain, what the channel outputs now
+    uint64_t next_frame;       // when the next sample starts: output frame ...
+    uint32_t next_phase;       // ... and units into it
+    bool first_sample_pending; // the first sample of a block just started: not yet on the output
+    uint64_t period_frames;    // a sample's length at this period: frames ...
+    uint32_t period_phase;     // ... and units
 };
 
 struct paula_state {

@@ -2,22 +2,36 @@
 
 #include <cstring>
 
+#include "engine/byte_order.h"
+
 const char sc68_file_id[sc68_id_size] = "SC68 Music-file / (c) (BeN)jamin Gerard / SasHipA-Dev  ";
 
 namespace {
 
 const char unknown_text[] = "???";
 
-uint32_t read_le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+// The loader's texts, word for word as the format's own loader gives them,
+// misspellings included ("prematured", "as no data"): callers and stored logs
+// compare them, so they are not to be corrected.
+constexpr char text_missing_id[] = "Not SC68 file : Missing ID";
+constexpr char text_missing_base[] = "Not SC68 file : Missing BASE Chunk";
+constexpr char text_weird_base_size[] = "Not SC68 file : Weird BASE Chunk size";
+constexpr char text_no_music[] = "No music defined";
+constexpr char text_no_data[] = "music #%d as no data";
+constexpr char text_failed[] = "SC68file_load(%s) : Failed (%s)";
+// ... and the reasons that the last one gives (besides a track chunk's id).
+constexpr char reason_open[] = "open failure";
+constexpr char reason_header[] = "read header";
+constexpr char reason_memory[] = "memory allocation";
+constexpr char reason_data[] = "read data";
+constexpr char reason_premature_end[] = "prematured end of file";
+constexpr char reason_validation[] = "validation test";
 
 // A number chunk shorter than four bytes gives what it has, the rest zero.
 uint32_t chunk_number(const uint8_t* payload, uint32_t size) {
     uint8_t bytes[4] = {0, 0, 0, 0};
     memcpy(bytes, payload, size < 4 ? size : 4);
-    return read_le32(bytes);
+    return byte_order_get_le32(bytes);
 }
 
 sc68_text chunk_text(const uint8_t* payload, uint32_t size) {
@@ -112,9 +126,9 @@ const char* walk_chunks(sc68_disk* disk, const sc68_allocator* allocator, char* 
     uint32_t remaining = disk->content_size;
     sc68_track* track = nullptr;
     while (remaining >= 8) {
-        if (p[0] != 'S' || p[1] != 'C') return "prematured end of file";
+        if (p[0] != 'S' || p[1] != 'C') return reason_premature_end;
         const uint8_t* id = p + 2;
-        uint32_t size = read_le32(p + 4);
+        uint32_t size = byte_order_get_le32(p + 4);
         p += 8;
         remaining -= 8;
         if (is_id(id, "EF")) return nullptr;
@@ -124,22 +138,22 @@ const char* walk_chunks(sc68_disk* disk, const sc68_allocator* allocator, char* 
             id_reason[2] = '\0';
             return id_reason;
         }
-        if (size > remaining) return "prematured end of file";
+        if (size > remaining) return reason_premature_end;
         if (is_id(id, "MU")) {
             track = add_track(disk, allocator);
-            if (track == nullptr) return "memory allocation";
+            if (track == nullptr) return reason_memory;
         } else {
             act_on_chunk(disk, track, id, p, size);
         }
         p += size;
         remaining -= size;
     }
-    return remaining == 0 ? nullptr : "prematured end of file";
+    return remaining == 0 ? nullptr : reason_premature_end;
 }
 
 bool check_disk(sc68_disk* disk, engine_errors* errors) {
     if (disk->tracks == 0) {
-        engine_error_add(errors, "No music defined");
+        engine_error_add(errors, text_no_music);
         return false;
     }
     if (disk->default_track >= static_cast<uint32_t>(disk->tracks)) disk->default_track = 0;
@@ -153,7 +167,7 @@ bool check_disk(sc68_disk* disk, engine_errors* errors) {
         if (!t->has_composer) t->composer = previous != nullptr ? previous->composer : t->author;
         if (t->data == nullptr) {
             if (previous == nullptr) {
-                engine_error_add(errors, "music #%d as no data", i);
+                engine_error_add(errors, text_no_data, i);
                 return false;
             }
             t->data = previous->data;
@@ -219,39 +233,39 @@ sc68_disk* SC68file_load(sc68_stream* stream, const sc68_allocator* allocator,
     uint8_t word[4];
 
     if (!sc68_stream_open(stream)) {
-        reason = "open failure";
+        reason = reason_open;
     } else if (sc68_stream_read(stream, header, sc68_id_size) != sc68_id_size ||
                memcmp(header, sc68_file_id, sc68_id_size) != 0) {
-        engine_error_add(errors, "Not SC68 file : Missing ID");
-        reason = "read header";
+        engine_error_add(errors, text_missing_id);
+        reason = reason_header;
     } else if (sc68_stream_read(stream, word, 4) != 4 || memcmp(word, "SC68", 4) != 0) {
-        engine_error_add(errors, "Not SC68 file : Missing BASE Chunk");
-        reason = "read header";
+        engine_error_add(errors, text_missing_base);
+        reason = reason_header;
     } else if (sc68_stream_read(stream, word, 4) != 4 ||
-               static_cast<int32_t>(read_le32(word)) <= 8) {
-        engine_error_add(errors, "Not SC68 file : Weird BASE Chunk size");
-        reason = "read header";
+               static_cast<int32_t>(byte_order_get_le32(word)) <= 8) {
+        engine_error_add(errors, text_weird_base_size);
+        reason = reason_header;
     } else {
-        uint32_t content_size = read_le32(word) - 8;
+        uint32_t content_size = byte_order_get_le32(word) - 8;
         // A memory stream knows its length: a short image is refused before
         // anything is allocated for a content that is not there.
         if (sc68_stream_available(stream) < content_size) {
-            reason = "read data";
+            reason = reason_data;
         } else {
             disk = static_cast<sc68_disk*>(allocator->alloc(sizeof(sc68_disk)));
             uint8_t* content =
                 disk != nullptr ? static_cast<uint8_t*>(allocator->alloc(content_size)) : nullptr;
             if (content == nullptr) {
-                reason = "memory allocation";
+                reason = reason_memory;
             } else {
                 memset(disk, 0, sizeof *disk);
                 disk->content = content;
                 disk->content_size = content_size;
                 if (sc68_stream_read(stream, content, content_size) != content_size) {
-                    reason = "read data";
+                    reason = reason_data;
                 } else {
                     reason = walk_chunks(disk, allocator, id_reason);
-                    if (reason == nullptr && !check_disk(disk, errors)) reason = "validation test";
+                    if (reason == nullptr && !check_disk(disk, errors)) reason = reason_validation;
                 }
             }
             if (reason != nullptr && disk != nullptr) {
@@ -265,7 +279,7 @@ sc68_disk* SC68file_load(sc68_stream* stream, const sc68_allocator* allocator,
         }
     }
     if (reason != nullptr) {
-        engine_error_add(errors, "SC68file_load(%s) : Failed (%s)", stream->name, reason);
+        engine_error_add(errors, text_failed, stream->name, reason);
         return nullptr;
     }
     return disk;

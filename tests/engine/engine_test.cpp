@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/api68_internal.h"
+#include "engine/byte_order.h"
 #include "fixtures.h"
 #include "sc68_pack.h"
 #include "test_dsp.h"
@@ -17,12 +18,10 @@ namespace {
 constexpr double rate = 44100.0;
 
 uint32_t ram32(api68_t* e, uint32_t address) {
-    const uint8_t* p = api68_machine(e)->ram + address;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return byte_order_get_be32(api68_machine(e)->ram + address);
 }
 uint16_t ram16(api68_t* e, uint32_t address) {
-    const uint8_t* p = api68_machine(e)->ram + address;
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return byte_order_get_be16(api68_machine(e)->ram + address);
 }
 
 sc68_pack_track paula_track(std::vector<uint8_t> code, uint32_t d0 = 0) {
@@ -42,7 +41,7 @@ std::vector<uint8_t> image_of(std::vector<sc68_pack_track> tracks) {
     return sc68_pack_build(layout);
 }
 
-class Engine : public ::testing::Test {
+class engine_test : public ::testing::Test {
   protected:
     void SetUp() override { test_heap::reset(); }
     void TearDown() override {
@@ -82,7 +81,7 @@ class Engine : public ::testing::Test {
     api68_t* engine_ = nullptr;
 };
 
-TEST_F(Engine, OneInstanceAtATime) {
+TEST_F(engine_test, one_instance_at_a_time) {
     ASSERT_NE(open(), nullptr);
     api68_init_t second{};
     second.alloc = test_heap::alloc;
@@ -92,7 +91,7 @@ TEST_F(Engine, OneInstanceAtATime) {
     EXPECT_NE(open(), nullptr);
 }
 
-TEST_F(Engine, CreationNeedsTheAllocationRoutines) {
+TEST_F(engine_test, creation_needs_the_allocation_routines) {
     api68_init_t none{};
     EXPECT_EQ(api68_init(&none), nullptr);
     EXPECT_EQ(api68_init(nullptr), nullptr);
@@ -102,7 +101,7 @@ TEST_F(Engine, CreationNeedsTheAllocationRoutines) {
     EXPECT_NE(open(), nullptr); // a failed creation leaves no instance behind
 }
 
-TEST_F(Engine, SamplingRateIsWrittenBack) {
+TEST_F(engine_test, sampling_rate_is_written_back) {
     struct row {
         uint32_t asked, used;
     } rows[] = {{0, 44100},     {44100, 44100}, {48000, 48000},
@@ -113,7 +112,7 @@ TEST_F(Engine, SamplingRateIsWrittenBack) {
     }
 }
 
-TEST_F(Engine, AllMemoryComesFromTheRecordAndNoneWhileRendering) {
+TEST_F(engine_test, all_memory_comes_from_the_record_and_none_while_rendering) {
     std::vector<uint8_t> image = image_of({paula_track(FIXTURE(counter), 300)});
     ASSERT_NE(open_with(image), nullptr);
     int allocations = test_heap::allocations;
@@ -124,7 +123,7 @@ TEST_F(Engine, AllMemoryComesFromTheRecordAndNoneWhileRendering) {
     EXPECT_EQ(test_heap::live, 0);
 }
 
-TEST_F(Engine, LoadFailuresKeepTheirTexts) {
+TEST_F(engine_test, load_failures_keep_their_texts) {
     ASSERT_NE(open(), nullptr);
     std::vector<uint8_t> junk(100, 'x');
     EXPECT_NE(api68_load_mem(engine_, junk.data(), junk.size()), 0);
@@ -141,7 +140,7 @@ TEST_F(Engine, LoadFailuresKeepTheirTexts) {
     EXPECT_EQ(errors(), "disk is already loaded\n");
 }
 
-TEST_F(Engine, ImageIsNotReferencedAfterTheLoad) {
+TEST_F(engine_test, image_is_not_referenced_after_the_load) {
     std::vector<uint8_t> image = image_of({paula_track(FIXTURE(tone), tone_d0(428, 1, 64))});
     ASSERT_NE(open_with(image), nullptr);
     std::vector<int16_t> first = render(4410);
@@ -154,7 +153,7 @@ TEST_F(Engine, ImageIsNotReferencedAfterTheLoad) {
     EXPECT_EQ(render(4410), first);
 }
 
-TEST_F(Engine, InitCallReceivesItsRegisters) {
+TEST_F(engine_test, init_call_receives_its_registers) {
     struct row {
         const char* name;
         uint32_t hardware, d0, load_address;
@@ -185,7 +184,7 @@ TEST_F(Engine, InitCallReceivesItsRegisters) {
     }
 }
 
-TEST_F(Engine, DataThatDoesNotFitCannotStart) {
+TEST_F(engine_test, data_that_does_not_fit_cannot_start) {
     sc68_pack_track t = paula_track(FIXTURE(registers));
     t.load_address = 512 * 1024 - 4;
     ASSERT_NE(open_with(image_of({t})), nullptr);
@@ -196,7 +195,7 @@ TEST_F(Engine, DataThatDoesNotFitCannotStart) {
     EXPECT_NE(errors().find("do not fit in memory"), std::string::npos);
 }
 
-TEST_F(Engine, ExternalReplayCannotStart) {
+TEST_F(engine_test, external_replay_cannot_start) {
     sc68_pack_track t = paula_track(FIXTURE(tone), tone_d0(428, 1, 64));
     t.replay = "some_replay";
     ASSERT_NE(open_with(image_of({t})), nullptr);
@@ -208,7 +207,7 @@ TEST_F(Engine, ExternalReplayCannotStart) {
 
 // Sound through the core: a 32-byte square at period 428 sounds at
 // 3,546,895 / (428 * 32) Hz on the side its channel goes to, at its volume.
-TEST_F(Engine, ToneFixturePitchVolumeAndSide) {
+TEST_F(engine_test, tone_fixture_pitch_volume_and_side) {
     struct row {
         uint16_t period;
         unsigned channels, volume;
@@ -234,7 +233,7 @@ TEST_F(Engine, ToneFixturePitchVolumeAndSide) {
     }
 }
 
-TEST_F(Engine, OneCallOrOneFrameAtATimeGiveTheSameSamples) {
+TEST_F(engine_test, one_call_or_one_frame_at_a_time_give_the_same_samples) {
     std::vector<uint8_t> image = image_of({paula_track(FIXTURE(counter), 200)});
     ASSERT_NE(open_with(image), nullptr);
     std::vector<int16_t> whole;
@@ -271,7 +270,7 @@ int frame_of_end(api68_t* e, int limit, std::vector<int>* statuses = nullptr) {
     return -1;
 }
 
-TEST_F(Engine, EndOfTrackBitAtTheTracksLength) {
+TEST_F(engine_test, end_of_track_bit_at_the_tracks_length) {
     struct row {
         const char* name;
         uint32_t frames, seconds, rate;
@@ -299,7 +298,7 @@ TEST_F(Engine, EndOfTrackBitAtTheTracksLength) {
     }
 }
 
-TEST_F(Engine, EndBitInsideALongerRender) {
+TEST_F(engine_test, end_bit_inside_a_longer_render) {
     sc68_pack_track t = paula_track(FIXTURE(registers));
     t.frames = 3;
     ASSERT_NE(open_with(image_of({t})), nullptr);
@@ -310,7 +309,7 @@ TEST_F(Engine, EndBitInsideALongerRender) {
     EXPECT_EQ(status, api68_status_end); // and stopped: the only track ended
 }
 
-TEST_F(Engine, NextTrackFollowsAndTheLastOneStops) {
+TEST_F(engine_test, next_track_follows_and_the_last_one_stops) {
     sc68_pack_track first = paula_track(FIXTURE(tone), tone_d0(428, 1, 64));
     first.frames = 2;
     sc68_pack_track second = paula_track(FIXTURE(tone), tone_d0(214, 2, 64));
@@ -336,7 +335,7 @@ TEST_F(Engine, NextTrackFollowsAndTheLastOneStops) {
 
 // The player's pattern: at the end-of-track bit, go back to track 1 and
 // render the same frame again; track 1 then starts in that frame.
-TEST_F(Engine, GoBackToTrackOneInThePlayersPattern) {
+TEST_F(engine_test, go_back_to_track_one_in_the_players_pattern) {
     sc68_pack_track t = paula_track(FIXTURE(counter), 300);
     t.frames = 4;
     std::vector<uint8_t> image = image_of({t});
@@ -366,7 +365,7 @@ TEST_F(Engine, GoBackToTrackOneInThePlayersPattern) {
     EXPECT_EQ(ram32(engine_, 0x1000), 4u);
 }
 
-TEST_F(Engine, GoBackFromAnyTrackAndAfterTheEnd) {
+TEST_F(engine_test, go_back_from_any_track_and_after_the_end) {
     sc68_pack_track first = paula_track(FIXTURE(registers));
     first.frames = 5;
     sc68_pack_track second = paula_track(FIXTURE(registers));
@@ -392,7 +391,7 @@ TEST_F(Engine, GoBackFromAnyTrackAndAfterTheEnd) {
     EXPECT_EQ(status, api68_status_playing);
 }
 
-TEST_F(Engine, StopSilencesAndPlayStartsAgain) {
+TEST_F(engine_test, stop_silences_and_play_starts_again) {
     ASSERT_NE(open_with(image_of({paula_track(FIXTURE(tone), tone_d0(300, 15, 64))})), nullptr);
     int status = 0;
     render(4410, &status);
@@ -408,7 +407,7 @@ TEST_F(Engine, StopSilencesAndPlayStartsAgain) {
     EXPECT_GT(dsp_rms(dsp_side(again, 0, 100)), 5000.0);
 }
 
-TEST_F(Engine, PlayChecksTheTrack) {
+TEST_F(engine_test, play_checks_the_track) {
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(api68_play(engine_, 1), -1);
     EXPECT_EQ(errors(), "api68_play() : no disk loaded\n");
@@ -420,12 +419,12 @@ TEST_F(Engine, PlayChecksTheTrack) {
     EXPECT_EQ(api68_play(engine_, 2), 0);
 }
 
-TEST_F(Engine, LoadSelectsTheDefaultTrack) {
+TEST_F(engine_test, load_selects_the_default_track) {
     sc68_pack_image layout;
     layout.default_given = true;
     layout.default_track = 1;
     layout.tracks = {paula_track(FIXTURE(tone), tone_d0(428, 1, 64)),
-                   paula_track(FIXTURE(tone), tone_d0(428, 2, 64))};
+                     paula_track(FIXTURE(tone), tone_d0(428, 2, 64))};
     std::vector<uint8_t> image = sc68_pack_build(layout);
     ASSERT_NE(open_with(image), nullptr);
     std::vector<int16_t> out = render(4410);
@@ -433,7 +432,7 @@ TEST_F(Engine, LoadSelectsTheDefaultTrack) {
     EXPECT_GT(dsp_rms(dsp_side(out, 1, 100)), 5000.0);
 }
 
-TEST_F(Engine, CallsThatGoWrongEndCleanly) {
+TEST_F(engine_test, calls_that_go_wrong_end_cleanly) {
     struct row {
         const char* name;
         uint32_t d0;
@@ -469,7 +468,7 @@ TEST_F(Engine, CallsThatGoWrongEndCleanly) {
     }
 }
 
-TEST_F(Engine, CycleBudgetsFromTheRecord) {
+TEST_F(engine_test, cycle_budgets_from_the_record) {
     struct row {
         uint32_t d0;
         const char* text;
@@ -493,7 +492,7 @@ TEST_F(Engine, CycleBudgetsFromTheRecord) {
     }
 }
 
-TEST_F(Engine, AudioInterruptsReachTheMusic) {
+TEST_F(engine_test, audio_interrupts_reach_the_music) {
     // With a handler of its own, the music sees the interrupts; without one,
     // the machine's default handler acknowledges them and the calls go on.
     ASSERT_NE(open_with(image_of({paula_track(FIXTURE(interrupt), 0)})), nullptr);
@@ -508,7 +507,7 @@ TEST_F(Engine, AudioInterruptsReachTheMusic) {
     EXPECT_EQ(errors(), "");
 }
 
-TEST_F(Engine, BeamCounterEmptySpaceAndByteWrites) {
+TEST_F(engine_test, beam_counter_empty_space_and_byte_writes) {
     ASSERT_NE(open_with(image_of({paula_track(FIXTURE(hardware))})), nullptr);
     render(1);
     EXPECT_EQ(errors(), "") << "the wait for the next line returned";
@@ -520,7 +519,7 @@ TEST_F(Engine, BeamCounterEmptySpaceAndByteWrites) {
     EXPECT_EQ(api68_machine(engine_)->paula.channel[0].gain, 0x21);
 }
 
-TEST_F(Engine, TrackWithoutPaulaRunsButIsSilent) {
+TEST_F(engine_test, track_without_paula_runs_but_is_silent) {
     sc68_pack_track t = paula_track(FIXTURE(tone), tone_d0(428, 15, 64));
     t.hardware = 1;
     ASSERT_NE(open_with(image_of({t})), nullptr);
@@ -531,7 +530,7 @@ TEST_F(Engine, TrackWithoutPaulaRunsButIsSilent) {
     EXPECT_EQ(dsp_rms(dsp_side(out, 1)), 0.0);
 }
 
-TEST_F(Engine, MusicInfo) {
+TEST_F(engine_test, music_info) {
     sc68_pack_image layout;
     layout.title = "Image";
     sc68_pack_track t = paula_track(FIXTURE(registers), 9);

@@ -43,7 +43,7 @@ struct load_result {
     std::vector<std::string> errors;
 };
 
-class Loader : public ::testing::Test {
+class loader_test : public ::testing::Test {
   protected:
     void SetUp() override {
         test_heap::reset();
@@ -141,11 +141,11 @@ const malformed_row malformed_rows[] = {
      "read data"},
     {"chunk without SC",
      [] {
-         return content([](std::vector<uint8_t>* image) {
-             sc68_pack_chunk(image, "MU", nullptr, 0);
-             sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
-             sc68_pack_chunk(image, "FN", "x", 2);
-             (*image)[image->size() - 10] = 'X'; // "XCFN"
+         return content([](std::vector<uint8_t>* out) {
+             sc68_pack_chunk(out, "MU", nullptr, 0);
+             sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
+             sc68_pack_chunk(out, "FN", "x", 2);
+             (*out)[out->size() - 10] = 'X'; // "XCFN"
          });
      },
      nullptr, "prematured end of file"},
@@ -157,29 +157,29 @@ const malformed_row malformed_rows[] = {
      },
      nullptr, "prematured end of file"},
     {"no track",
-     [] { return content([](std::vector<uint8_t>* image) { sc68_pack_text(image, "FN", "t"); }); },
+     [] { return content([](std::vector<uint8_t>* out) { sc68_pack_text(out, "FN", "t"); }); },
      "No music defined", "validation test"},
     {"first track without data",
      [] {
-         return content([](std::vector<uint8_t>* image) {
-             sc68_pack_chunk(image, "MU", nullptr, 0);
-             sc68_pack_number(image, "TI", 10);
-             sc68_pack_chunk(image, "MU", nullptr, 0);
-             sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
+         return content([](std::vector<uint8_t>* out) {
+             sc68_pack_chunk(out, "MU", nullptr, 0);
+             sc68_pack_number(out, "TI", 10);
+             sc68_pack_chunk(out, "MU", nullptr, 0);
+             sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
          });
      },
      "music #0 as no data", "validation test"},
     {"first track with an empty DA",
      [] {
-         return content([](std::vector<uint8_t>* image) {
-             sc68_pack_chunk(image, "MU", nullptr, 0);
-             sc68_pack_chunk(image, "DA", nullptr, 0);
+         return content([](std::vector<uint8_t>* out) {
+             sc68_pack_chunk(out, "MU", nullptr, 0);
+             sc68_pack_chunk(out, "DA", nullptr, 0);
          });
      },
      "music #0 as no data", "validation test"},
 };
 
-TEST_F(Loader, RejectsMalformedImagesWithTheirTexts) {
+TEST_F(loader_test, rejects_malformed_images_with_their_texts) {
     for (const malformed_row& row : malformed_rows) {
         SCOPED_TRACE(row.name);
         std::vector<uint8_t> image = row.make();
@@ -193,7 +193,7 @@ TEST_F(Loader, RejectsMalformedImagesWithTheirTexts) {
     }
 }
 
-TEST_F(Loader, NullImageIsAnOpenFailure) {
+TEST_F(loader_test, null_image_is_an_open_failure) {
     load_result r = {SC68file_load_mem(nullptr, 100, &allocator_, &errors_), {}};
     r.errors = take_errors(&errors_);
     EXPECT_EQ(r.disk, nullptr);
@@ -201,7 +201,7 @@ TEST_F(Loader, NullImageIsAnOpenFailure) {
               std::vector<std::string>{"SC68file_load(mem://(nil):(nil)) : Failed (open failure)"});
 }
 
-TEST_F(Loader, EveryByteOfTheIdentificationCounts) {
+TEST_F(loader_test, every_byte_of_the_identification_counts) {
     for (size_t i = 0; i < sc68_id_size; ++i) {
         std::vector<uint8_t> image = minimal_image();
         image[i] ^= 0x20;
@@ -213,13 +213,13 @@ TEST_F(Loader, EveryByteOfTheIdentificationCounts) {
     EXPECT_NE(load(minimal_image()).disk, nullptr);
 }
 
-TEST_F(Loader, TrackChunkBeforeTheFirstTrackNamesItsId) {
+TEST_F(loader_test, track_chunk_before_the_first_track_names_its_id) {
     for (const char* id : {"MN", "AN", "CN", "RE", "D0", "AT", "TI", "FR", "FQ", "TY", "DA"}) {
-        std::vector<uint8_t> image = content([id](std::vector<uint8_t>* image) {
-            sc68_pack_text(image, "FN", "title");
-            sc68_pack_number(image, id, 1);
-            sc68_pack_chunk(image, "MU", nullptr, 0);
-            sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
+        std::vector<uint8_t> image = content([id](std::vector<uint8_t>* out) {
+            sc68_pack_text(out, "FN", "title");
+            sc68_pack_number(out, id, 1);
+            sc68_pack_chunk(out, "MU", nullptr, 0);
+            sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
         });
         load_result r = load(image);
         EXPECT_EQ(r.disk, nullptr) << id;
@@ -228,7 +228,7 @@ TEST_F(Loader, TrackChunkBeforeTheFirstTrackNamesItsId) {
     }
 }
 
-TEST_F(Loader, OneToSevenStrayBytesAreRejected) {
+TEST_F(loader_test, one_to_seven_stray_bytes_are_rejected) {
     for (int stray = 0; stray <= 8; ++stray) {
         std::vector<uint8_t> image = minimal_image();
         // Stray bytes that look like the start of a chunk.
@@ -246,11 +246,11 @@ TEST_F(Loader, OneToSevenStrayBytesAreRejected) {
     }
 }
 
-TEST_F(Loader, AllocationFailuresAreReportedAndLeakNothing) {
-    std::vector<uint8_t> image = content([](std::vector<uint8_t>* image) {
+TEST_F(loader_test, allocation_failures_are_reported_and_leak_nothing) {
+    std::vector<uint8_t> image = content([](std::vector<uint8_t>* out) {
         for (int i = 0; i < 6; ++i) { // enough tracks to grow the track table
-            sc68_pack_chunk(image, "MU", nullptr, 0);
-            sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
+            sc68_pack_chunk(out, "MU", nullptr, 0);
+            sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
         }
     });
     int needed = 0;
@@ -274,24 +274,24 @@ TEST_F(Loader, AllocationFailuresAreReportedAndLeakNothing) {
     }
 }
 
-TEST_F(Loader, UnknownChunksAreSkippedWhole) {
-    std::vector<uint8_t> image = content([](std::vector<uint8_t>* image) {
-        sc68_pack_number(image, "68", 7);
-        sc68_pack_chunk(image, "MU", nullptr, 0);
+TEST_F(loader_test, unknown_chunks_are_skipped_whole) {
+    std::vector<uint8_t> image = content([](std::vector<uint8_t>* out) {
+        sc68_pack_number(out, "68", 7);
+        sc68_pack_chunk(out, "MU", nullptr, 0);
         // A payload that looks like chunks must not be walked into.
         std::vector<uint8_t> fake = {'S', 'C', 'M', 'U', 0, 0, 0, 0,
                                      'S', 'C', 'E', 'F', 0, 0, 0, 0};
-        sc68_pack_chunk(image, "LP", fake.data(), fake.size());
-        sc68_pack_chunk(image, "ZZ", fake.data(), fake.size());
-        sc68_pack_number(image, "LP", 0xFFFFFFFFu);
-        sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
+        sc68_pack_chunk(out, "LP", fake.data(), fake.size());
+        sc68_pack_chunk(out, "ZZ", fake.data(), fake.size());
+        sc68_pack_number(out, "LP", 0xFFFFFFFFu);
+        sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
     });
     load_result r = load(image);
     ASSERT_NE(r.disk, nullptr) << (r.errors.empty() ? "" : r.errors.back());
     EXPECT_EQ(r.disk->tracks, 1);
 }
 
-TEST_F(Loader, EndChunkStopsTheWalk) {
+TEST_F(loader_test, end_chunk_stops_the_walk) {
     std::vector<uint8_t> image = minimal_image();
     sc68_pack_chunk(&image, "EF", nullptr, 0);
     const char garbage[] = "not a chunk at all"; // would fail if it were read
@@ -304,7 +304,7 @@ TEST_F(Loader, EndChunkStopsTheWalk) {
     EXPECT_TRUE(r.errors.empty());
 }
 
-TEST_F(Loader, BytesBehindTheBaseChunkAreNeverRead) {
+TEST_F(loader_test, bytes_behind_the_base_chunk_are_never_read) {
     std::vector<uint8_t> plain = minimal_image();
     std::vector<uint8_t> with_tail = plain;
     sc68_pack_chunk(&with_tail, "EF", nullptr, 0); // behind the base size, as in the tunes
@@ -316,7 +316,7 @@ TEST_F(Loader, BytesBehindTheBaseChunkAreNeverRead) {
 }
 
 // The shape of the program's own tunes, byte for byte.
-TEST_F(Loader, ReadsTheEmbeddedTunesShape) {
+TEST_F(loader_test, reads_the_embedded_tunes_shape) {
     std::vector<uint8_t> image = sc68_pack_begin();
     sc68_pack_text(&image, "FN", "Composer Name"); // 13 characters
     EXPECT_EQ(image.size(), 86u);
@@ -356,7 +356,7 @@ TEST_F(Loader, ReadsTheEmbeddedTunesShape) {
     EXPECT_EQ(memcmp(t.data, data.data(), 400), 0);
 }
 
-TEST_F(Loader, TrackLengths) {
+TEST_F(loader_test, track_lengths) {
     struct row {
         const char* name;
         uint32_t seconds, frames, rate;
@@ -388,18 +388,18 @@ TEST_F(Loader, TrackLengths) {
     }
 }
 
-TEST_F(Loader, ZeroValuesTakeTheDefaults) {
-    std::vector<uint8_t> image = content([](std::vector<uint8_t>* image) {
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_number(image, "AT", 0);
-        sc68_pack_number(image, "FQ", 0);
-        sc68_pack_number(image, "TY", 0);
-        sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_number(image, "AT", 0x1000);
-        sc68_pack_number(image, "FQ", 200);
-        sc68_pack_number(image, "TY", 6);
-        sc68_pack_number(image, "D0", 0x12345678);
+TEST_F(loader_test, zero_values_take_the_defaults) {
+    std::vector<uint8_t> image = content([](std::vector<uint8_t>* out) {
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_number(out, "AT", 0);
+        sc68_pack_number(out, "FQ", 0);
+        sc68_pack_number(out, "TY", 0);
+        sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_number(out, "AT", 0x1000);
+        sc68_pack_number(out, "FQ", 200);
+        sc68_pack_number(out, "TY", 6);
+        sc68_pack_number(out, "D0", 0x12345678);
     });
     load_result r = load(image);
     ASSERT_NE(r.disk, nullptr);
@@ -412,28 +412,28 @@ TEST_F(Loader, ZeroValuesTakeTheDefaults) {
     EXPECT_EQ(t[1].hardware, 6u);
     EXPECT_EQ(t[1].d0, 0x12345678u);
     // A number chunk shorter than four bytes gives what it has.
-    std::vector<uint8_t> shortened = content([](std::vector<uint8_t>* image) {
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_chunk(image, "D0", "\x34\x12", 2);
-        sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
+    std::vector<uint8_t> shortened = content([](std::vector<uint8_t>* out) {
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_chunk(out, "D0", "\x34\x12", 2);
+        sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
     });
     ASSERT_NE(load(shortened).disk, nullptr);
     EXPECT_EQ(disk_->track[0].d0, 0x1234u);
 }
 
-TEST_F(Loader, TextsAndDataAreInheritedTrackToTrack) {
-    std::vector<uint8_t> image = content([](std::vector<uint8_t>* image) {
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_text(image, "AN", "first author");
-        sc68_pack_chunk(image, "DA", "\x4e\x75\x4e\x71", 4);
-        sc68_pack_chunk(image, "MU", nullptr, 0); // takes everything from track 1
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_text(image, "MN", "third");
-        sc68_pack_text(image, "CN", "third composer");
-        sc68_pack_chunk(image, "DA", "\x4e\x71", 2);
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_text(image, "AN", "fourth author");
-        sc68_pack_text(image, "FN", "image title"); // image scope, even after the tracks
+TEST_F(loader_test, texts_and_data_are_inherited_track_to_track) {
+    std::vector<uint8_t> image = content([](std::vector<uint8_t>* out) {
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_text(out, "AN", "first author");
+        sc68_pack_chunk(out, "DA", "\x4e\x75\x4e\x71", 4);
+        sc68_pack_chunk(out, "MU", nullptr, 0); // takes everything from track 1
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_text(out, "MN", "third");
+        sc68_pack_text(out, "CN", "third composer");
+        sc68_pack_chunk(out, "DA", "\x4e\x71", 2);
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_text(out, "AN", "fourth author");
+        sc68_pack_text(out, "FN", "image title"); // image scope, even after the tracks
     });
     load_result r = load(image);
     ASSERT_NE(r.disk, nullptr);
@@ -459,7 +459,7 @@ TEST_F(Loader, TextsAndDataAreInheritedTrackToTrack) {
     EXPECT_EQ(t[3].data, t[2].data);
 }
 
-TEST_F(Loader, UnknownTextsAndDefaultTrack) {
+TEST_F(loader_test, unknown_texts_and_default_track) {
     struct row {
         bool given;
         uint32_t value, want;
@@ -483,11 +483,11 @@ TEST_F(Loader, UnknownTextsAndDefaultTrack) {
     }
 }
 
-TEST_F(Loader, TextWithoutItsZeroStaysInsideItsChunk) {
-    std::vector<uint8_t> image = content([](std::vector<uint8_t>* image) {
-        sc68_pack_chunk(image, "FN", "abc", 3);
-        sc68_pack_chunk(image, "MU", nullptr, 0);
-        sc68_pack_chunk(image, "DA", "\x4e\x75", 2);
+TEST_F(loader_test, text_without_its_zero_stays_inside_its_chunk) {
+    std::vector<uint8_t> image = content([](std::vector<uint8_t>* out) {
+        sc68_pack_chunk(out, "FN", "abc", 3);
+        sc68_pack_chunk(out, "MU", nullptr, 0);
+        sc68_pack_chunk(out, "DA", "\x4e\x75", 2);
     });
     ASSERT_NE(load(image).disk, nullptr);
     EXPECT_EQ(text(disk_->title), "abc");
@@ -496,7 +496,7 @@ TEST_F(Loader, TextWithoutItsZeroStaysInsideItsChunk) {
     EXPECT_STREQ(out, "ab");
 }
 
-TEST_F(Loader, LengthHandedOverMayExceedTheImage) {
+TEST_F(loader_test, length_handed_over_may_exceed_the_image) {
     std::vector<uint8_t> image = minimal_image();
     image.resize(image.size() + 1000, 0xAA);
     load_result r = load(image);

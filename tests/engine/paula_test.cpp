@@ -3,7 +3,6 @@
 // how the frames are split into calls.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 #include "engine/paula.h"
@@ -25,7 +24,7 @@ void on_interrupt(void* context, int level) {
     ++log->changes;
 }
 
-class Paula : public ::testing::Test {
+class paula_test : public ::testing::Test {
   protected:
     void SetUp() override {
         ram_.assign(ram_size, 0);
@@ -58,7 +57,7 @@ class Paula : public ::testing::Test {
     interrupt_log irq_;
 };
 
-TEST_F(Paula, PitchFollowsThePeriod) {
+TEST_F(paula_test, pitch_follows_the_period) {
     // A 32-byte square sounds at clock / (period * 32); periods under the DMA
     // limit play at the limit.
     struct row {
@@ -77,7 +76,7 @@ TEST_F(Paula, PitchFollowsThePeriod) {
     }
 }
 
-TEST_F(Paula, ChannelsGoLeftOrRight) {
+TEST_F(paula_test, channels_go_left_or_right) {
     const bool left_side[4] = {true, false, false, true};
     for (int c = 0; c < 4; ++c) {
         SetUp();
@@ -97,7 +96,7 @@ TEST_F(Paula, ChannelsGoLeftOrRight) {
     }
 }
 
-TEST_F(Paula, VolumeScalesTheLevelAndStopsAt64) {
+TEST_F(paula_test, volume_scales_the_level_and_stops_at_64) {
     struct row {
         uint16_t volume;
         double relative; // to volume 64
@@ -115,7 +114,7 @@ TEST_F(Paula, VolumeScalesTheLevelAndStopsAt64) {
     }
 }
 
-TEST_F(Paula, VolumeChangeWhilePlayingTakesEffect) {
+TEST_F(paula_test, volume_change_while_playing_takes_effect) {
     square(0x3000, 32);
     channel(2, 0x3000, 16, 428, 64);
     write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 4);
@@ -128,7 +127,7 @@ TEST_F(Paula, VolumeChangeWhilePlayingTakesEffect) {
 
 // A looped 32-byte block sounds exactly like one long block of the same
 // bytes: no seam at the reload.
-TEST_F(Paula, LoopingIsSeamless) {
+TEST_F(paula_test, looping_is_seamless) {
     square(0x4000, 32, 1);
     channel(0, 0x4000, 16, 300, 64);
     write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);
@@ -144,7 +143,7 @@ TEST_F(Paula, LoopingIsSeamless) {
 
 // The usual one-shot-then-loop: start a block, then point the registers at
 // the loop, which the next reload takes.
-TEST_F(Paula, ReloadTakesTheRegistersWrittenAfterTheStart) {
+TEST_F(paula_test, reload_takes_the_registers_written_after_the_start) {
     for (int i = 0; i < 64; ++i) ram_[0x5000 + i] = static_cast<uint8_t>(i * 3 - 90); // attack
     square(0x6000, 16);
     channel(3, 0x5000, 32, 250, 50);
@@ -153,7 +152,6 @@ TEST_F(Paula, ReloadTakesTheRegistersWrittenAfterTheStart) {
     std::vector<int16_t> played = mix(15000);
 
     SetUp();
-    memcpy(&ram_[0x10000], &ram_[0x5000], 0); // (fresh RAM after SetUp)
     for (int i = 0; i < 64; ++i) ram_[0x10000 + i] = static_cast<uint8_t>(i * 3 - 90);
     square(0x10000 + 64, 16, 500);
     channel(3, 0x10000, 32 + 8 * 500, 250, 50);
@@ -161,7 +159,7 @@ TEST_F(Paula, ReloadTakesTheRegistersWrittenAfterTheStart) {
     EXPECT_EQ(played, mix(15000));
 }
 
-TEST_F(Paula, DmaControl) {
+TEST_F(paula_test, dma_control) {
     square(0x1000, 32);
     channel(0, 0x1000, 16, 428, 64);
     // Channel bit without the master enable: silent.
@@ -183,7 +181,7 @@ TEST_F(Paula, DmaControl) {
     EXPECT_EQ(paula_read(paula_.get(), paula_reg_aud0 + 6), 0);
 }
 
-TEST_F(Paula, AudioInterruptsAtStartAndReload) {
+TEST_F(paula_test, audio_interrupts_at_start_and_reload) {
     square(0x1000, 32);
     write(paula_reg_intena, paula_set_clear | paula_int_enable | 0x0100); // channel 1 only
     channel(1, 0x1000, 16, 200, 64);
@@ -210,7 +208,7 @@ TEST_F(Paula, AudioInterruptsAtStartAndReload) {
 }
 
 // Frames mixed in one call or one at a time are the same frames.
-TEST_F(Paula, OutputDoesNotDependOnHowFramesAreSplit) {
+TEST_F(paula_test, output_does_not_depend_on_how_frames_are_split) {
     auto setup = [this] {
         for (int i = 0; i < 256; ++i) ram_[0x8000 + i] = static_cast<uint8_t>((i * 37) ^ (i >> 2));
         channel(0, 0x8000, 128, 181, 64);
@@ -240,7 +238,7 @@ TEST_F(Paula, OutputDoesNotDependOnHowFramesAreSplit) {
 }
 
 // The high note of the measure: a 32-byte square at period 127.
-TEST_F(Paula, HighNotesDoNotAlias) {
+TEST_F(paula_test, high_notes_do_not_alias) {
     square(0x1000, 32);
     channel(0, 0x1000, 16, 127, 64);
     write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);

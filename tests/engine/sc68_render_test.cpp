@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/api68.h"
+#include "engine/byte_order.h"
 #include "fixtures.h"
 #include "sc68_pack.h"
 
@@ -39,7 +40,7 @@ struct run_result {
     std::string out, err;
 };
 
-class Sc68Render : public ::testing::Test {
+class sc68_render_test : public ::testing::Test {
   protected:
     void SetUp() override {
         char work[] = "/tmp/sc68-render-work-XXXXXX";
@@ -94,7 +95,7 @@ class Sc68Render : public ::testing::Test {
     std::vector<uint8_t> image_;
 };
 
-TEST_F(Sc68Render, BadArgumentsGiveTheUsage) {
+TEST_F(sc68_render_test, bad_arguments_give_the_usage) {
     const char* cases[] = {"",
                            "tune.sc68",
                            "tune.sc68 out.wav",
@@ -118,7 +119,7 @@ TEST_F(Sc68Render, BadArgumentsGiveTheUsage) {
     }
 }
 
-TEST_F(Sc68Render, RejectedImagesGiveTheEnginesTexts) {
+TEST_F(sc68_render_test, rejected_images_give_the_engines_texts) {
     run_result r = run("junk.sc68 out.wav 1");
     EXPECT_EQ(r.status, 1);
     std::istringstream lines(r.err);
@@ -138,7 +139,7 @@ TEST_F(Sc68Render, RejectedImagesGiveTheEnginesTexts) {
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
 }
 
-TEST_F(Sc68Render, WritesTheEnginesSamplesAsWav) {
+TEST_F(sc68_render_test, writes_the_engines_samples_as_wav) {
     for (int track : {1, 2}) {
         SCOPED_TRACE(track);
         run_result r = run("tune.sc68 out.wav 0.5" + std::string(track == 2 ? " --track 2" : ""));
@@ -147,10 +148,8 @@ TEST_F(Sc68Render, WritesTheEnginesSamplesAsWav) {
         EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));
         std::string wav = slurp(work_ + "/out.wav");
         ASSERT_EQ(wav.size(), 44u + 22050u * 4u);
-        auto u32 = [&wav](size_t at) {
-            return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 |
-                   uint32_t(uint8_t(wav[at + 2])) << 16 | uint32_t(uint8_t(wav[at + 3])) << 24;
-        };
+        const auto* bytes = reinterpret_cast<const uint8_t*>(wav.data());
+        auto u32 = [bytes](size_t at) { return byte_order_get_le32(bytes + at); };
         EXPECT_EQ(wav.substr(0, 4), "RIFF");
         EXPECT_EQ(u32(4), wav.size() - 8);
         EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
@@ -164,8 +163,7 @@ TEST_F(Sc68Render, WritesTheEnginesSamplesAsWav) {
         std::vector<int16_t> expected = engine_render(track, 22050);
         bool same = true;
         for (size_t i = 0; i < expected.size() && same; ++i) {
-            int16_t v =
-                static_cast<int16_t>(uint8_t(wav[44 + 2 * i]) | uint8_t(wav[45 + 2 * i]) << 8);
+            auto v = static_cast<int16_t>(byte_order_get_le16(bytes + 44 + 2 * i));
             same = v == expected[i];
         }
         EXPECT_TRUE(same);
@@ -173,7 +171,7 @@ TEST_F(Sc68Render, WritesTheEnginesSamplesAsWav) {
     }
 }
 
-TEST_F(Sc68Render, InfoDescribesTheImage) {
+TEST_F(sc68_render_test, info_describes_the_image) {
     run_result r = run("--info tune.sc68");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "title: Two tones\n"

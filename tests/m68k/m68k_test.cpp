@@ -38,7 +38,7 @@ struct test_machine {
     m68k_state cpu{};
     int device_resets = 0;
     int callbacks_into_fast_ram = 0;
-    uint32_t halt_on_write = 0xFFFFFFFF; // a write here halts the core, as a device might
+    uint32_t end_run_on_write = 0xFFFFFFFF; // a write here ends the run, as a device might
 };
 
 uint8_t machine_read8(void* c, uint32_t a) {
@@ -52,7 +52,7 @@ uint16_t machine_read16(void* c, uint32_t a) {
 void machine_write8(void* c, uint32_t a, uint8_t v) {
     auto* m = static_cast<test_machine*>(c);
     if (a < m->cpu.bus.fast_ram_size) ++m->callbacks_into_fast_ram;
-    if (a == m->halt_on_write) m->cpu.halted = true;
+    if (a == m->end_run_on_write) m->cpu.end_run = true;
     if (a < ram_size) m->ram[a] = v;
 }
 void machine_write16(void* c, uint32_t a, uint16_t v) {
@@ -181,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(levels, m68k_interrupt,
                                            interrupt_case{3, 3, false}, interrupt_case{3, 4, true},
                                            interrupt_case{5, 2, false}, interrupt_case{6, 7, true},
                                            interrupt_case{7, 6, false}, interrupt_case{7, 7, true}),
-                         [](const ::testing::TestParamInfo<interrupt_case>& info) {
-                             return "mask" + std::to_string(info.param.mask) + "_level" +
-                                    std::to_string(info.param.level);
+                         [](const ::testing::TestParamInfo<interrupt_case>& level_case) {
+                             return "mask" + std::to_string(level_case.param.mask) + "_level" +
+                                    std::to_string(level_case.param.level);
                          });
 
 TEST(m68k_interrupt_level7, is_taken_once_per_rise_even_when_masked) {
@@ -352,15 +352,20 @@ TEST(m68k_run, stops_at_a_double_bus_fault) {
     EXPECT_FALSE(m.cpu.halted);
 }
 
-TEST(m68k_run, ends_after_the_instruction_whose_access_halts_the_core) {
+TEST(m68k_run, ends_after_the_instruction_whose_access_asks_for_the_end) {
     test_machine m;
     machine_start(m, 0x8000);
     load(m, code, {op_nop, 0x33C0, 0x0000, 0x9000, op_nop, op_nop}); // move.w d0,$9000.l
-    m.halt_on_write = 0x9000;
+    m.end_run_on_write = 0x9000;
     int64_t ran = m68k_run(&m.cpu, 10000);
-    EXPECT_TRUE(m.cpu.halted);
+    EXPECT_TRUE(m.cpu.end_run);
+    EXPECT_FALSE(m.cpu.halted);
     EXPECT_EQ(m.cpu.pc, code + 8) << "the move completed, nothing after it ran";
     EXPECT_EQ(ran, 4 + 16);
+    m.end_run_on_write = 0xFFFFFFFF;
+    EXPECT_EQ(m68k_run(&m.cpu, 8), 8) << "the next run carries on";
+    EXPECT_EQ(m.cpu.pc, code + 12);
+    EXPECT_FALSE(m.cpu.end_run);
 }
 
 TEST(m68k_run, an_address_error_enters_its_handler_and_carries_on) {
@@ -457,8 +462,8 @@ TEST_P(m68k_fast_ram, gives_the_same_machine_as_the_callbacks) {
 // Fast RAM all over, none of the code, and boundaries inside words and longs.
 INSTANTIATE_TEST_SUITE_P(sizes, m68k_fast_ram,
                          ::testing::Values(ram_size, 0x0800u, 0x1001u, 0x3FFBu, 0x4001u, 0x4002u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "size" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<uint32_t>& size_case) {
+                             return "size" + std::to_string(size_case.param);
                          });
 
 // --- decoding ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // m68k-conformance DIR: runs every single-instruction test vector file
 // (*.json.bin) in DIR through the 68000 core on a flat 16 MB bus and reports
 // the passes and failures per file.
+#include "engine/byte_order.h"
 #include "engine/m68k/m68k.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ struct conformance_reader {
         }
         const uint8_t* p = data->data() + pos;
         pos += 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        return byte_order_get_le32(p);
     }
     uint16_t u16() {
         if (pos + 2 > data->size()) {
@@ -66,7 +67,7 @@ struct conformance_reader {
         }
         const uint8_t* p = data->data() + pos;
         pos += 2;
-        return uint16_t(p[0] | p[1] << 8);
+        return byte_order_get_le16(p);
     }
 };
 
@@ -122,17 +123,17 @@ struct conformance_bus {
 uint8_t bus_read8(void* context, uint32_t address) {
     return static_cast<conformance_bus*>(context)->ram[address & (ram_size - 1)];
 }
+// Word addresses reach the callbacks even and inside 24 bits: no wrap at the top.
 uint16_t bus_read16(void* context, uint32_t address) {
     auto& ram = static_cast<conformance_bus*>(context)->ram;
-    return uint16_t(ram[address & (ram_size - 1)] << 8 | ram[(address + 1) & (ram_size - 1)]);
+    return byte_order_get_be16(&ram[address & (ram_size - 1)]);
 }
 void bus_write8(void* context, uint32_t address, uint8_t value) {
     static_cast<conformance_bus*>(context)->ram[address & (ram_size - 1)] = value;
 }
 void bus_write16(void* context, uint32_t address, uint16_t value) {
     auto& ram = static_cast<conformance_bus*>(context)->ram;
-    ram[address & (ram_size - 1)] = uint8_t(value >> 8);
-    ram[(address + 1) & (ram_size - 1)] = uint8_t(value);
+    byte_order_put_be16(&ram[address & (ram_size - 1)], value);
 }
 
 const char* const register_names[19] = {"D0", "D1",  "D2",  "D3", "D4", "D5", "D6",

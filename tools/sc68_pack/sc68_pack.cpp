@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/byte_order.h"
 #include "engine/sc68_file.h"
 
 std::vector<uint8_t> sc68_pack_begin() {
@@ -12,7 +13,7 @@ std::vector<uint8_t> sc68_pack_begin() {
 }
 
 void sc68_pack_put32(std::vector<uint8_t>* image, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) (*image)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    byte_order_put_le32(image->data() + offset, value);
 }
 
 void sc68_pack_chunk(std::vector<uint8_t>* image, const char* id, const void* payload,
@@ -29,7 +30,7 @@ void sc68_pack_chunk(std::vector<uint8_t>* image, const char* id, const void* pa
 
 void sc68_pack_number(std::vector<uint8_t>* image, const char* id, uint32_t value) {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    byte_order_put_le32(bytes, value);
     sc68_pack_chunk(image, id, bytes, 4);
 }
 

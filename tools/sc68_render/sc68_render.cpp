@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/api68.h"
+#include "engine/byte_order.h"
 
 namespace {
 
@@ -76,29 +77,20 @@ void print_info(api68_t* engine) {
     }
 }
 
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
 void wav_header(uint8_t* h, uint32_t frames) {
     const uint32_t data_bytes = frames * 4;
     memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + data_bytes);
+    byte_order_put_le32(h + 4, 36 + data_bytes);
     memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1); // PCM
-    put16(h + 22, 2);
-    put32(h + 24, output_rate);
-    put32(h + 28, output_rate * 4);
-    put16(h + 32, 4);
-    put16(h + 34, 16);
+    byte_order_put_le32(h + 16, 16);
+    byte_order_put_le16(h + 20, 1); // PCM
+    byte_order_put_le16(h + 22, 2);
+    byte_order_put_le32(h + 24, output_rate);
+    byte_order_put_le32(h + 28, output_rate * 4);
+    byte_order_put_le16(h + 32, 4);
+    byte_order_put_le16(h + 34, 16);
     memcpy(h + 36, "data", 4);
-    put32(h + 40, data_bytes);
+    byte_order_put_le32(h + 40, data_bytes);
 }
 
 bool parse_positive_int(const char* text, int* out) {
@@ -163,7 +155,7 @@ int render(const char* image_path, const char* out_path, double seconds, int tra
     uint32_t done = 0;
     while (ok) {
         for (uint32_t i = 0; i < 2 * frames; ++i)
-            put16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
+            byte_order_put_le16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
         ok = fwrite(bytes.data(), 4, frames, out) == frames;
         done += frames;
         if (done >= total) break;

@@ -35,10 +35,10 @@ void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
 
 // --- status register and stacks ------------------------------------------------
 
-void m68k_write_sr(m68k_state* cpu, uint16_t sr) {
-    sr &= M68K_SR_BITS;
-    if ((sr ^ cpu->sr) & M68K_S) {
-        if (sr & M68K_S) {
+void m68k_set_sr(m68k_state* cpu, uint16_t sr) {
+    sr &= m68k_sr_bits;
+    if ((sr ^ cpu->sr) & m68k_sr_s) {
+        if (sr & m68k_sr_s) {
             cpu->usp = cpu->a[7];
             cpu->a[7] = cpu->ssp;
         } else {
@@ -47,10 +47,6 @@ void m68k_write_sr(m68k_state* cpu, uint16_t sr) {
         }
     }
     cpu->sr = sr;
-}
-
-void m68k_set_sr(m68k_state* cpu, uint16_t sr) {
-    m68k_write_sr(cpu, sr);
 }
 
 uint32_t m68k_get_usp(const m68k_state* cpu) {
@@ -84,7 +80,7 @@ void m68k_set_ssp(m68k_state* cpu, uint32_t value) {
 // Supervisor state with tracing off, as every exception begins; returns the old SR.
 static uint16_t m68k_enter_supervisor(m68k_state* cpu) {
     uint16_t old = cpu->sr;
-    m68k_write_sr(cpu, uint16_t((old | M68K_S) & ~M68K_T));
+    m68k_set_sr(cpu, uint16_t((old | m68k_sr_s) & ~m68k_sr_t));
     cpu->stopped = false;
     return old;
 }
@@ -101,7 +97,8 @@ void m68k_exception(m68k_state* cpu, int vector, uint32_t pushed_pc) {
     m68k_push16(cpu, old);
     cpu->pc = m68k_read_vector(cpu, vector);
     if (cpu->pc & 1)
-        m68k_address_error(cpu, cpu->pc, M68K_AE_READ | M68K_AE_PROGRAM | M68K_AE_NOT_INSTRUCTION,
+        m68k_address_error(cpu, cpu->pc,
+                           m68k_access_read | m68k_access_program | m68k_access_not_instruction,
                            cpu->pc, cpu->ir);
 }
 
@@ -120,13 +117,13 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
     uint32_t fetched = cpu->pc - cpu->instruction_pc;
     int cycles = 54 + (fetched <= 10 ? 2 * int(fetched) : 0) + extra_cycles;
     uint16_t old = m68k_enter_supervisor(cpu);
-    uint32_t status = (ir & 0xFFE0u) | access | (old & M68K_S ? 4u : 0u);
+    uint32_t status = (ir & 0xFFE0u) | access | (old & m68k_sr_s ? 4u : 0u);
     m68k_push32(cpu, pushed_pc);
     m68k_push16(cpu, old);
     m68k_push16(cpu, ir);
     m68k_push32(cpu, address);
     m68k_push16(cpu, status);
-    cpu->pc = m68k_read_vector(cpu, M68K_VEC_ADDRESS_ERROR);
+    cpu->pc = m68k_read_vector(cpu, m68k_vector_address_error);
     if (cpu->pc & 1) {
         cpu->halted = true;
         m68k_resume(cpu);
@@ -138,16 +135,16 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
 
 void m68k_privilege_violation(m68k_state* cpu) {
     cpu->trace_pending = false;
-    m68k_exception(cpu, M68K_VEC_PRIVILEGE, cpu->instruction_pc);
+    m68k_exception(cpu, m68k_vector_privilege, cpu->instruction_pc);
     cpu->cycles += 34;
 }
 
 void m68k_illegal(m68k_state* cpu, uint32_t opcode) {
-    int vector = M68K_VEC_ILLEGAL;
+    int vector = m68k_vector_illegal;
     if ((opcode & 0xF000) == 0xA000)
-        vector = M68K_VEC_LINE_A;
+        vector = m68k_vector_line_a;
     else if ((opcode & 0xF000) == 0xF000)
-        vector = M68K_VEC_LINE_F;
+        vector = m68k_vector_line_f;
     cpu->trace_pending = false;
     m68k_exception(cpu, vector, cpu->instruction_pc);
     cpu->cycles += 34;
@@ -158,7 +155,7 @@ void m68k_illegal(m68k_state* cpu, uint32_t opcode) {
 // The level to take now, or 0: above the mask, or a fresh rise to 7.
 static int m68k_interrupt_due(const m68k_state* cpu) {
     int level = cpu->interrupt_level;
-    if (level > ((cpu->sr >> 8) & 7)) return level;
+    if (level > m68k_interrupt_mask(cpu->sr)) return level;
     if (cpu->nmi_pending) return 7;
     return 0;
 }
@@ -166,13 +163,14 @@ static int m68k_interrupt_due(const m68k_state* cpu) {
 static void m68k_take_interrupt(m68k_state* cpu, int level) {
     if (level == 7) cpu->nmi_pending = false;
     uint16_t old = m68k_enter_supervisor(cpu);
-    cpu->sr = uint16_t((cpu->sr & ~0x0700) | (level << 8));
+    cpu->sr = uint16_t((cpu->sr & ~m68k_sr_interrupt_mask) | (level << 8));
     m68k_push32(cpu, cpu->pc);
     m68k_push16(cpu, old);
-    cpu->pc = m68k_read_vector(cpu, M68K_VEC_AUTOVECTOR + level);
+    cpu->pc = m68k_read_vector(cpu, m68k_vector_autovector + level);
     cpu->cycles += 44;
     if (cpu->pc & 1)
-        m68k_address_error(cpu, cpu->pc, M68K_AE_READ | M68K_AE_PROGRAM | M68K_AE_NOT_INSTRUCTION,
+        m68k_address_error(cpu, cpu->pc,
+                           m68k_access_read | m68k_access_program | m68k_access_not_instruction,
                            cpu->pc, cpu->ir);
 }
 
@@ -190,10 +188,11 @@ void m68k_reset(m68k_state* cpu) {
     for (uint32_t& r : cpu->d) r = 0;
     for (uint32_t& r : cpu->a) r = 0;
     cpu->usp = 0;
-    cpu->sr = 0x2700;
+    cpu->sr = m68k_sr_s | m68k_sr_interrupt_mask;
     cpu->interrupt_level = 0;
     cpu->stopped = false;
     cpu->halted = false;
+    cpu->end_run = false;
     cpu->trace_pending = false;
     cpu->nmi_pending = false;
     cpu->in_group0 = false;
@@ -205,11 +204,12 @@ void m68k_reset(m68k_state* cpu) {
     cpu->cycles = 0;
 }
 
-// Anything but a plain instruction: halt, trace, interrupts, STOP, an odd PC.
+// Anything but a plain instruction: halt, the end of the run, trace,
+// interrupts, STOP, an odd PC.
 static bool m68k_needs_attention(const m68k_state* cpu) {
-    return cpu->halted | cpu->stopped | cpu->trace_pending | cpu->nmi_pending |
-           ((cpu->sr & M68K_T) != 0) | ((cpu->pc & 1) != 0) |
-           (cpu->interrupt_level > ((cpu->sr >> 8) & 7));
+    return cpu->halted | cpu->end_run | cpu->stopped | cpu->trace_pending | cpu->nmi_pending |
+           ((cpu->sr & m68k_sr_t) != 0) | ((cpu->pc & 1) != 0) |
+           (cpu->interrupt_level > m68k_interrupt_mask(cpu->sr));
 }
 
 static inline void m68k_execute(m68k_state* cpu) {
@@ -228,7 +228,7 @@ static void m68k_step_slow(m68k_state* cpu) {
     }
     if (cpu->trace_pending) {
         cpu->trace_pending = false;
-        m68k_exception(cpu, M68K_VEC_TRACE, cpu->pc);
+        m68k_exception(cpu, m68k_vector_trace, cpu->pc);
         cpu->cycles += 34;
         return;
     }
@@ -242,9 +242,9 @@ static void m68k_step_slow(m68k_state* cpu) {
     }
     if (cpu->pc & 1) {
         cpu->instruction_pc = cpu->pc;
-        m68k_address_error(cpu, cpu->pc, M68K_AE_READ | M68K_AE_PROGRAM, cpu->pc, cpu->ir);
+        m68k_address_error(cpu, cpu->pc, m68k_access_read | m68k_access_program, cpu->pc, cpu->ir);
     }
-    cpu->trace_pending = (cpu->sr & M68K_T) != 0;
+    cpu->trace_pending = (cpu->sr & m68k_sr_t) != 0;
     m68k_execute(cpu);
 }
 
@@ -263,7 +263,7 @@ int m68k_step(m68k_state* cpu) {
 [[gnu::noinline]] static void m68k_run_until(m68k_state* cpu, int64_t end) {
     while (cpu->cycles < end) {
         if (m68k_needs_attention(cpu)) {
-            if (cpu->halted) return;
+            if (cpu->halted || cpu->end_run) return;
             if (cpu->stopped && !m68k_interrupt_due(cpu) && !cpu->trace_pending) {
                 // Nothing can wake the core before the caller changes the level.
                 cpu->cycles = end;
@@ -282,6 +282,7 @@ int64_t m68k_run(m68k_state* cpu, int64_t cycles) {
     void* const outer = cpu->fault_resume;
     std::jmp_buf resume;
     cpu->fault_resume = &resume;
+    cpu->end_run = false;
     // An address error lands here with its handler entered; carry on.
     setjmp(resume);
     cpu->in_group0 = false;
@@ -296,8 +297,8 @@ static void m68k_op_illegal(m68k_state* cpu, uint32_t opcode) {
     m68k_illegal(cpu, opcode);
 }
 
-void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[M68K_MODE_COUNT]) {
-    for (int m = 0; m < M68K_MODE_COUNT; ++m) {
+void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[m68k_mode_count]) {
+    for (int m = 0; m < m68k_mode_count; ++m) {
         if (!(modes & (1 << m))) continue;
         if (m < 7) {
             for (int r = 0; r < 8; ++r) m68k_table[base | m << 3 | r] = h[m];

@@ -21,6 +21,9 @@ struct m68k_bus {
     void (*reset_devices)(void* context) = nullptr;
 };
 
+// The address lines: 24 of them.
+constexpr uint32_t m68k_address_mask = 0xFFFFFF;
+
 struct m68k_state {
     uint32_t d[8];
     uint32_t a[8];     // a[7] is the active stack pointer
@@ -29,8 +32,9 @@ struct m68k_state {
     uint32_t pc;         // address of the next instruction word to execute
     int interrupt_level; // 0-7, the level presented on the IPL lines
     bool stopped;        // STOP executed, waiting for an interrupt
-    bool halted;         // double bus fault: only a reset leaves it; a bus callback may set
-                         // it to end m68k_run after the current instruction
+    bool halted;         // double bus fault: only a reset leaves it
+    bool end_run;        // a bus callback sets it to end m68k_run after the current
+                         // instruction; m68k_run clears it as it begins
     int64_t cycles;      // clock cycles executed since reset
     m68k_bus bus;
 
@@ -53,15 +57,17 @@ void m68k_reset(m68k_state* cpu);
 // returns the clock cycles it took.
 int m68k_step(m68k_state* cpu);
 
-// Executes instructions until at least `cycles` clock cycles have run or the core
-// is halted; returns the cycles actually run.
+// Executes instructions until at least `cycles` clock cycles have run, the core
+// is halted or a bus callback asked for the end (end_run); returns the cycles
+// actually run.
 int64_t m68k_run(m68k_state* cpu, int64_t cycles);
 
 // Sets the interrupt level presented to the core (0 = none); taken before the
 // next instruction when above the mask in SR.
 void m68k_set_interrupt_level(m68k_state* cpu, int level);
 
-// Status register as a whole, swapping stack pointers on a change of state.
+// Status register as a whole, as instructions write it: only the bits a 68000
+// has are kept, and the stack pointers swap when S changes.
 void m68k_set_sr(m68k_state* cpu, uint16_t sr);
 
 // The user and supervisor stack pointers, whichever of them is active.

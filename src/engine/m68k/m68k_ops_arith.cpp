@@ -4,26 +4,27 @@
 
 namespace {
 
-enum { ADD, SUB, CMP };
+enum { alu_add, alu_sub, alu_cmp };
 
 template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
-    if constexpr (Op == ADD) {
+    if constexpr (Op == alu_add) {
         uint32_t r = (d + s) & m68k_mask<S>;
-        cpu->sr = uint16_t((cpu->sr & ~0x1F) | m68k_flags_nz<S>(r) | m68k_add_flags<S>(s, d, r));
+        cpu->sr =
+            uint16_t((cpu->sr & ~m68k_ccr_bits) | m68k_flags_nz<S>(r) | m68k_add_flags<S>(s, d, r));
         return r;
     } else {
         uint32_t r = (d - s) & m68k_mask<S>;
         uint32_t flags = m68k_flags_nz<S>(r) | m68k_sub_flags<S>(s, d, r);
-        if constexpr (Op == CMP)
-            cpu->sr = uint16_t((cpu->sr & ~0x0F) | (flags & 0x0F));
+        if constexpr (Op == alu_cmp)
+            cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | (flags & m68k_nzvc_bits));
         else
-            cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags);
+            cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags);
         return r;
     }
 }
 
 constexpr bool is_register_or_immediate(int m) {
-    return m == M68K_DN || m == M68K_AN || m == M68K_IMM;
+    return m == m68k_mode_dn || m == m68k_mode_an || m == m68k_mode_imm;
 }
 
 // ADD/SUB/CMP <ea>,Dn
@@ -31,8 +32,8 @@ template <int S, int Op, int M> void op_alu_ea_dn(m68k_state* cpu, uint32_t op) 
     uint32_t s = m68k_ea_read<S, M>(cpu, op & 7);
     uint32_t n = (op >> 9) & 7;
     uint32_t r = alu<S, Op>(cpu, s, cpu->d[n] & m68k_mask<S>);
-    if constexpr (Op != CMP) m68k_set_d<S>(cpu, n, r);
-    int base = S == 4 ? (Op != CMP && is_register_or_immediate(M) ? 8 : 6) : 4;
+    if constexpr (Op != alu_cmp) m68k_set_d<S>(cpu, n, r);
+    int base = S == 4 ? (Op != alu_cmp && is_register_or_immediate(M) ? 8 : 6) : 4;
     cpu->cycles += base + m68k_ea_cycles<S, M>();
 }
 
@@ -48,16 +49,16 @@ template <int S, int Op, int M> void op_alu_dn_ea(m68k_state* cpu, uint32_t op) 
 // ADDI/SUBI/CMPI #,<ea>
 template <int S, int Op, int M> void op_alu_imm(m68k_state* cpu, uint32_t op) {
     uint32_t s = S == 4 ? m68k_fetch32(cpu) : m68k_fetch16(cpu) & m68k_mask<S>;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         uint32_t n = op & 7;
         uint32_t r = alu<S, Op>(cpu, s, cpu->d[n] & m68k_mask<S>);
-        if constexpr (Op != CMP) m68k_set_d<S>(cpu, n, r);
-        cpu->cycles += S == 4 ? (Op == CMP ? 14 : 16) : 8;
+        if constexpr (Op != alu_cmp) m68k_set_d<S>(cpu, n, r);
+        cpu->cycles += S == 4 ? (Op == alu_cmp ? 14 : 16) : 8;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
         uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         uint32_t r = alu<S, Op>(cpu, s, d);
-        if constexpr (Op != CMP) {
+        if constexpr (Op != alu_cmp) {
             m68k_write<S>(cpu, address, r);
             cpu->cycles += (S == 4 ? 20 : 12) + m68k_ea_cycles<S, M>();
         } else {
@@ -70,10 +71,10 @@ template <int S, int Op, int M> void op_alu_imm(m68k_state* cpu, uint32_t op) {
 template <int S, int Op, int M> void op_quick(m68k_state* cpu, uint32_t op) {
     uint32_t s = ((op >> 9) - 1) % 8 + 1;
     uint32_t reg = op & 7;
-    if constexpr (M == M68K_AN) {
-        cpu->a[reg] = Op == ADD ? cpu->a[reg] + s : cpu->a[reg] - s;
+    if constexpr (M == m68k_mode_an) {
+        cpu->a[reg] = Op == alu_add ? cpu->a[reg] + s : cpu->a[reg] - s;
         cpu->cycles += 8;
-    } else if constexpr (M == M68K_DN) {
+    } else if constexpr (M == m68k_mode_dn) {
         m68k_set_d<S>(cpu, reg, alu<S, Op>(cpu, s, cpu->d[reg] & m68k_mask<S>));
         cpu->cycles += S == 4 ? 8 : 4;
     } else {
@@ -88,31 +89,31 @@ template <int S, int Op, int M> void op_quick(m68k_state* cpu, uint32_t op) {
 template <int S, int Op, int M> void op_alu_an(m68k_state* cpu, uint32_t op) {
     uint32_t s = m68k_sext<S>(m68k_ea_read<S, M>(cpu, op & 7));
     uint32_t n = (op >> 9) & 7;
-    if constexpr (Op == ADD) {
+    if constexpr (Op == alu_add) {
         cpu->a[n] += s;
-    } else if constexpr (Op == SUB) {
+    } else if constexpr (Op == alu_sub) {
         cpu->a[n] -= s;
     } else {
-        alu<4, CMP>(cpu, s, cpu->a[n]);
+        alu<4, alu_cmp>(cpu, s, cpu->a[n]);
     }
-    int base = Op == CMP ? 6 : S == 2 ? 8 : is_register_or_immediate(M) ? 8 : 6;
+    int base = Op == alu_cmp ? 6 : S == 2 ? 8 : is_register_or_immediate(M) ? 8 : 6;
     cpu->cycles += base + m68k_ea_cycles<S, M>();
 }
 
 // ADDX/SUBX and NEGX: Z only ever cleared, X taken in.
 template <int S, int Op> M68K_INLINE uint32_t alu_x(m68k_state* cpu, uint32_t s, uint32_t d) {
-    uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
+    uint32_t x = (cpu->sr & m68k_sr_x) ? 1 : 0;
     uint32_t r, flags;
-    if constexpr (Op == ADD) {
+    if constexpr (Op == alu_add) {
         r = (d + s + x) & m68k_mask<S>;
         flags = m68k_add_flags<S>(s, d, r);
     } else {
         r = (d - s - x) & m68k_mask<S>;
         flags = m68k_sub_flags<S>(s, d, r);
     }
-    flags |= r & m68k_msb<S> ? M68K_N : 0;
-    uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
-    cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
+    flags |= r & m68k_msb<S> ? m68k_sr_n : 0;
+    uint16_t z = r == 0 ? (cpu->sr & m68k_sr_z) : 0;
+    cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags | z);
     return r;
 }
 
@@ -127,10 +128,10 @@ template <int S, int Op> void op_addx_reg(m68k_state* cpu, uint32_t op) {
 // operand already read.
 template <int S, int Done> M68K_INLINE uint32_t addx_read(m68k_state* cpu, uint32_t reg) {
     if (S == 4 && (cpu->a[reg] & 1))
-        m68k_address_error(cpu, cpu->a[reg] - 2, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir,
-                           2 + Done);
-    uint32_t address = m68k_ea_address<S, M68K_PD>(cpu, reg);
-    return m68k_read<S, M68K_AE_DATA, 2, 2 + Done>(cpu, address);
+        m68k_address_error(cpu, cpu->a[reg] - 2, m68k_access_read | m68k_access_data, cpu->pc + 2,
+                           cpu->ir, 2 + Done);
+    uint32_t address = m68k_ea_address<S, m68k_mode_pd>(cpu, reg);
+    return m68k_read<S, m68k_access_data, 2, 2 + Done>(cpu, address);
 }
 
 template <int S, int Op> void op_addx_mem(m68k_state* cpu, uint32_t op) {
@@ -147,7 +148,7 @@ template <int S, bool Source> M68K_INLINE uint32_t cmpm_read(m68k_state* cpu, ui
     uint32_t a = cpu->a[reg];
     if (S != 1 && (a & 1)) {
         if (Source) cpu->a[reg] = a + 2;
-        m68k_address_error(cpu, a, M68K_AE_READ | M68K_AE_DATA, cpu->pc + 2, cpu->ir,
+        m68k_address_error(cpu, a, m68k_access_read | m68k_access_data, cpu->pc + 2, cpu->ir,
                            Source ? 0 : (S == 4 ? 8 : 4));
     }
     cpu->a[reg] = a + m68k_step_size<S>(reg);
@@ -157,27 +158,27 @@ template <int S, bool Source> M68K_INLINE uint32_t cmpm_read(m68k_state* cpu, ui
 template <int S> void op_cmpm(m68k_state* cpu, uint32_t op) {
     uint32_t s = cmpm_read<S, true>(cpu, op & 7);
     uint32_t d = cmpm_read<S, false>(cpu, (op >> 9) & 7);
-    alu<S, CMP>(cpu, s, d);
+    alu<S, alu_cmp>(cpu, s, d);
     cpu->cycles += S == 4 ? 20 : 12;
 }
 
 // Single-operand read-modify-write: NEG, NEGX, CLR.
-enum { NEG, NEGX, CLR };
+enum { unary_neg, unary_negx, unary_clr };
 
 template <int S, int Op> M68K_INLINE uint32_t unary(m68k_state* cpu, uint32_t d) {
-    if constexpr (Op == NEG)
-        return alu<S, SUB>(cpu, d, 0);
-    else if constexpr (Op == NEGX)
-        return alu_x<S, SUB>(cpu, d, 0);
+    if constexpr (Op == unary_neg)
+        return alu<S, alu_sub>(cpu, d, 0);
+    else if constexpr (Op == unary_negx)
+        return alu_x<S, alu_sub>(cpu, d, 0);
     else {
-        cpu->sr = uint16_t((cpu->sr & ~0x0F) | M68K_Z);
+        cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_sr_z);
         return 0;
     }
 }
 
 template <int S, int Op, int M> void op_unary(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         m68k_set_d<S>(cpu, reg, unary<S, Op>(cpu, cpu->d[reg] & m68k_mask<S>));
         cpu->cycles += S == 4 ? 6 : 4;
     } else {
@@ -271,18 +272,18 @@ template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
     uint32_t n = (op >> 9) & 7;
     uint32_t dividend = cpu->d[n];
     if (s == 0) {
-        cpu->sr &= uint16_t(~(M68K_N | M68K_Z | M68K_V | M68K_C));
+        cpu->sr &= uint16_t(~(m68k_sr_n | m68k_sr_z | m68k_sr_v | m68k_sr_c));
         cpu->cycles += 38 + m68k_ea_cycles<2, M>();
-        m68k_exception(cpu, M68K_VEC_ZERO_DIVIDE, cpu->pc);
+        m68k_exception(cpu, m68k_vector_zero_divide, cpu->pc);
         return;
     }
-    uint16_t keep = cpu->sr & ~0x0F;
+    uint16_t keep = cpu->sr & ~m68k_nzvc_bits;
     if constexpr (Signed) {
         int32_t a = int32_t(dividend), b = int16_t(s);
         cpu->cycles += divs_cycles(a, int16_t(b)) + m68k_ea_cycles<2, M>();
         int64_t q = int64_t(a) / b, r = int64_t(a) % b;
         if (q < -32768 || q > 32767) {
-            cpu->sr = uint16_t(keep | M68K_V | M68K_N);
+            cpu->sr = uint16_t(keep | m68k_sr_v | m68k_sr_n);
             return;
         }
         cpu->d[n] = (uint32_t(r) & 0xFFFF) << 16 | (uint32_t(q) & 0xFFFF);
@@ -291,7 +292,7 @@ template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
         uint32_t q = dividend / s, r = dividend % s;
         if (q > 0xFFFF) {
             cpu->cycles += 10 + m68k_ea_cycles<2, M>();
-            cpu->sr = uint16_t(keep | M68K_V | M68K_N);
+            cpu->sr = uint16_t(keep | m68k_sr_v | m68k_sr_n);
             return;
         }
         cpu->cycles += divu_cycles(dividend, s) + m68k_ea_cycles<2, M>();
@@ -306,7 +307,7 @@ template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
 // decimal overflows per nibble; N and V follow from the corrected sum as the
 // chip computes them (the manual leaves them undefined).
 M68K_INLINE uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
-    uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
+    uint32_t x = (cpu->sr & m68k_sr_x) ? 1 : 0;
     uint32_t sum = (s + d + x) & 0xFF;
     uint32_t binary_carry = ((s & d) | (~sum & (s | d))) & 0x88;
     uint32_t decimal_carry = (((sum + 0x66) ^ sum) & 0x110) >> 1;
@@ -314,25 +315,25 @@ M68K_INLINE uint32_t bcd_add(m68k_state* cpu, uint32_t s, uint32_t d) {
     uint32_t correction = carries - (carries >> 2); // 6 per nibble that overflowed
     uint32_t r = (sum + correction) & 0xFF;
     bool carry = ((binary_carry | (sum & ~r)) & 0x80) != 0;
-    uint32_t flags =
-        (carry ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) | ((~sum & r & 0x80) ? M68K_V : 0);
-    uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
-    cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
+    uint32_t flags = (carry ? m68k_sr_c | m68k_sr_x : 0) | (r & 0x80 ? m68k_sr_n : 0) |
+                     ((~sum & r & 0x80) ? m68k_sr_v : 0);
+    uint16_t z = r == 0 ? (cpu->sr & m68k_sr_z) : 0;
+    cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags | z);
     return r;
 }
 
 // Decimal d - s - x, corrected by the borrows of the binary difference.
 M68K_INLINE uint32_t bcd_sub(m68k_state* cpu, uint32_t s, uint32_t d) {
-    uint32_t x = (cpu->sr & M68K_X) ? 1 : 0;
+    uint32_t x = (cpu->sr & m68k_sr_x) ? 1 : 0;
     uint32_t difference = (d - s - x) & 0xFF;
     uint32_t borrows = ((s & ~d) | (difference & ~d) | (s & difference)) & 0x88;
     uint32_t correction = borrows - (borrows >> 2);
     uint32_t r = (difference - correction) & 0xFF;
     bool borrow = ((borrows | (~difference & r)) & 0x80) != 0;
-    uint32_t flags = (borrow ? M68K_C | M68K_X : 0) | (r & 0x80 ? M68K_N : 0) |
-                     ((difference & ~r & 0x80) ? M68K_V : 0);
-    uint16_t z = r == 0 ? (cpu->sr & M68K_Z) : 0;
-    cpu->sr = uint16_t((cpu->sr & ~0x1F) | flags | z);
+    uint32_t flags = (borrow ? m68k_sr_c | m68k_sr_x : 0) | (r & 0x80 ? m68k_sr_n : 0) |
+                     ((difference & ~r & 0x80) ? m68k_sr_v : 0);
+    uint16_t z = r == 0 ? (cpu->sr & m68k_sr_z) : 0;
+    cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags | z);
     return r;
 }
 
@@ -345,8 +346,8 @@ template <bool Sub> void op_bcd_reg(m68k_state* cpu, uint32_t op) {
 
 template <bool Sub> void op_bcd_mem(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
-    uint32_t s = m68k_read<1>(cpu, m68k_ea_address<1, M68K_PD>(cpu, y));
-    uint32_t address = m68k_ea_address<1, M68K_PD>(cpu, x);
+    uint32_t s = m68k_read<1>(cpu, m68k_ea_address<1, m68k_mode_pd>(cpu, y));
+    uint32_t address = m68k_ea_address<1, m68k_mode_pd>(cpu, x);
     uint32_t d = m68k_read<1>(cpu, address);
     m68k_write<1>(cpu, address, Sub ? bcd_sub(cpu, s, d) : bcd_add(cpu, s, d));
     cpu->cycles += 18;
@@ -354,7 +355,7 @@ template <bool Sub> void op_bcd_mem(m68k_state* cpu, uint32_t op) {
 
 template <int M> void op_nbcd(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         m68k_set_d<1>(cpu, reg, bcd_sub(cpu, cpu->d[reg] & 0xFF, 0));
         cpu->cycles += 6;
     } else {
@@ -368,42 +369,43 @@ template <int M> void op_nbcd(m68k_state* cpu, uint32_t op) {
 // --- table ---------------------------------------------------------------------------
 
 template <int S> void fill_sized(uint16_t size_bits) {
-    constexpr uint16_t source_modes = S == 1 ? M68K_EA_DATA : M68K_EA_ALL;
+    constexpr uint16_t source_modes = S == 1 ? m68k_ea_data : m68k_ea_all;
     for (uint16_t n = 0; n < 8; ++n) {
         uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xD000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, ADD));
-        m68k_fill_modes(0x9000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, SUB));
-        m68k_fill_modes(0xB000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, CMP));
-        m68k_fill_modes(0xD100 | r | size_bits, M68K_EA_MEMORY_ALT,
-                        M68K_MODES(op_alu_dn_ea, S, ADD));
-        m68k_fill_modes(0x9100 | r | size_bits, M68K_EA_MEMORY_ALT,
-                        M68K_MODES(op_alu_dn_ea, S, SUB));
-        uint16_t quick_modes = S == 1 ? M68K_EA_DATA_ALT : M68K_EA_ALTERABLE;
-        m68k_fill_modes(0x5000 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, ADD));
-        m68k_fill_modes(0x5100 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, SUB));
+        m68k_fill_modes(0xD000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, alu_add));
+        m68k_fill_modes(0x9000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, alu_sub));
+        m68k_fill_modes(0xB000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, alu_cmp));
+        m68k_fill_modes(0xD100 | r | size_bits, m68k_ea_memory_alterable,
+                        M68K_MODES(op_alu_dn_ea, S, alu_add));
+        m68k_fill_modes(0x9100 | r | size_bits, m68k_ea_memory_alterable,
+                        M68K_MODES(op_alu_dn_ea, S, alu_sub));
+        uint16_t quick_modes = S == 1 ? m68k_ea_data_alterable : m68k_ea_alterable;
+        m68k_fill_modes(0x5000 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, alu_add));
+        m68k_fill_modes(0x5100 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, alu_sub));
         for (uint16_t y = 0; y < 8; ++y) {
-            m68k_fill(0xD100 | r | size_bits | y, op_addx_reg<S, ADD>);
-            m68k_fill(0xD108 | r | size_bits | y, op_addx_mem<S, ADD>);
-            m68k_fill(0x9100 | r | size_bits | y, op_addx_reg<S, SUB>);
-            m68k_fill(0x9108 | r | size_bits | y, op_addx_mem<S, SUB>);
+            m68k_fill(0xD100 | r | size_bits | y, op_addx_reg<S, alu_add>);
+            m68k_fill(0xD108 | r | size_bits | y, op_addx_mem<S, alu_add>);
+            m68k_fill(0x9100 | r | size_bits | y, op_addx_reg<S, alu_sub>);
+            m68k_fill(0x9108 | r | size_bits | y, op_addx_mem<S, alu_sub>);
             m68k_fill(0xB108 | r | size_bits | y, op_cmpm<S>);
         }
     }
-    m68k_fill_modes(0x0600 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_alu_imm, S, ADD));
-    m68k_fill_modes(0x0400 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_alu_imm, S, SUB));
-    m68k_fill_modes(0x0C00 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_alu_imm, S, CMP));
-    m68k_fill_modes(0x4400 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_unary, S, NEG));
-    m68k_fill_modes(0x4000 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_unary, S, NEGX));
-    m68k_fill_modes(0x4200 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_unary, S, CLR));
-    m68k_fill_modes(0x4A00 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_tst, S));
+    m68k_fill_modes(0x0600 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_alu_imm, S, alu_add));
+    m68k_fill_modes(0x0400 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_alu_imm, S, alu_sub));
+    m68k_fill_modes(0x0C00 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_alu_imm, S, alu_cmp));
+    m68k_fill_modes(0x4400 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_unary, S, unary_neg));
+    m68k_fill_modes(0x4000 | size_bits, m68k_ea_data_alterable,
+                    M68K_MODES(op_unary, S, unary_negx));
+    m68k_fill_modes(0x4200 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_unary, S, unary_clr));
+    m68k_fill_modes(0x4A00 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_tst, S));
 }
 
 template <int S> void fill_address(uint16_t size_bit) {
     for (uint16_t n = 0; n < 8; ++n) {
         uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xD0C0 | r | size_bit, M68K_EA_ALL, M68K_MODES(op_alu_an, S, ADD));
-        m68k_fill_modes(0x90C0 | r | size_bit, M68K_EA_ALL, M68K_MODES(op_alu_an, S, SUB));
-        m68k_fill_modes(0xB0C0 | r | size_bit, M68K_EA_ALL, M68K_MODES(op_alu_an, S, CMP));
+        m68k_fill_modes(0xD0C0 | r | size_bit, m68k_ea_all, M68K_MODES(op_alu_an, S, alu_add));
+        m68k_fill_modes(0x90C0 | r | size_bit, m68k_ea_all, M68K_MODES(op_alu_an, S, alu_sub));
+        m68k_fill_modes(0xB0C0 | r | size_bit, m68k_ea_all, M68K_MODES(op_alu_an, S, alu_cmp));
     }
 }
 
@@ -417,10 +419,10 @@ void m68k_fill_arith() {
     fill_address<4>(0x0100);
     for (uint16_t n = 0; n < 8; ++n) {
         uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xC0C0 | r, M68K_EA_DATA, M68K_MODES(op_mul, false));
-        m68k_fill_modes(0xC1C0 | r, M68K_EA_DATA, M68K_MODES(op_mul, true));
-        m68k_fill_modes(0x80C0 | r, M68K_EA_DATA, M68K_MODES(op_div, false));
-        m68k_fill_modes(0x81C0 | r, M68K_EA_DATA, M68K_MODES(op_div, true));
+        m68k_fill_modes(0xC0C0 | r, m68k_ea_data, M68K_MODES(op_mul, false));
+        m68k_fill_modes(0xC1C0 | r, m68k_ea_data, M68K_MODES(op_mul, true));
+        m68k_fill_modes(0x80C0 | r, m68k_ea_data, M68K_MODES(op_div, false));
+        m68k_fill_modes(0x81C0 | r, m68k_ea_data, M68K_MODES(op_div, true));
         for (uint16_t y = 0; y < 8; ++y) {
             m68k_fill(0xC100 | r | y, op_bcd_reg<false>);
             m68k_fill(0xC108 | r | y, op_bcd_mem<false>);
@@ -428,7 +430,7 @@ void m68k_fill_arith() {
             m68k_fill(0x8108 | r | y, op_bcd_mem<true>);
         }
     }
-    m68k_fill_modes(0x4800, M68K_EA_DATA_ALT, M68K_MODES(op_nbcd));
+    m68k_fill_modes(0x4800, m68k_ea_data_alterable, M68K_MODES(op_nbcd));
     for (uint16_t n = 0; n < 8; ++n) {
         m68k_fill(0x4880 | n, op_ext<2>);
         m68k_fill(0x48C0 | n, op_ext<4>);

@@ -58,7 +58,7 @@ template <int M> void op_scc(m68k_state* cpu, uint32_t op) {
     bool set = m68k_condition(cpu->sr, op >> 8);
     uint32_t v = set ? 0xFF : 0x00;
     uint32_t reg = op & 7;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         m68k_set_d<1>(cpu, reg, v);
         cpu->cycles += set ? 6 : 4;
     } else {
@@ -70,7 +70,7 @@ template <int M> void op_scc(m68k_state* cpu, uint32_t op) {
 }
 
 template <int M> void op_jmp(m68k_state* cpu, uint32_t op) {
-    constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
+    constexpr int cycles[m68k_mode_count] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
     jump(cpu, target, cpu->instruction_pc + 2, cycles[M]);
     cpu->cycles += cycles[M];
@@ -79,11 +79,11 @@ template <int M> void op_jmp(m68k_state* cpu, uint32_t op) {
 template <int M> void op_jsr(m68k_state* cpu, uint32_t op) {
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
     // An odd target faults before the return address is pushed, as a JMP would.
-    constexpr int jmp_cycles[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
+    constexpr int jmp_cycles[m68k_mode_count] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
     m68k_jump_fault(cpu, target, cpu->pc, jmp_cycles[M]);
     m68k_push32(cpu, cpu->pc);
     cpu->pc = target;
-    constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
+    constexpr int cycles[m68k_mode_count] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
     cpu->cycles += cycles[M];
 }
 
@@ -100,13 +100,13 @@ void op_rtr(m68k_state* cpu, uint32_t) {
 }
 
 void op_trap(m68k_state* cpu, uint32_t op) {
-    m68k_exception(cpu, M68K_VEC_TRAP + int(op & 15), cpu->pc);
+    m68k_exception(cpu, m68k_vector_trap + int(op & 15), cpu->pc);
     cpu->cycles += 34;
 }
 
 void op_trapv(m68k_state* cpu, uint32_t) {
-    if (cpu->sr & M68K_V) {
-        m68k_exception(cpu, M68K_VEC_TRAPV, cpu->pc);
+    if (cpu->sr & m68k_sr_v) {
+        m68k_exception(cpu, m68k_vector_trapv, cpu->pc);
         cpu->cycles += 34;
     } else {
         cpu->cycles += 4;
@@ -119,10 +119,10 @@ template <int M> void op_chk(m68k_state* cpu, uint32_t op) {
     int32_t bound = int16_t(m68k_ea_read<2, M>(cpu, op & 7));
     int32_t v = int16_t(cpu->d[(op >> 9) & 7]);
     cpu->cycles += 10 + m68k_ea_cycles<2, M>();
-    uint16_t flags = (v == 0 ? M68K_Z : 0) | (v < 0 ? M68K_N : 0);
-    cpu->sr = uint16_t((cpu->sr & ~0x0F) | flags);
+    uint16_t flags = (v == 0 ? m68k_sr_z : 0) | (v < 0 ? m68k_sr_n : 0);
+    cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | flags);
     if (v >= 0 && v <= bound) return;
-    m68k_exception(cpu, M68K_VEC_CHK, cpu->pc);
+    m68k_exception(cpu, m68k_vector_chk, cpu->pc);
     // A negative Dn takes two cycles more unless the wrapped Dn - bound is positive.
     cpu->cycles += v < 0 && int16_t(v - bound) <= 0 ? 30 : 28;
 }
@@ -135,15 +135,15 @@ void m68k_fill_flow() {
         for (uint16_t d = 1; d < 256; ++d)
             m68k_fill(base | d, cc == 1 ? op_bsr<false> : op_bcc<false>);
         m68k_fill(base, cc == 1 ? op_bsr<true> : op_bcc<true>);
-        m68k_fill_modes(uint16_t(0x50C0 | cc << 8), M68K_EA_DATA_ALT, M68K_MODES(op_scc));
+        m68k_fill_modes(uint16_t(0x50C0 | cc << 8), m68k_ea_data_alterable, M68K_MODES(op_scc));
         for (uint16_t n = 0; n < 8; ++n) m68k_fill(0x50C8 | cc << 8 | n, op_dbcc);
     }
-    m68k_fill_modes(0x4EC0, M68K_EA_CONTROL, M68K_MODES(op_jmp));
-    m68k_fill_modes(0x4E80, M68K_EA_CONTROL, M68K_MODES(op_jsr));
+    m68k_fill_modes(0x4EC0, m68k_ea_control, M68K_MODES(op_jmp));
+    m68k_fill_modes(0x4E80, m68k_ea_control, M68K_MODES(op_jsr));
     m68k_fill(0x4E75, op_rts);
     m68k_fill(0x4E77, op_rtr);
     m68k_fill(0x4E76, op_trapv);
     for (uint16_t n = 0; n < 16; ++n) m68k_fill(0x4E40 | n, op_trap);
     for (uint16_t n = 0; n < 8; ++n)
-        m68k_fill_modes(uint16_t(0x4180 | n << 9), M68K_EA_DATA, M68K_MODES(op_chk));
+        m68k_fill_modes(uint16_t(0x4180 | n << 9), m68k_ea_data, M68K_MODES(op_chk));
 }

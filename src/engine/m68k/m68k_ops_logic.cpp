@@ -4,19 +4,19 @@
 
 namespace {
 
-enum { AND, OR, EOR };
+enum { logic_and, logic_or, logic_eor };
 
 template <int Op> M68K_INLINE uint32_t logic(uint32_t s, uint32_t d) {
-    if constexpr (Op == AND)
+    if constexpr (Op == logic_and)
         return s & d;
-    else if constexpr (Op == OR)
+    else if constexpr (Op == logic_or)
         return s | d;
     else
         return s ^ d;
 }
 
 constexpr bool is_register_or_immediate(int m) {
-    return m == M68K_DN || m == M68K_IMM;
+    return m == m68k_mode_dn || m == m68k_mode_imm;
 }
 
 // AND/OR <ea>,Dn
@@ -33,7 +33,7 @@ template <int S, int Op, int M> void op_logic_ea_dn(m68k_state* cpu, uint32_t op
 // AND/OR/EOR Dn,<ea>; EOR also takes a data register as destination.
 template <int S, int Op, int M> void op_logic_dn_ea(m68k_state* cpu, uint32_t op) {
     uint32_t s = cpu->d[(op >> 9) & 7];
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         uint32_t n = op & 7;
         uint32_t r = logic<Op>(s, cpu->d[n]) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
@@ -51,7 +51,7 @@ template <int S, int Op, int M> void op_logic_dn_ea(m68k_state* cpu, uint32_t op
 // ANDI/ORI/EORI #,<ea>
 template <int S, int Op, int M> void op_logic_imm(m68k_state* cpu, uint32_t op) {
     uint32_t s = S == 4 ? m68k_fetch32(cpu) : m68k_fetch16(cpu) & m68k_mask<S>;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         uint32_t n = op & 7;
         uint32_t r = logic<Op>(s, cpu->d[n]) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
@@ -68,7 +68,7 @@ template <int S, int Op, int M> void op_logic_imm(m68k_state* cpu, uint32_t op) 
 
 template <int Op> void op_logic_ccr(m68k_state* cpu, uint32_t) {
     uint32_t s = m68k_fetch16(cpu);
-    m68k_write_ccr(cpu, logic<Op>(s, cpu->sr) & 0x1F);
+    m68k_write_ccr(cpu, logic<Op>(s, cpu->sr) & m68k_ccr_bits);
     cpu->cycles += 20;
 }
 
@@ -78,13 +78,13 @@ template <int Op> void op_logic_sr(m68k_state* cpu, uint32_t) {
         return;
     }
     uint32_t s = m68k_fetch16(cpu);
-    m68k_write_sr(cpu, uint16_t(logic<Op>(s, cpu->sr)));
+    m68k_set_sr(cpu, uint16_t(logic<Op>(s, cpu->sr)));
     cpu->cycles += 20;
 }
 
 template <int S, int M> void op_not(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         uint32_t r = ~cpu->d[reg] & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_set_d<S>(cpu, reg, r);
@@ -100,7 +100,7 @@ template <int S, int M> void op_not(m68k_state* cpu, uint32_t op) {
 
 template <int M> void op_tas(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         m68k_set_logic_flags<1>(cpu, cpu->d[reg]);
         cpu->d[reg] |= 0x80;
         cpu->cycles += 4;
@@ -148,19 +148,24 @@ void op_exg_da(m68k_state* cpu, uint32_t op) {
 template <int S> void fill_sized(uint16_t size_bits) {
     for (uint16_t n = 0; n < 8; ++n) {
         uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xC000 | r | size_bits, M68K_EA_DATA, M68K_MODES(op_logic_ea_dn, S, AND));
-        m68k_fill_modes(0x8000 | r | size_bits, M68K_EA_DATA, M68K_MODES(op_logic_ea_dn, S, OR));
-        m68k_fill_modes(0xC100 | r | size_bits, M68K_EA_MEMORY_ALT,
-                        M68K_MODES(op_logic_dn_ea, S, AND));
-        m68k_fill_modes(0x8100 | r | size_bits, M68K_EA_MEMORY_ALT,
-                        M68K_MODES(op_logic_dn_ea, S, OR));
-        m68k_fill_modes(0xB100 | r | size_bits, M68K_EA_DATA_ALT,
-                        M68K_MODES(op_logic_dn_ea, S, EOR));
+        m68k_fill_modes(0xC000 | r | size_bits, m68k_ea_data,
+                        M68K_MODES(op_logic_ea_dn, S, logic_and));
+        m68k_fill_modes(0x8000 | r | size_bits, m68k_ea_data,
+                        M68K_MODES(op_logic_ea_dn, S, logic_or));
+        m68k_fill_modes(0xC100 | r | size_bits, m68k_ea_memory_alterable,
+                        M68K_MODES(op_logic_dn_ea, S, logic_and));
+        m68k_fill_modes(0x8100 | r | size_bits, m68k_ea_memory_alterable,
+                        M68K_MODES(op_logic_dn_ea, S, logic_or));
+        m68k_fill_modes(0xB100 | r | size_bits, m68k_ea_data_alterable,
+                        M68K_MODES(op_logic_dn_ea, S, logic_eor));
     }
-    m68k_fill_modes(0x0200 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_logic_imm, S, AND));
-    m68k_fill_modes(0x0000 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_logic_imm, S, OR));
-    m68k_fill_modes(0x0A00 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_logic_imm, S, EOR));
-    m68k_fill_modes(0x4600 | size_bits, M68K_EA_DATA_ALT, M68K_MODES(op_not, S));
+    m68k_fill_modes(0x0200 | size_bits, m68k_ea_data_alterable,
+                    M68K_MODES(op_logic_imm, S, logic_and));
+    m68k_fill_modes(0x0000 | size_bits, m68k_ea_data_alterable,
+                    M68K_MODES(op_logic_imm, S, logic_or));
+    m68k_fill_modes(0x0A00 | size_bits, m68k_ea_data_alterable,
+                    M68K_MODES(op_logic_imm, S, logic_eor));
+    m68k_fill_modes(0x4600 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_not, S));
 }
 
 } // namespace
@@ -169,13 +174,13 @@ void m68k_fill_logic() {
     fill_sized<1>(0x0000);
     fill_sized<2>(0x0040);
     fill_sized<4>(0x0080);
-    m68k_fill(0x023C, op_logic_ccr<AND>);
-    m68k_fill(0x003C, op_logic_ccr<OR>);
-    m68k_fill(0x0A3C, op_logic_ccr<EOR>);
-    m68k_fill(0x027C, op_logic_sr<AND>);
-    m68k_fill(0x007C, op_logic_sr<OR>);
-    m68k_fill(0x0A7C, op_logic_sr<EOR>);
-    m68k_fill_modes(0x4AC0, M68K_EA_DATA_ALT, M68K_MODES(op_tas));
+    m68k_fill(0x023C, op_logic_ccr<logic_and>);
+    m68k_fill(0x003C, op_logic_ccr<logic_or>);
+    m68k_fill(0x0A3C, op_logic_ccr<logic_eor>);
+    m68k_fill(0x027C, op_logic_sr<logic_and>);
+    m68k_fill(0x007C, op_logic_sr<logic_or>);
+    m68k_fill(0x0A7C, op_logic_sr<logic_eor>);
+    m68k_fill_modes(0x4AC0, m68k_ea_data_alterable, M68K_MODES(op_tas));
     for (uint16_t n = 0; n < 8; ++n) {
         m68k_fill(0x4840 | n, op_swap);
         for (uint16_t y = 0; y < 8; ++y) {

@@ -5,8 +5,8 @@ namespace {
 
 // Clock cycles of writing a MOVE destination, beyond the source's.
 template <int S, int M> constexpr int move_dest_cycles() {
-    constexpr int word[M68K_MODE_COUNT] = {0, 0, 4, 4, 4, 8, 10, 8, 12, 0, 0, 0};
-    return word[M] + (S == 4 && M >= M68K_AI ? 4 : 0);
+    constexpr int word[m68k_mode_count] = {0, 0, 4, 4, 4, 8, 10, 8, 12, 0, 0, 0};
+    return word[M] + (S == 4 && M >= m68k_mode_ai ? 4 : 0);
 }
 
 // A MOVE whose destination is odd. How far the 68000 got decides the frame.
@@ -19,39 +19,42 @@ template <int S, int M> constexpr int move_dest_cycles() {
 // writes its low word first, before An moves.
 template <int S, int D, int M>
 [[noreturn]] void move_fault(m68k_state* cpu, uint32_t v, uint32_t address, uint32_t reg) {
-    constexpr bool from_memory = M >= M68K_AI && M != M68K_IMM;
-    constexpr bool simple = D == M68K_AI || D == M68K_PI;
+    constexpr bool from_memory = M >= m68k_mode_ai && M != m68k_mode_imm;
+    constexpr bool simple = D == m68k_mode_ai || D == m68k_mode_pi;
     uint16_t ir = cpu->ir;
     if constexpr (S == 2) {
         m68k_set_logic_flags<2>(cpu, v);
-    } else if constexpr (from_memory && (simple || D == M68K_AL)) {
+    } else if constexpr (from_memory && (simple || D == m68k_mode_al)) {
         m68k_set_logic_flags<2>(cpu, v);
-    } else if constexpr (from_memory || D == M68K_PD || D == M68K_AW || D == M68K_AL) {
+    } else if constexpr (from_memory || D == m68k_mode_pd || D == m68k_mode_aw ||
+                         D == m68k_mode_al) {
         m68k_set_logic_flags<4>(cpu, v);
-    } else if constexpr (D == M68K_DI || D == M68K_IX) {
+    } else if constexpr (D == m68k_mode_di || D == m68k_mode_ix) {
         uint32_t flags = m68k_flags_nz<2>(v >> 16);
-        cpu->sr = uint16_t((cpu->sr & ~(M68K_N | M68K_Z)) | flags);
+        cpu->sr = uint16_t((cpu->sr & ~(m68k_sr_n | m68k_sr_z)) | flags);
     }
-    if constexpr (D == M68K_PI) cpu->a[reg] = address;
-    if constexpr (D == M68K_PD && S == 4) {
+    if constexpr (D == m68k_mode_pi) cpu->a[reg] = address;
+    if constexpr (D == m68k_mode_pd && S == 4) {
         cpu->a[reg] = address + 4;
         address += 2;
     }
-    if constexpr (D == M68K_PD && S == 2) ir = uint16_t(m68k_bus_read16(cpu, cpu->pc));
+    if constexpr (D == m68k_mode_pd && S == 2) ir = uint16_t(m68k_bus_read16(cpu, cpu->pc));
     // After a memory source the last word of an absolute long is still to come.
-    constexpr bool late_word = from_memory && D == M68K_AL;
+    constexpr bool late_word = from_memory && D == m68k_mode_al;
     constexpr int adjust = m68k_write_fault_pc<D>() - (late_word ? 2 : 0);
     // Clock cycles: the source's accesses, the modes' internal work, and the
     // prefetch that -(An) does before writing.
     constexpr int extra = (from_memory ? 2 * S : 0) + m68k_fault_cycles<M>() +
-                          (D == M68K_IX ? 2 : 0) + (D == M68K_PD ? 4 : 0) - (late_word ? 4 : 0);
-    m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + adjust, ir, extra);
+                          (D == m68k_mode_ix ? 2 : 0) + (D == m68k_mode_pd ? 4 : 0) -
+                          (late_word ? 4 : 0);
+    m68k_address_error(cpu, address, m68k_access_write | m68k_access_data, cpu->pc + adjust, ir,
+                       extra);
 }
 
 template <int S, int D, int M> void op_move(m68k_state* cpu, uint32_t op) {
     uint32_t v = m68k_ea_read<S, M>(cpu, op & 7);
     uint32_t reg = (op >> 9) & 7;
-    if constexpr (D == M68K_DN) {
+    if constexpr (D == m68k_mode_dn) {
         m68k_set_logic_flags<S>(cpu, v);
         m68k_set_d<S>(cpu, reg, v);
     } else {
@@ -81,7 +84,7 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
     uint32_t mask = m68k_fetch16(cpu);
     uint32_t reg = op & 7;
     int count = 0;
-    if constexpr (M == M68K_PD) {
+    if constexpr (M == m68k_mode_pd) {
         uint32_t address = cpu->a[reg];
         uint32_t start = address;
         for (int i = 0; i < 16; ++i) {
@@ -91,8 +94,8 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
             address -= S;
             // Longs go out low word first here, so that is where an odd address faults.
             if (S == 4 && (address & 1))
-                m68k_address_error(cpu, address + 2, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + 2,
-                                   cpu->ir);
+                m68k_address_error(cpu, address + 2, m68k_access_write | m68k_access_data,
+                                   cpu->pc + 2, cpu->ir);
             m68k_write<S, 2>(cpu, address, v);
             ++count;
         }
@@ -106,7 +109,7 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
             address += S;
             ++count;
         }
-        constexpr int base[M68K_MODE_COUNT] = {0, 0, 8, 0, 0, 12, 14, 12, 16, 0, 0, 0};
+        constexpr int base[m68k_mode_count] = {0, 0, 8, 0, 0, 12, 14, 12, 16, 0, 0, 0};
         cpu->cycles += base[M] + count * (S == 4 ? 8 : 4);
     }
 }
@@ -115,7 +118,7 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
 template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op) {
     uint32_t mask = m68k_fetch16(cpu);
     uint32_t reg = op & 7;
-    uint32_t address = M == M68K_PI ? cpu->a[reg] : m68k_ea_address<S, M>(cpu, reg);
+    uint32_t address = M == m68k_mode_pi ? cpu->a[reg] : m68k_ea_address<S, M>(cpu, reg);
     int count = 0;
     for (uint32_t r = 0; r < 16; ++r) {
         if (!(mask & (1u << r))) continue;
@@ -128,21 +131,21 @@ template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op)
         address += S;
         ++count;
     }
-    if constexpr (M == M68K_PI) cpu->a[reg] = address;
-    constexpr int base[M68K_MODE_COUNT] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
+    if constexpr (M == m68k_mode_pi) cpu->a[reg] = address;
+    constexpr int base[m68k_mode_count] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
     cpu->cycles += base[M] + count * (S == 4 ? 8 : 4);
 }
 
 template <int M> void op_lea(m68k_state* cpu, uint32_t op) {
     cpu->a[(op >> 9) & 7] = m68k_ea_address<4, M>(cpu, op & 7);
-    constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
+    constexpr int cycles[m68k_mode_count] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
     cpu->cycles += cycles[M];
 }
 
 template <int M> void op_pea(m68k_state* cpu, uint32_t op) {
     uint32_t address = m68k_ea_address<4, M>(cpu, op & 7);
     m68k_push32(cpu, address);
-    constexpr int cycles[M68K_MODE_COUNT] = {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0};
+    constexpr int cycles[m68k_mode_count] = {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0};
     cpu->cycles += cycles[M];
 }
 
@@ -160,23 +163,23 @@ void op_link(m68k_state* cpu, uint32_t op) {
 void op_unlk(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     uint32_t sp = cpu->a[reg];
-    uint32_t v = m68k_read<4, M68K_AE_DATA, 2>(cpu, sp);
+    uint32_t v = m68k_read<4, m68k_access_data, 2>(cpu, sp);
     cpu->a[7] = sp + 4;
     cpu->a[reg] = v;
     cpu->cycles += 12;
 }
 
 template <int S> void fill_move(uint16_t size_bits) {
-    constexpr uint16_t sources = S == 1 ? M68K_EA_DATA : M68K_EA_ALL;
-    const m68k_handler dn[] = M68K_MODES(op_move, S, M68K_DN);
-    const m68k_handler ai[] = M68K_MODES(op_move, S, M68K_AI);
-    const m68k_handler pi[] = M68K_MODES(op_move, S, M68K_PI);
-    const m68k_handler pd[] = M68K_MODES(op_move, S, M68K_PD);
-    const m68k_handler di[] = M68K_MODES(op_move, S, M68K_DI);
-    const m68k_handler ix[] = M68K_MODES(op_move, S, M68K_IX);
-    const m68k_handler aw[] = M68K_MODES(op_move, S, M68K_AW);
-    const m68k_handler al[] = M68K_MODES(op_move, S, M68K_AL);
-    const m68k_handler(*rows[])[M68K_MODE_COUNT] = {&dn, nullptr, &ai, &pi, &pd, &di, &ix};
+    constexpr uint16_t sources = S == 1 ? m68k_ea_data : m68k_ea_all;
+    const m68k_handler dn[] = M68K_MODES(op_move, S, m68k_mode_dn);
+    const m68k_handler ai[] = M68K_MODES(op_move, S, m68k_mode_ai);
+    const m68k_handler pi[] = M68K_MODES(op_move, S, m68k_mode_pi);
+    const m68k_handler pd[] = M68K_MODES(op_move, S, m68k_mode_pd);
+    const m68k_handler di[] = M68K_MODES(op_move, S, m68k_mode_di);
+    const m68k_handler ix[] = M68K_MODES(op_move, S, m68k_mode_ix);
+    const m68k_handler aw[] = M68K_MODES(op_move, S, m68k_mode_aw);
+    const m68k_handler al[] = M68K_MODES(op_move, S, m68k_mode_al);
+    const m68k_handler(*rows[])[m68k_mode_count] = {&dn, nullptr, &ai, &pi, &pd, &di, &ix};
     for (uint16_t mode = 0; mode < 7; ++mode) {
         if (!rows[mode]) continue;
         for (uint16_t reg = 0; reg < 8; ++reg)
@@ -186,7 +189,7 @@ template <int S> void fill_move(uint16_t size_bits) {
     m68k_fill_modes(uint16_t(size_bits | 1 << 9 | 7 << 6), sources, al);
     if constexpr (S != 1) {
         for (uint16_t reg = 0; reg < 8; ++reg)
-            m68k_fill_modes(uint16_t(size_bits | reg << 9 | 1 << 6), M68K_EA_ALL,
+            m68k_fill_modes(uint16_t(size_bits | reg << 9 | 1 << 6), m68k_ea_all,
                             M68K_MODES(op_movea, S));
     }
 }
@@ -199,14 +202,14 @@ void m68k_fill_move() {
     fill_move<2>(0x3000);
     for (uint16_t n = 0; n < 8; ++n) {
         for (uint16_t v = 0; v < 256; ++v) m68k_fill(0x7000 | n << 9 | v, op_moveq);
-        m68k_fill_modes(uint16_t(0x41C0 | n << 9), M68K_EA_CONTROL, M68K_MODES(op_lea));
+        m68k_fill_modes(uint16_t(0x41C0 | n << 9), m68k_ea_control, M68K_MODES(op_lea));
         m68k_fill(0x4E50 | n, op_link);
         m68k_fill(0x4E58 | n, op_unlk);
     }
-    m68k_fill_modes(0x4840, M68K_EA_CONTROL, M68K_MODES(op_pea));
+    m68k_fill_modes(0x4840, m68k_ea_control, M68K_MODES(op_pea));
     constexpr uint16_t to_memory =
-        (M68K_EA_CONTROL & ~(1 << M68K_PCDI | 1 << M68K_PCIX)) | 1 << M68K_PD;
-    constexpr uint16_t to_registers = M68K_EA_CONTROL | 1 << M68K_PI;
+        (m68k_ea_control & ~(1 << m68k_mode_pcdi | 1 << m68k_mode_pcix)) | 1 << m68k_mode_pd;
+    constexpr uint16_t to_registers = m68k_ea_control | 1 << m68k_mode_pi;
     m68k_fill_modes(0x4880, to_memory, M68K_MODES(op_movem_to_memory, 2));
     m68k_fill_modes(0x48C0, to_memory, M68K_MODES(op_movem_to_memory, 4));
     m68k_fill_modes(0x4C80, to_registers, M68K_MODES(op_movem_to_registers, 2));

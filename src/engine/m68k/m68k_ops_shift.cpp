@@ -4,7 +4,7 @@
 
 namespace {
 
-enum { AS, LS, ROX, RO };
+enum { shift_as, shift_ls, shift_rox, shift_ro };
 
 // Shifts `v` (size S) by `count` (0-63) and sets the flags as the 68000 does.
 template <int S, int Type, bool Left>
@@ -16,11 +16,11 @@ M68K_INLINE uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
     uint16_t sr = cpu->sr;
     uint32_t r = v;
     bool carry = false, overflow = false;
-    bool x = sr & M68K_X;
+    bool x = sr & m68k_sr_x;
     if (count == 0) {
         // Nothing moves: C is cleared, except that ROX copies X into it.
-        if constexpr (Type == ROX) carry = x;
-    } else if constexpr (Type == AS || Type == LS) {
+        if constexpr (Type == shift_rox) carry = x;
+    } else if constexpr (Type == shift_as || Type == shift_ls) {
         if constexpr (Left) {
             if (count < bits) {
                 carry = (v >> (bits - count)) & 1;
@@ -29,7 +29,7 @@ M68K_INLINE uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
                 carry = count == bits ? v & 1 : false;
                 r = 0;
             }
-            if constexpr (Type == AS) {
+            if constexpr (Type == shift_as) {
                 // V: the sign bit changed at some point during the shift.
                 if (count < bits) {
                     uint32_t span = (mask << (bits - 1 - count)) & mask;
@@ -40,18 +40,18 @@ M68K_INLINE uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
                 }
             }
         } else {
-            bool negative = Type == AS && (v & msb);
+            bool negative = Type == shift_as && (v & msb);
             if (count < bits) {
                 carry = (v >> (count - 1)) & 1;
                 r = v >> count;
                 if (negative) r |= (mask << (bits - count)) & mask;
             } else {
-                carry = Type == AS ? negative : (count == bits ? (v & msb) != 0 : false);
+                carry = Type == shift_as ? negative : (count == bits ? (v & msb) != 0 : false);
                 r = negative ? mask : 0;
             }
         }
         x = carry;
-    } else if constexpr (Type == RO) {
+    } else if constexpr (Type == shift_ro) {
         uint32_t n = count % bits;
         if (n)
             r = Left ? ((v << n) | (v >> (bits - n))) & mask
@@ -74,9 +74,9 @@ M68K_INLINE uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
         carry = x;
     }
     // x still holds the old X wherever the operation leaves it alone.
-    uint32_t flags =
-        m68k_flags_nz<S>(r) | (carry ? M68K_C : 0) | (overflow ? M68K_V : 0) | (x ? M68K_X : 0);
-    cpu->sr = uint16_t((sr & ~0x1F) | flags);
+    uint32_t flags = m68k_flags_nz<S>(r) | (carry ? m68k_sr_c : 0) | (overflow ? m68k_sr_v : 0) |
+                     (x ? m68k_sr_x : 0);
+    cpu->sr = uint16_t((sr & ~m68k_ccr_bits) | flags);
     return r;
 }
 
@@ -111,19 +111,19 @@ template <int Type, bool Left> void fill_type() {
     fill_reg<1, Type, Left>(0x00);
     fill_reg<2, Type, Left>(0x40);
     fill_reg<4, Type, Left>(0x80);
-    m68k_fill_modes(uint16_t(0xE0C0 | Type << 9 | (Left ? 0x100 : 0)), M68K_EA_MEMORY_ALT,
+    m68k_fill_modes(uint16_t(0xE0C0 | Type << 9 | (Left ? 0x100 : 0)), m68k_ea_memory_alterable,
                     M68K_MODES(op_shift_mem, Type, Left));
 }
 
 } // namespace
 
 void m68k_fill_shift() {
-    fill_type<AS, false>();
-    fill_type<AS, true>();
-    fill_type<LS, false>();
-    fill_type<LS, true>();
-    fill_type<ROX, false>();
-    fill_type<ROX, true>();
-    fill_type<RO, false>();
-    fill_type<RO, true>();
+    fill_type<shift_as, false>();
+    fill_type<shift_as, true>();
+    fill_type<shift_ls, false>();
+    fill_type<shift_ls, true>();
+    fill_type<shift_rox, false>();
+    fill_type<shift_rox, true>();
+    fill_type<shift_ro, false>();
+    fill_type<shift_ro, true>();
 }

@@ -2,6 +2,7 @@
 // addresses, flags and the decode table. Shared by the core's own files only.
 #pragma once
 
+#include "engine/byte_order.h"
 #include "engine/m68k/m68k.h"
 
 #include <cstdint>
@@ -11,73 +12,81 @@
 #define M68K_INLINE [[gnu::always_inline]] inline
 
 // Status register bits.
-constexpr uint16_t M68K_C = 0x0001;
-constexpr uint16_t M68K_V = 0x0002;
-constexpr uint16_t M68K_Z = 0x0004;
-constexpr uint16_t M68K_N = 0x0008;
-constexpr uint16_t M68K_X = 0x0010;
-constexpr uint16_t M68K_S = 0x2000;
-constexpr uint16_t M68K_T = 0x8000;
-constexpr uint16_t M68K_SR_BITS = 0xA71F; // the bits a 68000 keeps
+constexpr uint16_t m68k_sr_c = 0x0001;
+constexpr uint16_t m68k_sr_v = 0x0002;
+constexpr uint16_t m68k_sr_z = 0x0004;
+constexpr uint16_t m68k_sr_n = 0x0008;
+constexpr uint16_t m68k_sr_x = 0x0010;
+constexpr uint16_t m68k_sr_s = 0x2000;
+constexpr uint16_t m68k_sr_t = 0x8000;
+constexpr uint16_t m68k_sr_interrupt_mask = 0x0700;
+constexpr uint16_t m68k_sr_bits = 0xA71F;   // the bits a 68000 keeps
+constexpr uint16_t m68k_ccr_bits = 0x001F;  // X N Z V C
+constexpr uint16_t m68k_nzvc_bits = 0x000F; // all but X
+
+// The interrupt level that SR masks (0-7).
+inline int m68k_interrupt_mask(uint16_t sr) {
+    return (sr & m68k_sr_interrupt_mask) >> 8;
+}
 
 // Exception vectors.
 enum : int {
-    M68K_VEC_ADDRESS_ERROR = 3,
-    M68K_VEC_ILLEGAL = 4,
-    M68K_VEC_ZERO_DIVIDE = 5,
-    M68K_VEC_CHK = 6,
-    M68K_VEC_TRAPV = 7,
-    M68K_VEC_PRIVILEGE = 8,
-    M68K_VEC_TRACE = 9,
-    M68K_VEC_LINE_A = 10,
-    M68K_VEC_LINE_F = 11,
-    M68K_VEC_AUTOVECTOR = 24, // + level
-    M68K_VEC_TRAP = 32,       // + n
+    m68k_vector_address_error = 3,
+    m68k_vector_illegal = 4,
+    m68k_vector_zero_divide = 5,
+    m68k_vector_chk = 6,
+    m68k_vector_trapv = 7,
+    m68k_vector_privilege = 8,
+    m68k_vector_trace = 9,
+    m68k_vector_line_a = 10,
+    m68k_vector_line_f = 11,
+    m68k_vector_autovector = 24, // + level
+    m68k_vector_trap = 32,       // + n
 };
 
 // The access word of an address-error frame: read/write, instruction/not and
 // the function code's space (the supervisor bit is added when it is raised).
 enum : uint32_t {
-    M68K_AE_WRITE = 0x00,
-    M68K_AE_READ = 0x10,
-    M68K_AE_NOT_INSTRUCTION = 0x08,
-    M68K_AE_DATA = 0x01,
-    M68K_AE_PROGRAM = 0x02,
+    m68k_access_write = 0x00,
+    m68k_access_read = 0x10,
+    m68k_access_not_instruction = 0x08,
+    m68k_access_data = 0x01,
+    m68k_access_program = 0x02,
 };
 
 // Effective address modes, in the order of their encoding (mode 7 split by
 // its register field).
 enum : int {
-    M68K_DN,
-    M68K_AN,
-    M68K_AI,   // (An)
-    M68K_PI,   // (An)+
-    M68K_PD,   // -(An)
-    M68K_DI,   // (d16,An)
-    M68K_IX,   // (d8,An,Xn)
-    M68K_AW,   // (xxx).w
-    M68K_AL,   // (xxx).l
-    M68K_PCDI, // (d16,PC)
-    M68K_PCIX, // (d8,PC,Xn)
-    M68K_IMM,  // #imm
-    M68K_MODE_COUNT
+    m68k_mode_dn,
+    m68k_mode_an,
+    m68k_mode_ai,   // (An)
+    m68k_mode_pi,   // (An)+
+    m68k_mode_pd,   // -(An)
+    m68k_mode_di,   // (d16,An)
+    m68k_mode_ix,   // (d8,An,Xn)
+    m68k_mode_aw,   // (xxx).w
+    m68k_mode_al,   // (xxx).l
+    m68k_mode_pcdi, // (d16,PC)
+    m68k_mode_pcix, // (d8,PC,Xn)
+    m68k_mode_imm,  // #imm
+    m68k_mode_count
 };
 
 // Sets of modes an instruction accepts, a bit per mode.
-constexpr uint16_t M68K_EA_ALL = 0x0FFF;
-constexpr uint16_t M68K_EA_DATA = M68K_EA_ALL & ~(1 << M68K_AN);
-constexpr uint16_t M68K_EA_ALTERABLE = 0x01FF;
-constexpr uint16_t M68K_EA_DATA_ALT = M68K_EA_ALTERABLE & ~(1 << M68K_AN);
-constexpr uint16_t M68K_EA_MEMORY_ALT = M68K_EA_DATA_ALT & ~(1 << M68K_DN);
-constexpr uint16_t M68K_EA_CONTROL = (1 << M68K_AI) | (1 << M68K_DI) | (1 << M68K_IX) |
-                                     (1 << M68K_AW) | (1 << M68K_AL) | (1 << M68K_PCDI) |
-                                     (1 << M68K_PCIX);
+constexpr uint16_t m68k_ea_all = 0x0FFF;
+constexpr uint16_t m68k_ea_data = m68k_ea_all & ~(1 << m68k_mode_an);
+constexpr uint16_t m68k_ea_alterable = 0x01FF;
+constexpr uint16_t m68k_ea_data_alterable = m68k_ea_alterable & ~(1 << m68k_mode_an);
+constexpr uint16_t m68k_ea_memory_alterable = m68k_ea_data_alterable & ~(1 << m68k_mode_dn);
+constexpr uint16_t m68k_ea_control =
+    (1 << m68k_mode_ai) | (1 << m68k_mode_di) | (1 << m68k_mode_ix) | (1 << m68k_mode_aw) |
+    (1 << m68k_mode_al) | (1 << m68k_mode_pcdi) | (1 << m68k_mode_pcix);
 
 using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode);
 extern m68k_handler m68k_table[65536];
 
 // Puts handler h[mode] at base | mode | register for every mode in `modes`.
-void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[M68K_MODE_COUNT]);
+void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[m68k_mode_count]);
 inline void m68k_fill(uint16_t opcode, m68k_handler h) {
     m68k_table[opcode] = h;
 }
@@ -120,20 +129,18 @@ void m68k_illegal(m68k_state* cpu, uint32_t opcode);
 M68K_INLINE void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t pushed_pc,
                                  int taken_cycles) {
     if (target & 1)
-        m68k_address_error(cpu, target, M68K_AE_READ | M68K_AE_PROGRAM, pushed_pc, cpu->ir,
+        m68k_address_error(cpu, target, m68k_access_read | m68k_access_program, pushed_pc, cpu->ir,
                            taken_cycles - 4 - 2 * int(cpu->pc - cpu->instruction_pc));
 }
 
 // --- state -------------------------------------------------------------------
 
 inline bool m68k_supervisor(const m68k_state* cpu) {
-    return (cpu->sr & M68K_S) != 0;
+    return (cpu->sr & m68k_sr_s) != 0;
 }
 
-// SR write from an instruction: swaps stacks when S changes, keeps the 68000's bits.
-void m68k_write_sr(m68k_state* cpu, uint16_t sr);
 inline void m68k_write_ccr(m68k_state* cpu, uint32_t ccr) {
-    cpu->sr = uint16_t((cpu->sr & 0xFF00) | (ccr & 0x1F));
+    cpu->sr = uint16_t((cpu->sr & 0xFF00) | (ccr & m68k_ccr_bits));
 }
 
 // Register n of the sixteen (D0-D7, A0-A7), as index registers name them.
@@ -170,22 +177,21 @@ void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v);
 void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v);
 
 M68K_INLINE uint32_t m68k_bus_read8(m68k_state* cpu, uint32_t address) {
-    uint32_t a = address & 0xFFFFFF;
+    uint32_t a = address & m68k_address_mask;
     if (a < cpu->bus.fast_ram_size) return cpu->bus.fast_ram[a];
     return m68k_bus_read8_slow(cpu, a);
 }
 
 M68K_INLINE uint32_t m68k_bus_read16(m68k_state* cpu, uint32_t address) {
-    uint32_t a = address & 0xFFFFFF;
+    uint32_t a = address & m68k_address_mask;
     if (a + 1 < cpu->bus.fast_ram_size) {
-        const uint8_t* p = cpu->bus.fast_ram + a;
-        return uint32_t(p[0]) << 8 | p[1];
+        return byte_order_get_be16(cpu->bus.fast_ram + a);
     }
     return m68k_bus_read16_slow(cpu, a);
 }
 
 M68K_INLINE void m68k_bus_write8(m68k_state* cpu, uint32_t address, uint32_t v) {
-    uint32_t a = address & 0xFFFFFF;
+    uint32_t a = address & m68k_address_mask;
     if (a < cpu->bus.fast_ram_size) {
         cpu->bus.fast_ram[a] = uint8_t(v);
         return;
@@ -194,11 +200,9 @@ M68K_INLINE void m68k_bus_write8(m68k_state* cpu, uint32_t address, uint32_t v) 
 }
 
 M68K_INLINE void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v) {
-    uint32_t a = address & 0xFFFFFF;
+    uint32_t a = address & m68k_address_mask;
     if (a + 1 < cpu->bus.fast_ram_size) {
-        uint8_t* p = cpu->bus.fast_ram + a;
-        p[0] = uint8_t(v >> 8);
-        p[1] = uint8_t(v);
+        byte_order_put_be16(cpu->bus.fast_ram + a, v);
         return;
     }
     m68k_bus_write16_slow(cpu, a, v);
@@ -209,13 +213,13 @@ M68K_INLINE void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v)
 // Adjust places the frame's PC relative to ours (the next word to fetch): the
 // 68000's own PC runs a word behind or ahead of it depending on where the
 // access falls in the instruction's microcode.
-template <int S, uint32_t Space = M68K_AE_DATA, int Adjust = 0, int Extra = 0>
+template <int S, uint32_t Space = m68k_access_data, int Adjust = 0, int Extra = 0>
 M68K_INLINE uint32_t m68k_read(m68k_state* cpu, uint32_t address) {
     if constexpr (S == 1) {
         return m68k_bus_read8(cpu, address);
     } else {
         if (address & 1)
-            m68k_address_error(cpu, address, M68K_AE_READ | Space, cpu->pc + Adjust, cpu->ir,
+            m68k_address_error(cpu, address, m68k_access_read | Space, cpu->pc + Adjust, cpu->ir,
                                Extra);
         if constexpr (S == 2) {
             return m68k_bus_read16(cpu, address);
@@ -232,7 +236,7 @@ M68K_INLINE void m68k_write(m68k_state* cpu, uint32_t address, uint32_t v) {
         m68k_bus_write8(cpu, address, v);
     } else {
         if (address & 1)
-            m68k_address_error(cpu, address, M68K_AE_WRITE | M68K_AE_DATA, cpu->pc + Adjust,
+            m68k_address_error(cpu, address, m68k_access_write | m68k_access_data, cpu->pc + Adjust,
                                cpu->ir, Extra);
         if constexpr (S == 2) {
             m68k_bus_write16(cpu, address, v);
@@ -293,30 +297,30 @@ template <int S> inline uint32_t m68k_step_size(uint32_t reg) {
 
 // Address of a memory operand; (An)+ and -(An) update An.
 template <int S, int M> M68K_INLINE uint32_t m68k_ea_address(m68k_state* cpu, uint32_t reg) {
-    if constexpr (M == M68K_AI) {
+    if constexpr (M == m68k_mode_ai) {
         return cpu->a[reg];
-    } else if constexpr (M == M68K_PI) {
+    } else if constexpr (M == m68k_mode_pi) {
         uint32_t a = cpu->a[reg];
         // A long access faults before the 68000 moves An on; a word one after.
         if (S == 4 && (a & 1)) return a;
         cpu->a[reg] = a + m68k_step_size<S>(reg);
         return a;
-    } else if constexpr (M == M68K_PD) {
+    } else if constexpr (M == m68k_mode_pd) {
         cpu->a[reg] -= m68k_step_size<S>(reg);
         return cpu->a[reg];
-    } else if constexpr (M == M68K_DI) {
+    } else if constexpr (M == m68k_mode_di) {
         uint32_t a = cpu->a[reg];
         return a + m68k_sext<2>(m68k_fetch16(cpu));
-    } else if constexpr (M == M68K_IX) {
+    } else if constexpr (M == m68k_mode_ix) {
         return m68k_index(cpu, cpu->a[reg]);
-    } else if constexpr (M == M68K_AW) {
+    } else if constexpr (M == m68k_mode_aw) {
         return m68k_sext<2>(m68k_fetch16(cpu));
-    } else if constexpr (M == M68K_AL) {
+    } else if constexpr (M == m68k_mode_al) {
         return m68k_fetch32(cpu);
-    } else if constexpr (M == M68K_PCDI) {
+    } else if constexpr (M == m68k_mode_pcdi) {
         uint32_t base = cpu->pc;
         return base + m68k_sext<2>(m68k_fetch16(cpu));
-    } else if constexpr (M == M68K_PCIX) {
+    } else if constexpr (M == m68k_mode_pcix) {
         return m68k_index(cpu, cpu->pc);
     } else {
         (void)cpu;
@@ -326,14 +330,16 @@ template <int S, int M> M68K_INLINE uint32_t m68k_ea_address(m68k_state* cpu, ui
 }
 
 template <int M>
-constexpr uint32_t m68k_space = M == M68K_PCDI || M == M68K_PCIX ? M68K_AE_PROGRAM : M68K_AE_DATA;
+constexpr uint32_t m68k_space =
+    M == m68k_mode_pcdi || M == m68k_mode_pcix ? m68k_access_program : m68k_access_data;
 
 // The frame's PC when reading an operand in mode M faults: a displacement's
 // successor is fetched only after the read, -(An) word reads run one ahead.
 template <int S, int M> constexpr int m68k_read_fault_pc() {
-    if constexpr (M == M68K_DI || M == M68K_IX || M == M68K_PCDI || M == M68K_PCIX)
+    if constexpr (M == m68k_mode_di || M == m68k_mode_ix || M == m68k_mode_pcdi ||
+                  M == m68k_mode_pcix)
         return -2;
-    else if constexpr (M == M68K_PD)
+    else if constexpr (M == m68k_mode_pd)
         return S == 4 ? 0 : 2;
     else
         return 0;
@@ -342,21 +348,21 @@ template <int S, int M> constexpr int m68k_read_fault_pc() {
 // The frame's PC when a write to a destination in mode M faults (MOVE, and
 // the like that compute the address after reading the source).
 template <int M> constexpr int m68k_write_fault_pc() {
-    return M == M68K_AI || M == M68K_PI || M == M68K_PD ? 2 : 0;
+    return M == m68k_mode_ai || M == m68k_mode_pi || M == m68k_mode_pd ? 2 : 0;
 }
 
 // The internal cycles that -(An) and the indexed modes spend before their access.
 template <int M> constexpr int m68k_fault_cycles() {
-    return M == M68K_PD || M == M68K_IX || M == M68K_PCIX ? 2 : 0;
+    return M == m68k_mode_pd || M == m68k_mode_ix || M == m68k_mode_pcix ? 2 : 0;
 }
 
 // Reads an operand of size S in mode M (register in `reg`).
 template <int S, int M> M68K_INLINE uint32_t m68k_ea_read(m68k_state* cpu, uint32_t reg) {
-    if constexpr (M == M68K_DN) {
+    if constexpr (M == m68k_mode_dn) {
         return cpu->d[reg] & m68k_mask<S>;
-    } else if constexpr (M == M68K_AN) {
+    } else if constexpr (M == m68k_mode_an) {
         return cpu->a[reg] & m68k_mask<S>;
-    } else if constexpr (M == M68K_IMM) {
+    } else if constexpr (M == m68k_mode_imm) {
         if constexpr (S == 4)
             return m68k_fetch32(cpu);
         else
@@ -370,45 +376,45 @@ template <int S, int M> M68K_INLINE uint32_t m68k_ea_read(m68k_state* cpu, uint3
 
 // Reads the operand at `address` of a read-modify-write in mode M.
 template <int S, int M> M68K_INLINE uint32_t m68k_ea_read_at(m68k_state* cpu, uint32_t address) {
-    return m68k_read<S, M68K_AE_DATA, m68k_read_fault_pc<S, M>(), m68k_fault_cycles<M>()>(cpu,
-                                                                                          address);
+    return m68k_read<S, m68k_access_data, m68k_read_fault_pc<S, M>(), m68k_fault_cycles<M>()>(
+        cpu, address);
 }
 
 // Clock cycles of computing and fetching an operand (the 68000 manual's table).
 template <int S, int M> constexpr int m68k_ea_cycles() {
-    constexpr int word[M68K_MODE_COUNT] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
-    return word[M] + (S == 4 && M >= M68K_AI ? 4 : 0);
+    constexpr int word[m68k_mode_count] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
+    return word[M] + (S == 4 && M >= m68k_mode_ai ? 4 : 0);
 }
 
 // --- flags -----------------------------------------------------------------------
 
 template <int S> M68K_INLINE uint32_t m68k_flags_nz(uint32_t r) {
     r &= m68k_mask<S>;
-    return (r & m68k_msb<S> ? M68K_N : 0) | (r == 0 ? M68K_Z : 0);
+    return (r & m68k_msb<S> ? m68k_sr_n : 0) | (r == 0 ? m68k_sr_z : 0);
 }
 
 // N and Z from the result, V and C cleared, X kept: the logical operations.
 template <int S> M68K_INLINE void m68k_set_logic_flags(m68k_state* cpu, uint32_t r) {
-    cpu->sr = uint16_t((cpu->sr & ~0x0F) | m68k_flags_nz<S>(r));
+    cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_flags_nz<S>(r));
 }
 
 // d + s + x, with all five flags (X = C).
 template <int S> M68K_INLINE uint32_t m68k_add_flags(uint32_t s, uint32_t d, uint32_t r) {
     uint32_t carry = ((s & d) | (~r & (s | d))) & m68k_msb<S>;
     uint32_t overflow = (~(s ^ d) & (r ^ d)) & m68k_msb<S>;
-    return (carry ? M68K_C | M68K_X : 0) | (overflow ? M68K_V : 0);
+    return (carry ? m68k_sr_c | m68k_sr_x : 0) | (overflow ? m68k_sr_v : 0);
 }
 
 // d - s - x: borrow into C (and X), overflow into V.
 template <int S> M68K_INLINE uint32_t m68k_sub_flags(uint32_t s, uint32_t d, uint32_t r) {
     uint32_t borrow = ((s & ~d) | (r & ~d) | (s & r)) & m68k_msb<S>;
     uint32_t overflow = ((s ^ d) & (r ^ d)) & m68k_msb<S>;
-    return (borrow ? M68K_C | M68K_X : 0) | (overflow ? M68K_V : 0);
+    return (borrow ? m68k_sr_c | m68k_sr_x : 0) | (overflow ? m68k_sr_v : 0);
 }
 
 // Condition codes of Bcc, DBcc and Scc.
 M68K_INLINE bool m68k_condition(uint16_t sr, uint32_t cc) {
-    bool c = sr & M68K_C, v = sr & M68K_V, z = sr & M68K_Z, n = sr & M68K_N;
+    bool c = sr & m68k_sr_c, v = sr & m68k_sr_v, z = sr & m68k_sr_z, n = sr & m68k_sr_n;
     switch (cc & 15) {
     case 0:
         return true;
