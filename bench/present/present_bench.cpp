@@ -7,7 +7,9 @@
 #include "render/cube.h"
 #include "render/present.h"
 #include "render/screen_buffer.h"
-#include "shared/intro_state.h"
+#include "shell/display_settings.h"
+#include "shell/intro.h"
+#include "shell/intro_compose.h"
 #include "shell/intro_window.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include "render/cube.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "shared/intro_state.h"
 
@@ -212,6 +214,10 @@ void cube_draw_frame() {
 }
 
 void cube_reset() {
+    std::fill(std::begin(rotated_vertices), std::end(rotated_vertices), object_vertex{});
+    std::fill(std::begin(projected_points), std::end(projected_points), projected_point{});
+    std::fill(std::begin(face_depth), std::end(face_depth), 0.0f);
+    std::fill(std::begin(screen_positions), std::end(screen_positions), screen_position{});
     spin_angle[0] = 28.0f, spin_angle[1] = 192.0f, spin_angle[2] = 7.0f;
     spin_speed[0] = 0.0f, spin_speed[1] = -1.2f, spin_speed[2] = 0.0f;
     flip_counter = 0.0f;

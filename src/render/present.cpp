@@ -1,12 +1,9 @@
 #include "render/present.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
-#include "music/music.h"
-#include "music/tunes.h"
-#include "render/cube.h"
 #include "render/screen_buffer.h"
-#include "shared/intro_state.h"
 
 int32_t screen_width = 640;
 int32_t screen_height = 512;
@@ -18,15 +15,51 @@ int32_t screen_top = 0;
 
 uint32_t screen_texture = 0;
 
+int32_t projection_width = 0;
+int32_t projection_height = 0;
+
+namespace {
+
 // The picture is 200 buffer rows shown at twice their size.
 constexpr int32_t picture_height = 400;
 
-void intro_setup() {
-    music_start(main_tune_image, main_tune_image_length);
-    create_screen_texture();
-    cube_setup();
-    screen_left = (display_settings.width - screen_width) / 2;
-    screen_top = (display_settings.height - screen_height) / 2;
+// The band runs across the whole window.
+int32_t band_width = 0;
+
+} // namespace
+
+void apply_viewport(int32_t width, int32_t height) {
+    if (height == 0) height = 1;
+    projection_width = width;
+    projection_height = height;
+    glViewport(0, 0, width, height);
+}
+
+bool init_gl_state() {
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    set_screen_projection();
+    return true;
+}
+
+// z = 0 lies 1 from the eye, between the near and the far plane.
+void set_screen_projection() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, projection_width, projection_height, 0.0, 0.1, 2.0);
+}
+
+void present_centre_picture(int32_t window_width, int32_t window_height) {
+    band_width = window_width;
+    screen_left = (window_width - screen_width) / 2;
+    screen_top = (window_height - screen_height) / 2;
 }
 
 void create_screen_texture() {
@@ -48,7 +81,7 @@ void delete_screen_texture() {
 }
 
 void draw_backdrop_band() {
-    const int32_t w = display_settings.width;
+    const int32_t w = band_width;
     const int32_t top = screen_top + picture_top;
     const int32_t bottom = screen_top + band_bottom;
     glColor3ub(34, 34, 34);
@@ -107,12 +140,13 @@ void present_layers() {
     glDisable(GL_BLEND);
 }
 
-void intro_draw_frame() {
-    present_begin_frame();
-    intro_compose_software(); // back layer cleared, cube, typer
-    present_layers();
-}
-
-void intro_shutdown() {
-    delete_screen_texture();
+void present_reset() {
+    screen_width = 640;
+    screen_height = 512;
+    picture_top = 8;
+    band_bottom = 408;
+    screen_left = screen_top = 0;
+    screen_texture = 0;
+    projection_width = projection_height = 0;
+    band_width = 0;
 }

@@ -1,6 +1,7 @@
-// Presentation: the screen_buffer goes into one 512 x 512 texture each frame
-// and is shown at twice its size, back layer then front layer, over a grey
-// band across the window.
+// Presentation through OpenGL: the GL state and pixel-exact projection the
+// window starts from, and each frame the screen_buffer uploaded into one
+// 512 x 512 texture and shown at twice its size, back layer then front layer,
+// over a grey band across the window.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +13,33 @@ extern int32_t picture_top;   // 8: from the display area's top to the picture's
 extern int32_t band_bottom;   // 408: from the display area's top to the band's bottom
 
 // Window position of the picture's left edge and of the display area's top
-// edge (may be negative), fixed by intro_setup.
+// edge (may be negative), fixed by present_centre_picture.
 extern int32_t screen_left;
 extern int32_t screen_top;
 
 extern uint32_t screen_texture;
 
-void intro_setup();
-void intro_draw_frame();
-void intro_shutdown();
+// The size last given to apply_viewport, which the projection uses.
+extern int32_t projection_width;
+extern int32_t projection_height;
+
+// The window's GL set-up, once its context is current: the viewport over the
+// window (a height of 0 taken as 1), the starting GL state and the projection.
+void apply_viewport(int32_t width, int32_t height);
+bool init_gl_state(); // cannot fail
+// One unit per window pixel, origin at the top left, y down.
+void set_screen_projection();
 
 void create_screen_texture();
 void delete_screen_texture();
+// Centres the picture in a window of this size, across which the band runs.
+void present_centre_picture(int32_t window_width, int32_t window_height);
 void draw_backdrop_band();
 
 // The frame's two GL halves around the software drawing: clear and band,
 // then upload and the two blended quads.
 void present_begin_frame();
 void present_layers();
+
+// No texture, no viewport, nothing centred, as at program start.
+void present_reset();

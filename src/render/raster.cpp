@@ -1,9 +1,13 @@
+// The span rasteriser as the cube uses it: the span table, and polygons whose
+// edges are walked a row at a time and whose pixels wait as runs until
+// paint_runs paints them row by row.
 #include "render/raster.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "render/raster_internal.h"
 #include "render/screen_buffer.h"
 
 span_entry span_table[raster_area_height];
@@ -17,150 +21,9 @@ namespace {
 int32_t touched_first = 0;
 int32_t touched_last = raster_area_height - 1;
 
-// A pixel as one 32-bit word; may_alias because it lives in a byte array.
-using pixel_word = uint32_t __attribute__((may_alias));
-
-// The four bytes red, green, blue, 255 as one word in memory order, so a pixel
-// is a single store.
-inline uint32_t packed_pixel(rgb_colour colour) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green),
-                              static_cast<uint8_t>(colour.blue), 255};
-    uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    return word;
-}
-
-inline pixel_word* row_pixels(int32_t y) {
-    return reinterpret_cast<pixel_word*>(screen_buffer + size_t(y) * screen_buffer_width * 4);
-}
-
-// Paints n >= 1 pixels from p in a few fixed patterns of four-pixel stores,
-// which may overlap: the branches then follow only the run's rough length,
-// which changes little from one row to the next, rather than its exact one.
-inline void paint_run(pixel_word* p, int32_t n, uint32_t word) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(p);
-    const uint32_t four[4] = {word, word, word, word};
-    const auto put4 = [&](int32_t at) { std::memcpy(bytes + size_t(at) * 4, four, 16); };
-    if (n < 4) {
-        p[0] = word, p[n >> 1] = word, p[n - 1] = word;
-        return;
-    }
-    if (n <= 16) {
-        put4(0), put4(std::min(4, n - 4)), put4(std::min(8, n - 4)), put4(n - 4);
-        return;
-    }
-    for (int32_t i = 0; i + 16 < n; i += 16) put4(i), put4(i + 4), put4(i + 8), put4(i + 12);
-    put4(n - 16), put4(n - 12), put4(n - 8), put4(n - 4);
-}
-
 inline void touch_rows(int32_t first, int32_t last) {
     touched_first = first < touched_first ? first : touched_first;
     touched_last = last > touched_last ? last : touched_last;
-}
-
-inline void record_column(int32_t x, int32_t y) {
-    span_entry& entry = span_table[y];
-    entry.min_x = x < entry.min_x ? x : entry.min_x;
-    entry.max_x = x > entry.max_x ? x : entry.max_x;
-}
-
-inline void plot_packed(int32_t x, int32_t y, uint32_t word, int32_t record) {
-    if (x < 0 || x >= raster_area_width || y < 0 || y >= raster_area_height) return;
-    if (record != 0) extend_span(x, y);
-    row_pixels(y)[x] = word;
-}
-
-// The walk of draw_line; Inside says both end points lie in the drawing area,
-// so every pixel between them does and needs no test.
-template <bool Inside>
-void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int32_t record) {
-    const int32_t dx = xe >= x ? xe - x : x - xe;
-    const int32_t dy = ye - y;
-    const int32_t sx = xe >= x ? 1 : -1;
-    const auto plot = [&](int32_t px, int32_t py) {
-        if constexpr (Inside) {
-            if (record != 0) record_column(px, py);
-            row_pixels(py)[px] = word;
-        } else {
-            plot_packed(px, py, word, record);
-        }
-    };
-    if (Inside && record != 0) touch_rows(y, ye);
-
-    if (dx > dy) {
-        // Shallow: a row gets a run of pixels. Inside the area the run is
-        // recorded once, by its two ends, when the walk leaves the row.
-        int32_t e = 2 * dy - dx;
-        int32_t run_start = x;
-        if constexpr (Inside) {
-            row_pixels(y)[x] = word;
-        } else {
-            plot(x, y);
-        }
-        for (int32_t i = 0; i < dx; ++i) {
-            // Ties (e = 0) take the minor step.
-            const int32_t minor = e >= 0;
-            if constexpr (Inside) {
-                if (minor && record != 0) {
-                    record_column(run_start, y);
-                    record_column(x, y);
-                    run_start = x + sx;
-                }
-            }
-            y += minor;
-            e += minor ? 2 * (dy - dx) : 2 * dy;
-            x += sx;
-            if constexpr (Inside) {
-                row_pixels(y)[x] = word;
-            } else {
-                plot(x, y);
-            }
-        }
-        if constexpr (Inside) {
-            if (record != 0) {
-                record_column(run_start, y);
-                record_column(x, y);
-            }
-        }
-    } else if constexpr (Inside) {
-        // Steep: one pixel a row. The pixels go first, then the same walk again
-        // records them, so the span stores do not queue behind the pixel
-        // stores, which mostly miss the cache.
-        const int32_t x_start = x;
-        int32_t e = 2 * dx - dy;
-        row_pixels(y)[x] = word;
-        for (int32_t i = 0; i < dy; ++i) {
-            const int32_t minor = e >= 0;
-            x += minor ? sx : 0;
-            e += minor ? 2 * (dx - dy) : 2 * dx;
-            row_pixels(y + i + 1)[x] = word;
-        }
-        if (record != 0) {
-            x = x_start;
-            e = 2 * dx - dy;
-            record_column(x, y);
-            for (int32_t i = 0; i < dy; ++i) {
-                const int32_t minor = e >= 0;
-                x += minor ? sx : 0;
-                e += minor ? 2 * (dx - dy) : 2 * dx;
-                record_column(x, y + i + 1);
-            }
-        }
-    } else {
-        plot(x, y);
-        int32_t e = 2 * dx - dy;
-        for (int32_t i = 0; i < dy; ++i) {
-            const int32_t minor = e >= 0;
-            x += minor ? sx : 0;
-            e += minor ? 2 * (dx - dy) : 2 * dx;
-            ++y;
-            plot(x, y);
-        }
-    }
-}
-
-inline bool inside_area(int32_t x, int32_t y) {
-    return x >= 0 && x < raster_area_width && y >= 0 && y < raster_area_height;
 }
 
 // The rows the current polygon's fill covers, [first, last).
@@ -203,11 +66,6 @@ inline void add_run(int32_t y, int32_t from, int32_t count, uint32_t word) {
     runs[in_row - int32_t(joins)] = {int16_t(joined_from), int16_t(joined_to - joined_from), word};
     runs_in_row[y] = in_row + 1 - int32_t(joins);
     runs_waiting = true;
-}
-
-// What is drawn at once must land after what is waiting.
-inline void settle_waiting_runs() {
-    if (runs_waiting || layer_clear_waiting) paint_runs();
 }
 
 // A Bresenham walk's place on each row, without stepping through it pixel by
@@ -292,6 +150,30 @@ void trace_clipped_edge(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t w
 
 } // namespace
 
+void raster_touched_rows(int32_t* first, int32_t* last) {
+    *first = touched_first;
+    *last = touched_last;
+}
+
+void raster_touch_rows(int32_t first, int32_t last) {
+    touch_rows(first, last);
+}
+
+// What is drawn at once must land after what is waiting.
+void raster_settle_waiting_runs() {
+    if (runs_waiting || layer_clear_waiting) paint_runs();
+}
+
+void raster_reset() {
+    reset_spans_to_start();
+    row_top = row_bottom = 0.0f;
+    polygon_first_row = polygon_last_row = 0;
+    std::memset(waiting_runs, 0, sizeof waiting_runs);
+    std::memset(runs_in_row, 0, sizeof runs_in_row);
+    runs_waiting = false;
+    layer_clear_waiting = false;
+}
+
 void reset_spans(int32_t enabled) {
     if (enabled == 0) return;
     for (int32_t y = touched_first; y <= touched_last; ++y)
@@ -309,27 +191,6 @@ void reset_spans_to_start() {
 void extend_span(int32_t x, int32_t y) {
     touch_rows(y, y);
     record_column(x, y);
-}
-
-void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record) {
-    settle_waiting_runs();
-    plot_packed(x, y, packed_pixel(colour), record);
-}
-
-void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, int32_t record) {
-    // A horizontal line, zero length included, adds nothing: the fill covers it.
-    if (y0 == y1) return;
-    settle_waiting_runs();
-    // Always walk downwards, from the upper end point.
-    if (y1 < y0) {
-        const int32_t tx = x0, ty = y0;
-        x0 = x1, y0 = y1, x1 = tx, y1 = ty;
-    }
-    const uint32_t word = packed_pixel(colour);
-    if (inside_area(x0, y0) && inside_area(x1, y1))
-        walk_line<true>(x0, y0, x1, y1, word, record);
-    else
-        walk_line<false>(x0, y0, x1, y1, word, record);
 }
 
 void measure_row_range(const projected_point* points, int32_t count, float centre_row) {
@@ -353,23 +214,6 @@ void filled_rows(int32_t* first, int32_t* last) {
     if (bottom > float(raster_area_height)) bottom = float(raster_area_height);
     *first = static_cast<int32_t>(top);
     *last = static_cast<int32_t>(bottom);
-}
-
-void fill_spans(rgb_colour colour) {
-    settle_waiting_runs();
-    int32_t first, last;
-    filled_rows(&first, &last);
-    // Rows untouched since the last reset are empty and fill nothing.
-    if (first < touched_first) first = touched_first;
-    if (last > touched_last + 1) last = touched_last + 1;
-    const uint32_t word = packed_pixel(colour);
-    for (int32_t y = first; y < last; ++y) {
-        const span_entry entry = span_table[y];
-        if (entry.min_x >= entry.max_x) continue;
-        const int32_t from = entry.min_x < 0 ? 0 : entry.min_x;
-        const int32_t to = entry.max_x > raster_area_width ? raster_area_width : entry.max_x;
-        if (from < to) paint_run(row_pixels(y) + from, to - from, word);
-    }
 }
 
 void polygon_begin(int32_t filled) {

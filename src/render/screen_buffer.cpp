@@ -1,15 +1,9 @@
 #include "render/screen_buffer.h"
 
-#include "render/cube.h"
-#include "render/raster.h"
-#include "render/typer.h"
+#include <cstring>
 
 alignas(64) uint8_t screen_buffer[screen_buffer_bytes];
 
-void intro_compose_software() {
-    // Cleared as the cube paints, each row just before its pixels go in: the
-    // same bytes as a memset of the back layer first.
-    defer_layer_clear();
-    cube_draw_frame();
-    typer_pace();
+void screen_buffer_reset() {
+    std::memset(screen_buffer, 0, screen_buffer_bytes);
 }

@@ -16,6 +16,5 @@ constexpr int uploaded_rows = 456; // the front layer's last shown row is 455
 
 alignas(64) extern uint8_t screen_buffer[screen_buffer_bytes];
 
-// The software part of a frame, in the order the frame composition needs it:
-// clear the back layer, let the cube draw itself, let the typer pace itself.
-void intro_compose_software();
+// Every byte 0 (transparent black), as at program start.
+void screen_buffer_reset();

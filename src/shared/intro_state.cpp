@@ -1,42 +1,15 @@
 #include "shared/intro_state.h"
 
-display_settings_record display_settings;
-
 float frame_scale = 0.0f;
 bool use_frame_scale = false;
 bool cube_flip_enabled = false;
 int32_t page_complete = 0;
-int32_t page_hold = 100;
-
-interval_timer_source timer_source;
-interval_timer intro_timer;
 interval_timer page_hold_timer;
 
-// Without a counter the timers fall back to the millisecond tick, kept in the
-// same start_count field as milliseconds.
-static int64_t timer_now()
-{
-    if (timer_source.counter_available && timer_source.read_counter)
-        return timer_source.read_counter();
-    if (timer_source.read_tick_ms) return timer_source.read_tick_ms();
-    return 0;
-}
-
-void interval_timer_start(interval_timer* timer) { timer->start_count = timer_now(); }
-
-bool interval_timer_elapsed_exceeds(const interval_timer* timer, float seconds)
-{
-    const int64_t now = timer_now();
-    double elapsed;
-    if (timer_source.counter_available && timer_source.read_counter) {
-        if (timer_source.frequency <= 0) return false;
-        elapsed = static_cast<double>(now - timer->start_count) /
-                  static_cast<double>(timer_source.frequency);
-    } else {
-        // The tick wraps after 49.7 days; an unsigned 32-bit difference keeps it right.
-        const uint32_t ms = static_cast<uint32_t>(now) - static_cast<uint32_t>(timer->start_count);
-        elapsed = ms / 1000.0;
-    }
-    // A NaN limit cannot be ordered and so never counts as exceeded.
-    return elapsed > static_cast<double>(seconds);
+void intro_state_reset() {
+    frame_scale = 0.0f;
+    use_frame_scale = false;
+    cube_flip_enabled = false;
+    page_complete = 0;
+    page_hold_timer = interval_timer{};
 }

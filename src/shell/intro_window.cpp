@@ -1,18 +1,17 @@
 #include "shell/intro_window.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include <cstring>
 
 #include "platform/resources.h"
-#include "shared/intro_state.h"
-#include "shell/shell.h"
+#include "render/present.h"
+#include "shell/display_settings.h"
 
 intro_window_resources intro_window;
 const char intro_window_class_name[] = "DorvexClass";
 const char intro_window_title[] = "Amiga Cracktro Remake";
 
-int32_t projection_width = 0;
-int32_t projection_height = 0;
+bool window_active = true;
+bool keys[os_key_count] = {};
 
 // Everything not named is 0: no particular channel sizes or shifts, no
 // accumulation, stencil or auxiliary buffers, no masks.
@@ -158,38 +157,10 @@ void close_intro_window() {
     intro_window.instance = {};
 }
 
-void apply_viewport(int32_t width, int32_t height) {
-    if (height == 0) height = 1;
-    projection_width = width;
-    projection_height = height;
-    glViewport(0, 0, width, height);
-}
-
-bool init_gl_state() {
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    set_screen_projection();
-    return true;
-}
-
-// One unit per pixel, origin at the top left, y down; z = 0 lies 1 from the eye.
-void set_screen_projection() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, projection_width, projection_height, 0.0, 0.1, 2.0);
-}
-
 intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case os_msg_activate:
-        window_active = ((wparam >> 16) & 0xFFFF) == 0;
+        window_active = !os_activate_is_minimised(wparam);
         return 0;
     case os_msg_create:
         return 0;
@@ -214,4 +185,10 @@ intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, 
     default:
         return os_default_procedure(window, message, wparam, lparam);
     }
+}
+
+void intro_window_reset() {
+    intro_window = intro_window_resources{};
+    window_active = true;
+    std::memset(keys, 0, sizeof keys);
 }

@@ -1,6 +1,7 @@
 // The intro window: its class, the optional full-screen mode, the captionless
-// window with its double-buffered OpenGL context, the GL state the renderer
-// starts from, and the window procedure that keeps the shell's input flags.
+// window with its double-buffered OpenGL context (whose viewport and starting
+// GL state the presentation sets), and the window procedure that keeps the
+// shell's input flags.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +20,16 @@ extern const char intro_window_class_name[];
 extern const char intro_window_title[];
 extern const os_pixel_format_request intro_pixel_format;
 
-// The size last given to apply_viewport, which the projection uses.
-extern int32_t projection_width;
-extern int32_t projection_height;
+// Kept by the window procedure for the main loop.
+extern bool window_active;      // off while the intro window is minimised
+extern bool keys[os_key_count]; // on between a key's press and its release
 
 // True when the window, its context (current on this thread) and the GL state
 // are ready; false once the failure has been shown and what was made released.
 // Clears display_settings.fullscreen when the user accepts windowed mode.
 bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen);
 void close_intro_window();
-void apply_viewport(int32_t width, int32_t height);
-bool init_gl_state();
-void set_screen_projection();
 intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// No window, the window active, no key down: as at program start.
+void intro_window_reset();

@@ -1,19 +1,23 @@
 #include "music/music.h"
 #include "platform/os.h"
-#include "render/present.h"
 #include "shared/intro_state.h"
+#include "shell/display_settings.h"
+#include "shell/intro.h"
 #include "shell/intro_window.h"
 #include "shell/pacing.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
 
 bool exit_requested = false;
-bool window_active = true;
-bool keys[os_key_count] = {};
 
 // The loop's clock: the high-resolution counter, or the millisecond tick on a
 // platform without one.
 static bool loop_has_counter = false;
+
+void shell_reset() {
+    exit_requested = false;
+    loop_has_counter = false;
+}
 
 static int64_t shell_read_counter() {
     int64_t count = 0;

@@ -3,8 +3,17 @@
 #include <cstdint>
 
 #include "shared/intro_state.h"
+#include "shell/display_settings.h"
 
 pacing_state pacing;
+interval_timer intro_timer;
+int32_t page_hold = 100;
+
+void pacing_reset() {
+    pacing = pacing_state{};
+    intro_timer = interval_timer{};
+    page_hold = 100;
+}
 
 void pacing_set_display_refresh(int32_t refresh_hz, bool readable) {
     // Without a readable rate (virtual displays report 0) the formulas would

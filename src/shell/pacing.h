@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "shared/interval_timer.h"
+
 struct pacing_state {
     int64_t counter_frequency;  // counts per second of the loop's own clock
     int64_t previous_timestamp; // start of the last drawn pass
@@ -14,6 +16,14 @@ struct pacing_state {
 };
 
 extern pacing_state pacing;
+
+// Started once at start-up; flipping begins when it passes 8.5 s.
+extern interval_timer intro_timer;
+// The hold of a complete page, in units of 0.02 s.
+extern int32_t page_hold;
+
+// The pacing state, intro_timer and page_hold as at program start.
+void pacing_reset();
 
 // The display's refresh rate as read once after the window opened; 0 when it
 // could not be read.

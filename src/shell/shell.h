@@ -1,14 +1,12 @@
-// The process: start-up, the main loop and shut-down, and the input flags the
-// window procedure keeps for the loop.
+// The process: start-up, the main loop and shut-down.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/os.h"
-
-extern bool exit_requested;     // set by the launcher when the user leaves
-extern bool window_active;      // off while the intro window is minimised
-extern bool keys[os_key_count]; // on between a key's press and its release
+extern bool exit_requested; // set by the launcher when the user leaves
 
 // Runs the intro from start-up to shut-down; returns the process exit status.
 int32_t shell_run();
+
+// exit_requested off and the loop's clock unread, as at program start.
+void shell_reset();

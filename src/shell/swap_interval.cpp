@@ -17,3 +17,7 @@ void set_swap_interval(int32_t interval) {
     }
     swap_interval_entry(interval);
 }
+
+void swap_interval_reset() {
+    swap_interval_entry = nullptr;
+}

@@ -11,3 +11,6 @@ extern swap_interval_function swap_interval_entry;
 
 // Needs the GL context current; without the extension it does nothing.
 void set_swap_interval(int32_t interval);
+
+// Nothing looked up yet, as at program start.
+void swap_interval_reset();

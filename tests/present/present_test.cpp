@@ -11,7 +11,8 @@
 #include "platform/os.h"
 #include "render/present.h"
 #include "render/screen_buffer.h"
-#include "shared/intro_state.h"
+#include "shell/display_settings.h"
+#include "shell/intro.h"
 #include "shell/intro_window.h"
 
 namespace {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "render/cube.h"
+#include "render/raster_reference.h"
 #include "render/screen_buffer.h"
 #include "render_fixture.h"
 #include "shared/intro_state.h"
+#include "shell/intro_compose.h"
 
 namespace {
 

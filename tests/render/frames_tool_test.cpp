@@ -14,6 +14,7 @@
 #include "render/typer.h"
 #include "render_fixture.h"
 #include "shared/intro_state.h"
+#include "shell/intro_compose.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/raster.h"
+#include "render/raster_reference.h"
 #include "render/screen_buffer.h"
 #include "render_fixture.h"
 

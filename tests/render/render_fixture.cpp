@@ -3,19 +3,18 @@
 #include <cstring>
 
 #include "render/cube.h"
+#include "render/raster.h"
 #include "render/screen_buffer.h"
 #include "render/typer.h"
 #include "shared/intro_state.h"
 
 void render_reset_all() {
-    std::memset(screen_buffer, 0, screen_buffer_bytes);
+    screen_buffer_reset();
+    raster_reset();
     cube_reset();
     typer_reset();
-    cube_flip_enabled = false;
-    use_frame_scale = false;
-    frame_scale = 0.0f;
-    timer_source = {};
-    page_hold_timer = {};
+    intro_state_reset();
+    interval_timer_reset();
 }
 
 pixel_rgba read_pixel(int x, int y) {

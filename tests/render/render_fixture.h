@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-// Screen buffer zero, cube and typer as at program start, flags off.
+// Every module the renderer uses as at program start.
 void render_reset_all();
 
 struct pixel_rgba {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shared/intro_state.h"
+#include "render/present.h"
+#include "shell/display_settings.h"
 #include "shell/intro_window.h"
-#include "shell/shell.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "shared/intro_state.h"
+#include "shell/display_settings.h"
+#include "shell/intro_window.h"
 #include "shell/pacing.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shared/intro_state.h"
+#include "shell/display_settings.h"
 #include "shell/pacing.h"
 #include "shell_fixture.h"
 

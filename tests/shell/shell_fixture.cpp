@@ -1,10 +1,10 @@
 #include "shell_fixture.h"
 
-#include <cstring>
-
 #include "music/music.h"
 #include "render/present.h"
 #include "shared/intro_state.h"
+#include "shell/display_settings.h"
+#include "shell/intro.h"
 #include "shell/intro_window.h"
 #include "shell/pacing.h"
 #include "shell/shell.h"
@@ -37,22 +37,14 @@ void music_stop() {
 void shell_test_reset() {
     os_double_reset();
     fake_frame_observer = nullptr;
-    display_settings = display_settings_record{};
-    exit_requested = false;
-    window_active = true;
-    std::memset(keys, 0, sizeof keys);
-    frame_scale = 0.0f;
-    use_frame_scale = false;
-    cube_flip_enabled = false;
-    page_complete = 0;
-    page_hold = 100;
-    timer_source = interval_timer_source{};
-    intro_timer = interval_timer{};
-    page_hold_timer = interval_timer{};
-    pacing = pacing_state{};
-    intro_window = intro_window_resources{};
-    projection_width = projection_height = 0;
-    swap_interval_entry = nullptr;
+    display_settings_reset();
+    shell_reset();
+    intro_window_reset();
+    pacing_reset();
+    swap_interval_reset();
+    intro_state_reset();
+    interval_timer_reset();
+    present_reset();
 }
 
 std::vector<std::string> calls_starting_with(const std::vector<std::string>& prefixes) {

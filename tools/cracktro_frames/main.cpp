@@ -15,6 +15,7 @@
 #include "render/screen_buffer.h"
 #include "render/typer.h"
 #include "shared/intro_state.h"
+#include "shell/intro_compose.h"
 
 namespace {
 

@@ -1,0 +1,90 @@
+// The intro's set-up, frame and shut-down with stand-ins for the renderer and
+// the music player: what is called, in which order, with which numbers.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "music/music.h"
+#include "music/tunes.h"
+#include "render/cube_model.h"
+#include "render/present.h"
+#include "shell/display_settings.h"
+#include "shell/intro.h"
+#include "shell/intro_compose.h"
+
+namespace {
+
+std::vector<std::string> calls;
+
+} // namespace
+
+void music_start(const uint8_t* image, size_t length) {
+    const bool main_tune = image == main_tune_image && length == main_tune_image_length;
+    calls.push_back(main_tune ? "music_start main tune" : "music_start other");
+}
+void create_screen_texture() {
+    calls.push_back("create_screen_texture");
+}
+void cube_setup() {
+    calls.push_back("cube_setup");
+}
+void present_centre_picture(int32_t window_width, int32_t window_height) {
+    calls.push_back("present_centre_picture " + std::to_string(window_width) + "x" +
+                    std::to_string(window_height));
+}
+void present_begin_frame() {
+    calls.push_back("present_begin_frame");
+}
+void intro_compose_software() {
+    calls.push_back("intro_compose_software");
+}
+void present_layers() {
+    calls.push_back("present_layers");
+}
+void delete_screen_texture() {
+    calls.push_back("delete_screen_texture");
+}
+
+namespace {
+
+using call_list = std::vector<std::string>;
+
+class intro_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        calls.clear();
+        display_settings_reset();
+    }
+};
+
+TEST_F(intro_test, set_up_starts_the_main_tune_before_the_texture_and_centres_last) {
+    intro_setup();
+    EXPECT_EQ(calls, (call_list{"music_start main tune", "create_screen_texture", "cube_setup",
+                                "present_centre_picture 720x576"}));
+}
+
+TEST_F(intro_test, set_up_centres_in_the_window_the_settings_describe) {
+    display_settings.width = 640;
+    display_settings.height = 480;
+    intro_setup();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "present_centre_picture 640x480");
+}
+
+TEST_F(intro_test, a_frame_is_the_gl_clear_the_software_screen_and_the_layers) {
+    intro_draw_frame();
+    intro_draw_frame();
+    EXPECT_EQ(calls,
+              (call_list{"present_begin_frame", "intro_compose_software", "present_layers",
+                         "present_begin_frame", "intro_compose_software", "present_layers"}));
+}
+
+TEST_F(intro_test, shut_down_deletes_the_texture_alone) {
+    intro_shutdown();
+    EXPECT_EQ(calls, call_list{"delete_screen_texture"});
+}
+
+} // namespace
