@@ -1,7 +1,36 @@
+#include <iterator>
+#include <vector>
+
+#include "cli.h"
 #include "platform/os.h"
 #include "shell/shell.h"
 
-int main() {
+namespace {
+
+const cli_tool program = {
+    .name = "cracktro",
+    .synopsis = "",
+    .summary = "Shows the intro: a shaded cube tumbling on an imitated 320 x 200 Amiga screen\n"
+               "while four pages of greetings are typed and our chip-music tune plays.",
+    .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
+             "\n"
+             "Environment:\n"
+             "  DISPLAY, WAYLAND_DISPLAY  the desktop to show the intro on\n"
+             "  SDL_VIDEODRIVER           a video driver by name (x11, wayland, kmsdrm, or\n"
+             "                            offscreen to run unseen)\n"
+             "  SDL_AUDIODRIVER           a sound driver by name (pulseaudio, alsa, or disk\n"
+             "                            to write the sound to SDL_DISKAUDIOFILE)\n"
+             "\n"
+             "Exit status: 0 the intro ran and was ended, 1 it could not be shown (no\n"
+             "display, or the window could not be opened), 2 bad arguments.\n",
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(program, argc, argv, &arguments); status != cli_go_on)
+        return status;
     // Nowhere to show the intro: os_start has said so.
     if (!os_start()) return 1;
     const int32_t status = shell_run();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,48 +96,156 @@ class sc68_render_test : public ::testing::Test {
     std::vector<uint8_t> image_;
 };
 
-TEST_F(sc68_render_test, bad_arguments_give_the_usage) {
-    const char* cases[] = {"",
-                           "tune.sc68",
-                           "tune.sc68 out.wav",
-                           "--info",
-                           "--info tune.sc68 extra",
-                           "tune.sc68 out.wav abc",
-                           "tune.sc68 out.wav 0",
-                           "tune.sc68 out.wav -1",
-                           "tune.sc68 out.wav 1e9",
-                           "tune.sc68 out.wav 1 --track",
-                           "tune.sc68 out.wav 1 --track 0",
-                           "tune.sc68 out.wav 1 --track x",
-                           "tune.sc68 out.wav 1 --loud",
-                           "tune.sc68 out.wav 1 more"};
-    for (const char* arguments : cases) {
-        run_result r = run(arguments);
-        EXPECT_EQ(r.status, 2) << arguments;
-        EXPECT_EQ(r.err.rfind("usage: sc68-render IMAGE OUT.wav SECONDS [--track N]\n", 0), 0u)
-            << arguments;
-        EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"})) << arguments;
+TEST_F(sc68_render_test, bad_arguments_are_usage_errors_that_say_what_is_wrong) {
+    const struct {
+        const char* arguments;
+        const char* first_line;
+    } cases[] = {
+        {"", "missing IMAGE"},
+        {"tune.sc68", "missing OUT.wav"},
+        {"tune.sc68 out.wav", "missing SECONDS"},
+        {"--info", "missing IMAGE"},
+        {"--info tune.sc68 extra", "--info takes one IMAGE and nothing else"},
+        {"tune.sc68 out.wav abc", "SECONDS abc: must be a number above 0 and at most 24000"},
+        {"tune.sc68 out.wav 0", "SECONDS 0: must be a number above 0 and at most 24000"},
+        {"tune.sc68 out.wav -1", "SECONDS -1: must be a number above 0 and at most 24000"},
+        {"tune.sc68 out.wav 1e9", "SECONDS 1e9: must be a number above 0 and at most 24000"},
+        {"tune.sc68 out.wav 1 --track", "--track needs a value (N)"},
+        {"tune.sc68 out.wav 1 --track 0", "--track 0: must be a whole number from 1 to 1000000"},
+        {"tune.sc68 out.wav 1 --track x", "--track x: must be a whole number from 1 to 1000000"},
+        {"tune.sc68 out.wav 1 --loud", "unknown option --loud"},
+        {"tune.sc68 out.wav 1 more", "unexpected argument 'more'"},
+        {"tune.sc68 out.wav 1 --track 3", "--track 3: tune.sc68 has tracks 1 to 2"},
+    };
+    for (const auto& c : cases) {
+        run_result r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_EQ(r.err, std::string("sc68-render: ") + c.first_line +
+                             "\nTry 'sc68-render --help' for more.\n")
+            << c.arguments;
+        EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"})) << c.arguments;
     }
 }
 
-TEST_F(sc68_render_test, rejected_images_give_the_engines_texts) {
+TEST_F(sc68_render_test, rejected_images_are_named_with_the_reason_in_plain_words) {
     run_result r = run("junk.sc68 out.wav 1");
     EXPECT_EQ(r.status, 1);
-    std::istringstream lines(r.err);
-    std::string first, second, extra;
-    std::getline(lines, first);
-    std::getline(lines, second);
-    EXPECT_EQ(first, "Not SC68 file : Missing ID");
-    EXPECT_EQ(second.rfind("SC68file_load(mem://", 0), 0u) << second;
-    EXPECT_NE(second.find(") : Failed (read header)"), std::string::npos) << second;
-    EXPECT_FALSE(std::getline(lines, extra));
-    EXPECT_EQ(run("--info junk.sc68").status, 1);
-    EXPECT_EQ(run("missing.sc68 out.wav 1").status, 1);
-
-    r = run("tune.sc68 out.wav 1 --track 3");
+    EXPECT_EQ(r.err, "sc68-render: cannot load junk.sc68: it is not an SC68 music image (engine: "
+                     "Not SC68 file : Missing ID)\n");
+    // With --verbose the engine's texts follow as they are.
+    r = run("--verbose junk.sc68 out.wav 1");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "api68_play() : track #3 out of range (1 to 2)\n");
+    EXPECT_EQ(r.err.rfind("sc68-render: cannot load junk.sc68: it is not an SC68 music image\n"
+                          "  engine: Not SC68 file : Missing ID\n"
+                          "  engine: SC68file_load(mem://",
+                          0),
+              0u)
+        << r.err;
+    r = run("--info junk.sc68");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("sc68-render: cannot load junk.sc68: ", 0), 0u) << r.err;
+    r = run("missing.sc68 out.wav 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sc68-render: cannot open missing.sc68: No such file or directory\n");
+
+    // Cut short: the image's size field promises more than there is.
+    std::ofstream(work_ + "/short.sc68", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image_.data()),
+               static_cast<std::streamsize>(image_.size() / 2));
+    r = run("short.sc68 out.wav 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("sc68-render: cannot load short.sc68: it is cut short or damaged", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.err.find("mem://"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "short.sc68"}));
+}
+
+// A tune whose code fails: as it starts no file is written; on the way the
+// file is complete and a note says the rest is silence. The plain message
+// never shows an address; --verbose shows the engine's own text.
+TEST_F(sc68_render_test, failing_tune_code_is_told_without_addresses) {
+    const struct {
+        const char* name;
+        uint32_t load_address;
+        uint32_t d0;
+        int status;
+        const char* message;
+    } cases[] = {
+        // Loaded where it does not fit into the machine's memory.
+        {"start.sc68", 0x7FFF0, 0, 1,
+         "sc68-render: cannot play track 1 of start.sc68: its code failed as it started\n"},
+        // An illegal instruction in the replay call.
+        {"play.sc68", 0, 2, 0,
+         "sc68-render: note: the tune's code failed on the way; the rest of out.wav is silence\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sc68_pack_image layout;
+        sc68_pack_track t;
+        t.hardware = 4;
+        t.frames = 1000;
+        t.d0_given = true;
+        t.d0 = c.d0;
+        t.load_address = c.load_address;
+        t.data = FIXTURE(faults);
+        layout.tracks.push_back(t);
+        const std::vector<uint8_t> bytes = sc68_pack_build(layout);
+        std::ofstream(work_ + "/" + c.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        run_result r = run(std::string(c.name) + " out.wav 0.5");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err,
+                  std::string(c.message) + "  (--verbose shows the engine's own messages)\n");
+        EXPECT_EQ(access((work_ + "/out.wav").c_str(), F_OK) == 0, c.status == 0);
+        r = run(std::string("--verbose ") + c.name + " out.wav 0.5");
+        EXPECT_NE(r.err.find("  engine: music #"), std::string::npos) << r.err;
+        unlink((work_ + "/out.wav").c_str());
+        unlink((work_ + "/" + c.name).c_str());
+    }
+}
+
+// Interrupted, it leaves neither the WAV nor its temporary file behind.
+TEST_F(sc68_render_test, an_interrupted_render_leaves_no_file) {
+    const std::string command = "cd '" + work_ +
+                                "' && exec '" SC68_RENDER_PATH "' tune.sc68 out.wav 20000 2>'" +
+                                capture_ + "/err'";
+    FILE* child = popen(("(" + command + ") & echo $!").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    int pid = 0;
+    ASSERT_EQ(fscanf(child, "%d", &pid), 1);
+    pclose(child);
+    // Wait (bounded) until it writes, then interrupt it as Ctrl+C would.
+    const std::string part = work_ + "/out.wav.part";
+    for (int i = 0; i < 2000 && access(part.c_str(), F_OK) != 0; ++i) usleep(5000);
+    ASSERT_EQ(access(part.c_str(), F_OK), 0) << "it never started writing";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    for (int i = 0; i < 2000 && kill(pid, 0) == 0; ++i) usleep(5000);
+    EXPECT_NE(kill(pid, 0), 0) << "still running after the interrupt";
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
+    // 20000 seconds is more than a gigabyte: it said so before it began.
+    EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n"
+                                        "sc68-render: interrupted: out.wav not written\n");
+}
+
+// A minute or more of sound draws a progress line on a terminal, and nothing
+// when stderr is a file.
+TEST_F(sc68_render_test, long_renders_show_progress_on_a_terminal_only) {
+    const std::string command = "cd '" + work_ +
+                                "' && script -qec \"'" SC68_RENDER_PATH
+                                "' tune.sc68 out.wav 60\" /dev/null >'" +
+                                capture_ + "/typescript' 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0);
+    const std::string shown = slurp(capture_ + "/typescript");
+    EXPECT_NE(shown.find("\rsc68-render [###############---------------]  50%  30/60 seconds"),
+              std::string::npos)
+        << shown.substr(0, 300);
+    EXPECT_NE(shown.find("100%  60/60 seconds"), std::string::npos);
+    unlink((work_ + "/out.wav").c_str());
+
+    run_result r = run("tune.sc68 out.wav 60");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(sc68_render_test, writes_the_engines_samples_as_wav) {

@@ -57,7 +57,7 @@ class frames_tool : public render_test {
     fs::path dir;
 };
 
-TEST_F(frames_tool, BadArgumentsGetTheUsageLine) {
+TEST_F(frames_tool, BadArgumentsAreUsageErrorsThatPointToTheHelp) {
     const char* cases[] = {
         "",
         "--frames",
@@ -83,8 +83,12 @@ TEST_F(frames_tool, BadArgumentsGetTheUsageLine) {
             args.replace(at, 3, dir.string());
         const run_result r = run_tool(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err.rfind("usage: cracktro-frames", 0), 0u) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line";
+        EXPECT_EQ(r.err.rfind("cracktro-frames: ", 0), 0u) << r.err;
+        const std::string pointer = "\nTry 'cracktro-frames --help' for more.\n";
+        ASSERT_GE(r.err.size(), pointer.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - pointer.size()), pointer) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2)
+            << "what is wrong, then where to look";
         EXPECT_FALSE(fs::exists(dir));
     }
 }
@@ -300,8 +304,23 @@ TEST_F(frames_tool, DumpsTheModelAndThePages) {
     EXPECT_EQ(j.string(), "pages");
     ASSERT_TRUE(j.eat(':'));
     ASSERT_TRUE(j.eat('['));
+    // The text as it shows: the font draws '+' as a full stop, ',' as a
+    // hyphen, '-' as a comma and '.' as a plus sign.
+    std::vector<std::string> shown;
     for (int p = 0; p < text_page_count; ++p) {
-        EXPECT_EQ(j.string(), std::string(text_pages[p], 1020)) << p;
+        std::string text(text_pages[p], 1020);
+        for (char& c : text) {
+            const char* from = "+,-.";
+            const char* to = ".-,+";
+            if (const char* at = std::strchr(from, c); at != nullptr && c != '\0')
+                c = to[at - from];
+        }
+        shown.push_back(text);
+    }
+    EXPECT_NE(shown[0].find("WELCOME TO OUR LITTLE CUBE. IT SPINS"), std::string::npos);
+    EXPECT_NE(shown[0].find("STARTS TO TUMBLE - FIFTEEN FLIPS"), std::string::npos);
+    for (int p = 0; p < text_page_count; ++p) {
+        EXPECT_EQ(j.string(), shown[size_t(p)]) << p;
         if (p + 1 < text_page_count) {
             ASSERT_TRUE(j.eat(','));
         }

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "cli.h"
 #include "png_file.h"
 #include "render/cube.h"
 #include "render/screen_buffer.h"
@@ -23,102 +23,87 @@ constexpr int picture_width = 320;
 constexpr int picture_height = 200;
 constexpr uint8_t band_grey = 34;
 
-const char usage_text[] =
-    "usage: cracktro-frames [--frames N] [--out DIR [--every K] [--raw]] [--step S] "
-    "[--flip-from F] [--hold-frames H] [--dump-model FILE]\n";
-
 struct options {
     long frames = 0;
     const char* out = nullptr;
     long every = 0;
     bool raw = false;
-    float step = 1.0f;
+    double step = 1.0;
     long flip_from = 511;
     long hold_frames = 121;
     const char* dump_model = nullptr;
 };
 
-bool parse_count(const char* text, long minimum, long* value) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < minimum || v > 100000000L) return false;
-    *value = v;
-    return true;
-}
+options o;
 
-bool parse_step(const char* text, float* value) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    const float v = std::strtof(text, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0f) return false;
-    *value = v;
-    return true;
-}
+const cli_option option_table[] = {
+    {.name = "--frames",
+     .value = "N",
+     .meaning = "frames to run, at 60 a second",
+     .whole = &o.frames,
+     .low = 0,
+     .high = 100000000},
+    {.name = "--out",
+     .value = "DIR",
+     .meaning = "write the last frame as DIR/frame-NNNNN.png; DIR is made when missing",
+     .text = &o.out,
+     .default_shown = "no pictures"},
+    {.name = "--every",
+     .value = "K",
+     .meaning = "also write every K-th frame; needs --out",
+     .whole = &o.every,
+     .low = 1,
+     .high = 100000000,
+     .default_shown = "the last frame only"},
+    {.name = "--raw",
+     .meaning = "also write each written frame's whole 512 x 512 RGBA buffer as .rgba; needs --out",
+     .on = &o.raw},
+    {.name = "--step",
+     .value = "S",
+     .meaning = "how far the cube and the typer advance a frame",
+     .number = &o.step,
+     .low = 0,
+     .high = 1000},
+    {.name = "--flip-from",
+     .value = "F",
+     .meaning = "the frame from which the cube tumbles",
+     .whole = &o.flip_from,
+     .low = 0,
+     .high = 100000000},
+    {.name = "--hold-frames",
+     .value = "H",
+     .meaning = "frames a full page is held",
+     .whole = &o.hold_frames,
+     .low = 1,
+     .high = 100000000},
+    {.name = "--dump-model",
+     .value = "FILE",
+     .meaning = "write the cube's model and the pages' text as JSON to FILE",
+     .text = &o.dump_model,
+     .default_shown = "none"},
+};
 
-bool parse_options(int argc, char** argv, options* o) {
-    if (argc < 2) return false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (name == "--raw") {
-            o->raw = true;
-            continue;
-        }
-        bool ok;
-        if (name == "--frames")
-            ok = parse_count(value, 0, &o->frames);
-        else if (name == "--every")
-            ok = parse_count(value, 1, &o->every);
-        else if (name == "--flip-from")
-            ok = parse_count(value, 0, &o->flip_from);
-        else if (name == "--hold-frames")
-            ok = parse_count(value, 1, &o->hold_frames);
-        else if (name == "--step")
-            ok = parse_step(value, &o->step);
-        else if (name == "--out")
-            ok = value != nullptr && *value != '\0' && (o->out = value) != nullptr;
-        else if (name == "--dump-model")
-            ok = value != nullptr && *value != '\0' && (o->dump_model = value) != nullptr;
-        else
-            ok = false;
-        if (!ok) return false;
-        ++i;
-    }
-    // Frame files need somewhere to go and a frame to show.
-    if ((o->every != 0 || o->raw) && o->out == nullptr) return false;
-    if (o->out != nullptr && o->frames < 1) return false;
-    return true;
-}
+const cli_tool tool = {
+    .name = "cracktro-frames",
+    .synopsis = "[--frames N] [--out DIR [--every K] [--raw]] [OPTION]...",
+    .summary = "Runs the intro's frames in software, as the intro would at a steady 60 frames\n"
+               "a second, without a window, and writes what they show as 320 x 200 PNG files.",
+    .options = option_table,
+    .option_count = std::size(option_table),
+    .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"
+             "\n"
+             "Example: the first ten seconds, one picture a second, into shots/:\n"
+             "  cracktro-frames --frames 600 --every 60 --out shots\n",
+};
 
-bool write_file(const std::string& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "cracktro-frames: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    const int saved = errno;
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "cracktro-frames: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(written ? errno : saved));
-        return false;
-    }
-    return true;
-}
-
-bool make_directory(const char* dir) {
-    if (mkdir(dir, 0777) == 0 || errno == EEXIST) {
-        struct stat st;
-        if (stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return true;
-        std::fprintf(stderr, "cracktro-frames: cannot write into %s: not a directory\n", dir);
-        return false;
-    }
-    std::fprintf(stderr, "cracktro-frames: cannot create %s: %s\n", dir, std::strerror(errno));
-    return false;
+// Checks what the table cannot: options that need each other.
+int check_options(int argc) {
+    if (argc < 2) return cli_usage_error(tool, "nothing to do: give --frames, or --dump-model");
+    if (o.every != 0 && o.out == nullptr) return cli_usage_error(tool, "--every needs --out");
+    if (o.raw && o.out == nullptr) return cli_usage_error(tool, "--raw needs --out");
+    if (o.out != nullptr && o.frames < 1)
+        return cli_usage_error(tool, "--out needs --frames 1 or more: there is no frame to write");
+    return cli_go_on;
 }
 
 // The shown picture: the back layer over the grey band, the front layer over
@@ -148,15 +133,40 @@ bool write_frame(const options& o, long frame) {
     static std::vector<uint8_t> png;
     compose_picture(picture);
     png_encode_rgb(picture, picture_width, picture_height, &png);
-    if (!write_file(base + ".png", png.data(), png.size())) return false;
-    if (o.raw && !write_file(base + ".rgba", screen_buffer, screen_buffer_bytes)) return false;
+    if (!cli_write_file(tool, base + ".png", png.data(), png.size())) return false;
+    if (o.raw && !cli_write_file(tool, base + ".rgba", screen_buffer, screen_buffer_bytes))
+        return false;
     return true;
+}
+
+// What a font code shows: the font draws some punctuation with the shape of
+// another, and blank glyphs show nothing, so the dump says what a reader sees.
+char shown_character(char code) {
+    switch (code) {
+    case '+':
+        return '.';
+    case ',':
+        return '-';
+    case '-':
+        return ',';
+    case '.':
+        return '+';
+    default:
+        break;
+    }
+    const int glyph = int(static_cast<unsigned char>(code)) - font_first_code;
+    if (glyph < 0 || glyph >= font_glyph_count) return '?';
+    for (int row = 0; row < glyph_height; ++row)
+        for (int column = 0; column < glyph_width; ++column)
+            if (font_bitmap[size_t(row)][size_t(glyph * 2 * glyph_width + column)] == 1)
+                return code;
+    return ' ';
 }
 
 void append_json_string(std::string* json, const char* text, size_t length) {
     json->push_back('"');
     for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
+        const char c = shown_character(text[i]);
         if (c == '"' || c == '\\') json->push_back('\\');
         json->push_back(c);
     }
@@ -184,30 +194,33 @@ bool dump_model(const char* path) {
         append_json_string(&json, text_pages[p], text_page_chars);
     }
     json += "]}\n";
-    return write_file(path, json.data(), json.size());
+    return cli_write_file(tool, path, json.data(), json.size());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    options o;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (!parse_options(argc, argv, &o)) {
-        std::fputs(usage_text, stderr);
-        return 2;
-    }
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
+    if (const int status = check_options(argc); status != cli_go_on) return status;
 
     // What intro_setup and the loop's start-up leave for the renderer.
     cube_setup();
-    use_frame_scale = o.step != 1.0f;
-    frame_scale = o.step;
+    use_frame_scale = o.step != 1.0;
+    frame_scale = float(o.step);
 
     if (o.dump_model != nullptr && !dump_model(o.dump_model)) return 1;
-    if (o.out != nullptr && !make_directory(o.out)) return 1;
+    if (o.out != nullptr) {
+        if (!cli_make_folder(tool, o.out)) return 1;
+        const uint64_t written = o.every != 0 ? uint64_t(o.frames / o.every) + 1 : 1;
+        const uint64_t per_frame = png_file_size(picture_width, picture_height, 3) +
+                                   (o.raw ? uint64_t(screen_buffer_bytes) : 0);
+        cli_announce_size(tool, o.out, written * per_frame);
+    }
 
+    cli_progress progress;
+    cli_progress_start(&progress, tool, "frames", uint64_t(o.frames), o.frames >= 3600);
     long clear_hold_at = -1;
     for (long frame = 1; frame <= o.frames; ++frame) {
         if (frame >= o.flip_from) cube_flip_enabled = true;
@@ -217,7 +230,12 @@ int main(int argc, char** argv) {
         if (!was_complete && page_complete != 0) clear_hold_at = frame + o.hold_frames;
 
         const bool wanted = frame == o.frames || (o.every != 0 && frame % o.every == 0);
-        if (o.out != nullptr && wanted && !write_frame(o, frame)) return 1;
+        if (o.out != nullptr && wanted && !write_frame(o, frame)) {
+            cli_progress_clear(&progress);
+            return 1;
+        }
+        cli_progress_update(&progress, uint64_t(frame));
     }
+    cli_progress_finish(&progress);
     return 0;
 }

@@ -3,9 +3,11 @@
 // the passes and failures per file.
 #include "engine/byte_order.h"
 #include "engine/m68k/m68k.h"
+#include "cli.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -227,68 +229,121 @@ bool conformance_read_file(const std::string& path, std::vector<uint8_t>& data) 
     return ok;
 }
 
-void conformance_usage() {
-    std::fprintf(stderr,
-                 "usage: m68k-conformance DIR [--only GROUP]... [--details N] [--cycle-details N]\n"
-                 "                        [--callbacks] [--skip-missing]\n"
-                 "  --only GROUP     run only this file's group (repeatable)\n"
-                 "  --details N      print what differs in the first N failing cases\n"
-                 "  --cycle-details N  print the first N cases whose cycle count differs\n"
-                 "  --callbacks      go through the bus callbacks instead of fast RAM\n"
-                 "  --skip-missing   exit with status 77 (skipped) when DIR does not exist\n");
+struct options {
+    std::vector<const char*> only;
+    long details = 0;
+    long cycle_details = 0;
+    bool callbacks = false;
+    bool skip_missing = false;
+};
+options o;
+
+const cli_option option_table[] = {
+    {.name = "--only",
+     .value = "GROUP",
+     .meaning = "run only GROUP.json.bin, for example --only ADD.b",
+     .texts = &o.only,
+     .default_shown = "every file"},
+    {.name = "--details",
+     .value = "N",
+     .meaning = "print what differs in the first N failing cases",
+     .whole = &o.details,
+     .low = 0,
+     .high = 1000000000},
+    {.name = "--cycle-details",
+     .value = "N",
+     .meaning = "print the first N cases whose cycle count differs",
+     .whole = &o.cycle_details,
+     .low = 0,
+     .high = 1000000000},
+    {.name = "--callbacks",
+     .meaning = "go through the bus callbacks instead of the fast RAM path",
+     .on = &o.callbacks},
+    {.name = "--skip-missing",
+     .meaning = "exit with status 77 (skipped) when DIR does not exist",
+     .on = &o.skip_missing},
+};
+
+const cli_argument argument_table[] = {
+    {"DIR", "a folder of 68000 single-instruction test vectors (*.json.bin)"},
+};
+
+const cli_tool tool = {
+    .name = "m68k-conformance",
+    .synopsis = "[--only GROUP]... [--details N] [--cycle-details N]\n"
+                " [--callbacks] [--skip-missing] DIR",
+    .summary = "Runs every case of every 68000 test vector file in DIR through our 68000 core\n"
+               "on a flat 16 MB bus and tells, per file, how many cases pass.",
+    .options = option_table,
+    .option_count = std::size(option_table),
+    .arguments = argument_table,
+    .argument_count = std::size(argument_table),
+    .fewest_arguments = 1,
+    .most_arguments = 1,
+    .notes = "Exit status: 0 every case passed (TAS and TRAPV, which the vectors' publishers\n"
+             "flag as less certain, may fail), 1 failures or unreadable files, 2 bad\n"
+             "arguments, 77 skipped (--skip-missing and no DIR).\n"
+             "\n"
+             "Example: the byte and word ADD cases of the vectors beside the checkout:\n"
+             "  m68k-conformance --only ADD.b --only ADD.w ../shared/m68000-tests\n",
+};
+
+const char vector_suffix[] = ".json.bin";
+
+// The vector files in `dir`, sorted; false after saying why there are none.
+int conformance_list(const std::string& dir, std::vector<std::string>* files) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        if (o.skip_missing && errno == ENOENT) {
+            std::printf("m68k-conformance: skipped: there is no folder %s\n", dir.c_str());
+            return 77;
+        }
+        return cli_failure(tool, "cannot read the folder %s: %s", dir.c_str(),
+                           std::strerror(errno));
+    }
+    const size_t suffix = std::strlen(vector_suffix);
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > suffix && name.compare(name.size() - suffix, suffix, vector_suffix) == 0)
+            files->push_back(name);
+    }
+    closedir(d);
+    std::sort(files->begin(), files->end());
+    if (files->empty())
+        return cli_failure(tool, "there are no test vector files (*%s) in %s", vector_suffix,
+                           dir.c_str());
+    for (const char* group : o.only)
+        if (!std::binary_search(files->begin(), files->end(), group + std::string(vector_suffix)))
+            return cli_usage_error(tool, "--only %s: there is no %s%s in %s", group, group,
+                                   vector_suffix, dir.c_str());
+    return cli_go_on;
+}
+
+// A line of the report on stdout, with the progress line out of its way.
+void conformance_report(cli_progress* progress, const char* format, ...) CLI_PRINTF(2, 3);
+void conformance_report(cli_progress* progress, const char* format, ...) {
+    cli_progress_clear(progress);
+    va_list list;
+    va_start(list, format);
+    std::vprintf(format, list);
+    va_end(list);
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dir;
-    std::vector<std::string> only;
-    int details = 0;
-    int cycle_details = 0;
-    bool callbacks = false;
-    bool skip_missing = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--only" && i + 1 < argc) {
-            only.push_back(argv[++i]);
-        } else if (arg == "--details" && i + 1 < argc) {
-            details = std::atoi(argv[++i]);
-        } else if (arg == "--cycle-details" && i + 1 < argc) {
-            cycle_details = std::atoi(argv[++i]);
-        } else if (arg == "--callbacks") {
-            callbacks = true;
-        } else if (arg == "--skip-missing") {
-            skip_missing = true;
-        } else if (dir.empty() && arg[0] != '-') {
-            dir = arg;
-        } else {
-            conformance_usage();
-            return 2;
-        }
-    }
-    if (dir.empty()) {
-        conformance_usage();
-        return 2;
-    }
-
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
+    const std::string dir = arguments[0];
     std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            const std::string suffix = ".json.bin";
-            if (name.size() > suffix.size() &&
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                files.push_back(name);
-        }
-        closedir(d);
-    } else if (skip_missing && errno == ENOENT) {
-        std::printf("m68k-conformance: %s not found, skipped\n", dir.c_str());
-        return 77;
-    } else {
-        std::fprintf(stderr, "m68k-conformance: cannot read %s\n", dir.c_str());
-        return 2;
-    }
-    std::sort(files.begin(), files.end());
+    if (const int status = conformance_list(dir, &files); status != cli_go_on) return status;
+    std::vector<std::string> only(o.only.begin(), o.only.end());
+    long details = o.details;
+    long cycle_details = o.cycle_details;
+    const bool callbacks = o.callbacks;
+    const size_t wanted = only.empty() ? files.size() : only.size();
 
     m68k_init_tables();
     conformance_bus bus;
@@ -303,6 +358,9 @@ int main(int argc, char** argv) {
     cpu.bus.write8 = bus_write8;
     cpu.bus.write16 = bus_write16;
 
+    cli_progress progress;
+    cli_progress_start(&progress, tool, "files", wanted, true);
+    size_t files_done = 0;
     long passed = 0, failed = 0, failed_unflagged = 0, cycle_matches = 0, total = 0;
     bool unreadable = false;
     std::vector<uint8_t> data;
@@ -310,8 +368,9 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         std::string group = file.substr(0, file.size() - std::strlen(".json.bin"));
         if (!only.empty() && std::find(only.begin(), only.end(), group) == only.end()) continue;
+        cli_progress_update(&progress, files_done++);
         if (!conformance_read_file(dir + "/" + file, data)) {
-            std::printf("%s: unreadable\n", group.c_str());
+            conformance_report(&progress, "%s: unreadable\n", group.c_str());
             unreadable = true;
             continue;
         }
@@ -319,7 +378,7 @@ int main(int argc, char** argv) {
         uint32_t magic = r.u32();
         uint32_t count = r.u32();
         if (!r.ok || magic != file_magic) {
-            std::printf("%s: not a test vector file\n", group.c_str());
+            conformance_report(&progress, "%s: not a test vector file\n", group.c_str());
             unreadable = true;
             continue;
         }
@@ -328,7 +387,7 @@ int main(int argc, char** argv) {
         int shown = 0;
         for (uint32_t i = 0; i < count; ++i) {
             if (!conformance_read_case(r, c)) {
-                std::printf("%s: damaged after %u cases\n", group.c_str(), i);
+                conformance_report(&progress, "%s: damaged after %u cases\n", group.c_str(), i);
                 unreadable = true;
                 break;
             }
@@ -348,20 +407,22 @@ int main(int argc, char** argv) {
             }
             if (!cycles_match && cycle_details > 0) {
                 --cycle_details;
-                std::printf("  %s:%s\n", c.name.c_str(), why.c_str());
+                conformance_report(&progress, "  %s:%s\n", c.name.c_str(), why.c_str());
             }
             if (!pass && details > 0) {
                 --details;
-                std::printf("  %s:%s\n", c.name.c_str(), why.c_str());
+                conformance_report(&progress, "  %s:%s\n", c.name.c_str(), why.c_str());
             }
         }
-        std::printf("%s: %ld passed, %ld failed%s%s\n", group.c_str(), file_passed, file_failed,
-                    file_failed && conformance_is_flagged(group) ? " (flagged group)" : "",
-                    first_failures.c_str());
+        conformance_report(&progress, "%s: %ld passed, %ld failed%s%s\n", group.c_str(),
+                           file_passed, file_failed,
+                           file_failed && conformance_is_flagged(group) ? " (flagged group)" : "",
+                           first_failures.c_str());
         passed += file_passed;
         failed += file_failed;
         if (!conformance_is_flagged(group)) failed_unflagged += file_failed;
     }
+    cli_progress_finish(&progress);
     std::printf("cycles: %ld of %ld cases match\n", cycle_matches, total);
     std::printf("%ld passed, %ld failed\n", passed, failed);
     return failed_unflagged == 0 && !unreadable && total > 0 ? 0 : 1;

@@ -2,11 +2,18 @@
 // cursor (resource 101: 32 x 32, 4 bits per pixel, hot spot (2, 4)) and writes
 // them as standard .ico and .cur files. The committed files in data/ are this
 // program's output:  make_art data
+// The same icon drawn at the sizes a desktop's menus use comes as PNG files
+// (--png-size), for installing.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "cli.h"
+#include "png_file.h"
 
 namespace {
 
@@ -104,8 +111,8 @@ bool inside(const art_point* p, int n, float x, float y) {
 
 // The icon: the intro's shaded cube, three faces in three colour ramps, with a
 // triangle decal on the left face, on a transparent ground.
-art_canvas draw_icon(std::vector<art_colour>& palette) {
-    palette.assign(256, art_colour{0, 0, 0});
+std::vector<art_colour> icon_palette() {
+    std::vector<art_colour> palette(256, art_colour{0, 0, 0});
     // Ramps of 32 shades each: 32-63 top (gold), 64-95 left (red), 96-127
     // right (violet), 128 the edge colour, 129 the decal.
     for (int i = 0; i < 32; i++) {
@@ -119,40 +126,65 @@ art_canvas draw_icon(std::vector<art_colour>& palette) {
     }
     palette[128] = {255, 255, 255};
     palette[129] = {40, 220, 240};
+    return palette;
+}
 
-    const art_point top[4] = {{16, 2}, {30, 9}, {16, 16}, {2, 9}};
-    const art_point left[4] = {{2, 9}, {16, 16}, {16, 30}, {2, 23}};
-    const art_point right[4] = {{16, 16}, {30, 9}, {30, 23}, {16, 30}};
-    const art_point decal[3] = {{5, 14}, {13, 18}, {6, 24}};
+// The faces' colour at a point of the icon's 32 x 32 plane; -1 off the cube.
+int icon_face_at(float fx, float fy) {
+    static const art_point top[4] = {{16, 2}, {30, 9}, {16, 16}, {2, 9}};
+    static const art_point left[4] = {{2, 9}, {16, 16}, {16, 30}, {2, 23}};
+    static const art_point right[4] = {{16, 16}, {30, 9}, {30, 23}, {16, 30}};
+    static const art_point decal[3] = {{5, 14}, {13, 18}, {6, 24}};
+    if (inside(top, 4, fx, fy)) return 32 + int(31.0f * (1.0f - (fy - 2) / 14.0f));
+    if (inside(left, 4, fx, fy))
+        return inside(decal, 3, fx, fy) ? 129 : 64 + int(31.0f * (fx - 2) / 14.0f);
+    if (inside(right, 4, fx, fy)) return 96 + int(31.0f * (1.0f - (fy - 9) / 21.0f));
+    return -1;
+}
 
+// The colour at a point, with the front edge and the outline (one pixel of the
+// 32 x 32 picture wide) lit so that the cube reads at 16 pixels too.
+int icon_colour_at(float fx, float fy) {
+    const int colour = icon_face_at(fx, fy);
+    if (colour < 0) return -1;
+    const bool border = icon_face_at(fx - 1, fy) < 0 || icon_face_at(fx + 1, fy) < 0 ||
+                        icon_face_at(fx, fy - 1) < 0 || icon_face_at(fx, fy + 1) < 0;
+    const bool front_edge = std::fabs(fx - 16.5f) <= 0.5f && fy >= 16.0f;
+    return border || front_edge ? 128 : colour;
+}
+
+art_canvas draw_icon(std::vector<art_colour>& palette) {
+    palette = icon_palette();
     art_canvas c;
     for (int y = 0; y < side; y++) {
         for (int x = 0; x < side; x++) {
-            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
-            int colour = -1;
-            if (inside(top, 4, fx, fy))
-                colour = 32 + int(31.0f * (1.0f - (fy - 2) / 14.0f));
-            else if (inside(left, 4, fx, fy))
-                colour = inside(decal, 3, fx, fy) ? 129 : 64 + int(31.0f * (fx - 2) / 14.0f);
-            else if (inside(right, 4, fx, fy))
-                colour = 96 + int(31.0f * (1.0f - (fy - 9) / 21.0f));
+            const int colour = icon_colour_at(float(x) + 0.5f, float(y) + 0.5f);
             if (colour < 0) continue;
             c.opaque[y][x] = true;
             c.index[y][x] = uint8_t(colour);
         }
     }
-    // Light the front edge and the outline so the cube reads at 16 pixels too.
-    art_canvas lit = c;
-    for (int y = 0; y < side; y++) {
-        for (int x = 0; x < side; x++) {
-            if (!c.opaque[y][x]) continue;
-            const bool border = x == 0 || y == 0 || x == side - 1 || y == side - 1 ||
-                                !c.opaque[y - 1][x] || !c.opaque[y + 1][x] || !c.opaque[y][x - 1] ||
-                                !c.opaque[y][x + 1];
-            if (border || (x == 16 && y >= 16)) lit.index[y][x] = 128;
+    return c;
+}
+
+// The icon at `size` x `size` pixels, RGBA, drawn from the same shapes.
+std::vector<uint8_t> draw_icon_rgba(int size) {
+    const std::vector<art_colour> palette = icon_palette();
+    const float scale = float(side) / float(size);
+    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 0);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const int colour = icon_colour_at((float(x) + 0.5f) * scale, (float(y) + 0.5f) * scale);
+            if (colour < 0) continue;
+            uint8_t* p = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            const art_colour k = palette[size_t(colour)];
+            p[0] = k.r;
+            p[1] = k.g;
+            p[2] = k.b;
+            p[3] = 255;
         }
     }
-    return lit;
+    return rgba;
 }
 
 // The cursor: an arrow whose tip is the hot spot (2, 4), black outline, white
@@ -196,30 +228,71 @@ art_canvas draw_cursor(std::vector<art_colour>& palette) {
     return c;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+std::vector<const char*> png_sizes;
+
+const cli_option option_table[] = {
+    {.name = "--png-size",
+     .value = "N",
+     .meaning = "also draw the icon at N x N pixels (8 to 1024) as FOLDER/intro_icon_N.png",
+     .texts = &png_sizes,
+     .default_shown = "none"},
+};
+
+const cli_argument argument_table[] = {
+    {"FOLDER", "where the files go; it is made when missing"},
+};
+
+const cli_tool tool = {
+    .name = "make_art",
+    .synopsis = "[--png-size N]... FOLDER",
+    .summary = "Draws the intro's icon and mouse cursor and writes them as\n"
+               "FOLDER/intro_icon.ico (32 x 32, 8 bits a pixel) and FOLDER/intro_cursor.cur\n"
+               "(32 x 32, 4 bits a pixel, hot spot 2, 4). The files in data/ are its output.",
+    .options = option_table,
+    .option_count = std::size(option_table),
+    .arguments = argument_table,
+    .argument_count = std::size(argument_table),
+    .fewest_arguments = 1,
+    .most_arguments = 1,
+    .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"
+             "\n"
+             "Example: the committed art, and the icon for a 48-pixel menu:\n"
+             "  make_art --png-size 48 data\n",
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_art OUTPUT_FOLDER\n");
-        return 2;
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
+    // An empty name would put the files at the top of the file system.
+    if (*arguments[0] == '\0') return cli_usage_error(tool, "FOLDER must not be empty");
+    std::vector<long> sizes;
+    for (const char* text : png_sizes) {
+        long size = 0;
+        const cli_option size_value = {
+            .name = "--png-size", .value = "N", .whole = &size, .low = 8, .high = 1024};
+        if (!cli_take_value(tool, size_value, text)) return cli_status_usage;
+        sizes.push_back(size);
     }
-    const std::string folder = argv[1];
+    const std::string folder = arguments[0];
+    if (!cli_make_folder(tool, folder.c_str())) return 1;
+
     std::vector<art_colour> palette;
     const art_canvas icon = draw_icon(palette);
     const std::vector<uint8_t> ico = encode(icon, palette, 8, false, 0, 0);
     const art_canvas cursor = draw_cursor(palette);
     const std::vector<uint8_t> cur = encode(cursor, palette, 4, true, 2, 4);
-    if (!write_file(folder + "/intro_icon.ico", ico) ||
-        !write_file(folder + "/intro_cursor.cur", cur)) {
-        std::fprintf(stderr, "make_art: cannot write to %s\n", folder.c_str());
+    if (!cli_write_file(tool, folder + "/intro_icon.ico", ico.data(), ico.size()) ||
+        !cli_write_file(tool, folder + "/intro_cursor.cur", cur.data(), cur.size()))
         return 1;
+    for (long size : sizes) {
+        std::vector<uint8_t> png;
+        png_encode(draw_icon_rgba(int(size)).data(), int(size), int(size), 4, &png);
+        if (!cli_write_file(tool, folder + "/intro_icon_" + std::to_string(size) + ".png",
+                            png.data(), png.size()))
+            return 1;
     }
     return 0;
 }

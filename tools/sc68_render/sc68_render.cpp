@@ -1,14 +1,18 @@
-// sc68-render IMAGE OUT.wav SECONDS [--track N]: renders an SC68 image with the
-// engine into a WAV file. sc68-render --info IMAGE: tells what the image holds.
+// sc68-render: renders an SC68 music image with our engine into a 16-bit
+// stereo 44,100 Hz WAV file, or tells what the image holds (--info).
 // Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments.
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "cli.h"
 #include "engine/api68.h"
 #include "engine/byte_order.h"
 
@@ -18,16 +22,103 @@ constexpr int output_rate = 44100;
 constexpr int block_frames = 4410;
 constexpr double longest_seconds = 24000.0; // keeps the WAV sizes inside 32 bits
 
-int usage() {
-    fprintf(stderr, "usage: sc68-render IMAGE OUT.wav SECONDS [--track N]\n"
-                    "       sc68-render --info IMAGE\n");
-    return 2;
+struct options {
+    long track = 1;
+    bool info = false;
+    bool verbose = false;
+};
+options o;
+
+const cli_option option_table[] = {
+    {.name = "--track",
+     .value = "N",
+     .meaning = "the track to render, counted from 1; the tracks after it follow when it ends",
+     .whole = &o.track,
+     .low = 1,
+     .high = 1000000},
+    {.name = "--info",
+     .meaning = "tell what IMAGE holds (titles, tracks, lengths) instead of rendering",
+     .on = &o.info},
+    {.name = "--verbose",
+     .meaning = "also print the engine's own messages, as they are",
+     .on = &o.verbose},
+};
+
+const cli_argument argument_table[] = {
+    {"IMAGE", "the SC68 music image"},
+    {"OUT.wav", "the WAV file to write; it appears only once it is complete"},
+    {"SECONDS", "how much to render, more than 0 and at most 24000 (six hours and forty minutes)"},
+};
+
+const cli_tool tool = {
+    .name = "sc68-render",
+    .synopsis = "[--track N] [--verbose] IMAGE OUT.wav SECONDS\n--info IMAGE",
+    .summary = "Plays an SC68 music image through our 68000 and Paula emulation and writes what\n"
+               "it sounds like as a 16-bit stereo 44,100 Hz WAV file.",
+    .options = option_table,
+    .option_count = std::size(option_table),
+    .arguments = argument_table,
+    .argument_count = std::size(argument_table),
+    .fewest_arguments = 1,
+    .most_arguments = 3,
+    .notes = "Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments.\n"
+             "\n"
+             "Example: the first half minute of the second track:\n"
+             "  sc68-render --track 2 tune.sc68 tune.wav 30\n",
+};
+
+// The engine's texts, taken off its list in order.
+std::vector<std::string> engine_texts(api68_t* engine) {
+    std::vector<std::string> texts;
+    while (const char* text = api68_error(engine)) texts.push_back(text);
+    return texts;
+}
+
+// Texts that hold addresses (where in memory the engine read the image, where
+// the 68000 was) mean something to whoever debugs a tune, not to its listener.
+bool holds_address(const std::string& text) {
+    return text.find("mem://") != std::string::npos || text.find('$') != std::string::npos ||
+           text.find("0x") != std::string::npos;
+}
+
+// The engine's texts follow the plain words: the first one a listener can use
+// in brackets, all of them on lines of their own with --verbose.
+void say_with_engine_texts(const std::string& message, const std::vector<std::string>& texts) {
+    std::string detail;
+    for (const std::string& t : texts)
+        if (detail.empty() && !holds_address(t)) detail = t;
+    if (o.verbose || detail.empty())
+        cli_note(tool, "%s", message.c_str());
+    else
+        cli_note(tool, "%s (engine: %s)", message.c_str(), detail.c_str());
+    if (o.verbose)
+        for (const std::string& t : texts) std::fprintf(stderr, "  engine: %s\n", t.c_str());
+    else if (detail.empty() && !texts.empty())
+        std::fprintf(stderr, "  (--verbose shows the engine's own messages)\n");
+}
+
+bool contains(const std::vector<std::string>& texts, const char* part) {
+    for (const std::string& t : texts)
+        if (t.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Why an image was refused, in a listener's words, from the engine's texts.
+const char* load_failure_reason(const std::vector<std::string>& texts) {
+    if (contains(texts, "Not SC68 file")) return "it is not an SC68 music image";
+    if (contains(texts, "No music defined") || contains(texts, "as no data") ||
+        contains(texts, "(validation test)"))
+        return "it holds no music that can be played";
+    if (contains(texts, "(memory allocation)")) return "it is too large to load";
+    if (contains(texts, "(read data)") || contains(texts, "end of file"))
+        return "it is cut short or damaged";
+    return "the engine refused it";
 }
 
 bool read_file(const char* path, std::vector<uint8_t>* bytes) {
     FILE* f = fopen(path, "rb");
     if (f == nullptr) {
-        fprintf(stderr, "sc68-render: cannot open %s: %s\n", path, strerror(errno));
+        cli_failure(tool, "cannot open %s: %s", path, strerror(errno));
         return false;
     }
     uint8_t buffer[65536];
@@ -35,13 +126,9 @@ bool read_file(const char* path, std::vector<uint8_t>* bytes) {
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
         bytes->insert(bytes->end(), buffer, buffer + n);
     bool ok = ferror(f) == 0;
-    if (!ok) fprintf(stderr, "sc68-render: cannot read %s: %s\n", path, strerror(errno));
+    if (!ok) cli_failure(tool, "cannot read %s: %s", path, strerror(errno));
     fclose(f);
     return ok;
-}
-
-void print_errors(api68_t* engine) {
-    while (const char* text = api68_error(engine)) fprintf(stderr, "%s\n", text);
 }
 
 std::string hardware_names(uint32_t flags) {
@@ -93,42 +180,50 @@ void wav_header(uint8_t* h, uint32_t frames) {
     byte_order_put_le32(h + 40, data_bytes);
 }
 
-bool parse_positive_int(const char* text, int* out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < 1 || v > 1000000) return false;
-    *out = static_cast<int>(v);
-    return true;
+volatile std::sig_atomic_t interrupted = 0;
+void on_interrupt(int) {
+    interrupted = 1;
 }
 
-api68_t* open_engine(const char* path, std::vector<uint8_t>* image, int* status) {
-    *status = 1;
+api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
     if (!read_file(path, image)) return nullptr;
     api68_init_t init{};
     init.alloc = malloc;
     init.release = free;
     api68_t* engine = api68_init(&init);
     if (engine == nullptr) {
-        fprintf(stderr, "sc68-render: cannot create the engine\n");
+        cli_failure(tool, "cannot create the engine: out of memory");
         return nullptr;
     }
     if (api68_load_mem(engine, image->data(), image->size()) != 0) {
-        print_errors(engine);
+        const std::vector<std::string> texts = engine_texts(engine);
+        say_with_engine_texts(
+            std::string("cannot load ") + path + ": " + load_failure_reason(texts), texts);
         api68_shutdown(engine);
         return nullptr;
     }
-    *status = 0;
     return engine;
 }
 
-int render(const char* image_path, const char* out_path, double seconds, int track) {
+// Writes the WAV under a temporary name beside OUT and renames it when it is
+// complete, so that an interrupted or failed run leaves no WAV whose header
+// promises more than it holds.
+int render(const char* image_path, const char* out_path, double seconds) {
     std::vector<uint8_t> image;
-    int status;
-    api68_t* engine = open_engine(image_path, &image, &status);
-    if (engine == nullptr) return status;
-    if (api68_play(engine, track) != 0) {
-        print_errors(engine);
+    api68_t* engine = open_engine(image_path, &image);
+    if (engine == nullptr) return 1;
+    api68_music_info_t info;
+    api68_music_info(engine, &info, 1);
+    if (o.track > info.tracks) {
+        api68_shutdown(engine);
+        return cli_usage_error(tool, "--track %ld: %s has %s", o.track, image_path,
+                               info.tracks == 1
+                                   ? "only track 1"
+                                   : ("tracks 1 to " + std::to_string(info.tracks)).c_str());
+    }
+    if (api68_play(engine, int(o.track)) != 0) {
+        say_with_engine_texts("cannot play track " + std::to_string(o.track) + " of " + image_path,
+                              engine_texts(engine));
         api68_shutdown(engine);
         return 1;
     }
@@ -139,68 +234,98 @@ int render(const char* image_path, const char* out_path, double seconds, int tra
     // The first block starts the track: a track that cannot start leaves no file.
     uint32_t frames = total < block_frames ? total : block_frames;
     if (api68_process(engine, block.data(), static_cast<int>(frames)) == -1) {
-        print_errors(engine);
+        say_with_engine_texts("cannot play track " + std::to_string(o.track) + " of " + image_path +
+                                  ": its code failed as it started",
+                              engine_texts(engine));
         api68_shutdown(engine);
         return 1;
     }
-    FILE* out = fopen(out_path, "wb");
+    const std::string part_path = std::string(out_path) + ".part";
+    FILE* out = fopen(part_path.c_str(), "wb");
     if (out == nullptr) {
-        fprintf(stderr, "sc68-render: cannot create %s: %s\n", out_path, strerror(errno));
+        const int error = errno;
         api68_shutdown(engine);
-        return 1;
+        return cli_failure(tool, "cannot create %s: %s", part_path.c_str(), strerror(error));
     }
+    cli_announce_size(tool, out_path, 44 + uint64_t(total) * 4);
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+
+    cli_progress progress;
+    cli_progress_start(&progress, tool, "seconds", uint64_t(std::ceil(seconds)), seconds >= 60);
     uint8_t header[44];
     wav_header(header, total);
     bool ok = fwrite(header, 1, sizeof header, out) == sizeof header;
+    int write_error = ok ? 0 : errno;
     uint32_t done = 0;
-    while (ok) {
+    while (ok && !interrupted) {
         for (uint32_t i = 0; i < 2 * frames; ++i)
             byte_order_put_le16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
         ok = fwrite(bytes.data(), 4, frames, out) == frames;
+        if (!ok) write_error = errno;
         done += frames;
+        cli_progress_update(&progress, done / output_rate);
         if (done >= total) break;
         frames = total - done < block_frames ? total - done : block_frames;
         api68_process(engine, block.data(), static_cast<int>(frames));
     }
-    if (fclose(out) != 0) ok = false;
-    print_errors(engine); // what went wrong on the way, if anything
-    api68_shutdown(engine);
-    if (!ok) {
-        fprintf(stderr, "sc68-render: cannot write %s\n", out_path);
-        return 1;
+    if (fclose(out) != 0 && ok) {
+        ok = false;
+        write_error = errno;
     }
+    const std::vector<std::string> texts = engine_texts(engine);
+    api68_shutdown(engine);
+    if (interrupted || !ok) {
+        cli_progress_clear(&progress);
+        std::remove(part_path.c_str());
+        if (interrupted) {
+            cli_note(tool, "interrupted: %s not written", out_path);
+            return 130;
+        }
+        return cli_failure(tool, "cannot write %s: %s", part_path.c_str(),
+                           write_error ? strerror(write_error) : "write error");
+    }
+    std::error_code error;
+    std::filesystem::rename(part_path, out_path, error);
+    if (error) {
+        std::remove(part_path.c_str());
+        return cli_failure(tool, "cannot write %s: %s", out_path, error.message().c_str());
+    }
+    cli_progress_finish(&progress);
+    // What went wrong on the way, if anything: the file is complete, the tune
+    // may have gone silent.
+    if (!texts.empty())
+        say_with_engine_texts(std::string("note: the tune's code failed on the way; the rest of ") +
+                                  out_path + " is silence",
+                              texts);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && strcmp(argv[1], "--info") == 0) {
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
+    if (o.info) {
+        if (arguments.size() != 1)
+            return cli_usage_error(tool, "--info takes one IMAGE and nothing else");
         std::vector<uint8_t> image;
-        int status;
-        api68_t* engine = open_engine(argv[2], &image, &status);
-        if (engine == nullptr) return status;
+        api68_t* engine = open_engine(arguments[0], &image);
+        if (engine == nullptr) return 1;
         print_info(engine);
         api68_shutdown(engine);
         return 0;
     }
-    std::vector<const char*> positional;
-    int track = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--track") == 0) {
-            if (i + 1 >= argc || !parse_positive_int(argv[i + 1], &track)) return usage();
-            ++i;
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return usage();
-        } else {
-            positional.push_back(argv[i]);
-        }
-    }
-    if (positional.size() != 3) return usage();
-    char* end = nullptr;
-    double seconds = strtod(positional[2], &end);
-    if (end == positional[2] || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0 ||
-        seconds > longest_seconds)
-        return usage();
-    return render(positional[0], positional[1], seconds, track);
+    if (arguments.size() < 3)
+        return cli_usage_error(tool, "missing %s", argument_table[arguments.size()].name);
+    double seconds = 0;
+    const cli_option seconds_value = {.name = "SECONDS",
+                                      .value = "SECONDS",
+                                      .number = &seconds,
+                                      .low = 0,
+                                      .high = longest_seconds,
+                                      .above_low = true};
+    if (!cli_take_value(tool, seconds_value, arguments[2])) return cli_status_usage;
+    return render(arguments[0], arguments[1], seconds);
 }

@@ -47,9 +47,18 @@ uint32_t png_adler32(const uint8_t* data, size_t length) {
     return (b << 16) | a;
 }
 
-void png_encode_rgb(const uint8_t* rgb, int width, int height, std::vector<uint8_t>* file) {
+size_t png_file_size(int width, int height, int channels) {
+    const size_t raw = (size_t(width) * size_t(channels) + 1) * size_t(height);
+    const size_t blocks = raw == 0 ? 1 : (raw + 65534) / 65535;
+    const size_t zlib = 2 + 5 * blocks + raw + 4;
+    return 8 + (12 + 13) + (12 + zlib) + 12;
+}
+
+void png_encode(const uint8_t* pixels, int width, int height, int channels,
+                std::vector<uint8_t>* file) {
     // Scanlines, each behind filter type 0 (none).
-    const size_t stride = size_t(width) * 3;
+    const size_t stride = size_t(width) * size_t(channels);
+    const uint8_t* rgb = pixels;
     std::vector<uint8_t> raw;
     raw.reserve((stride + 1) * size_t(height));
     for (int y = 0; y < height; ++y) {
@@ -76,7 +85,8 @@ void png_encode_rgb(const uint8_t* rgb, int width, int height, std::vector<uint8
     std::vector<uint8_t> header;
     put_u32_be(&header, uint32_t(width));
     put_u32_be(&header, uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
+    // 8 bits, RGB or RGBA, deflate, no filter, no interlace.
+    header.insert(header.end(), {8, uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});
 
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     file->assign(signature, signature + 8);

@@ -1,0 +1,303 @@
+// Every program of ours on its command line, as a user meets it: --help and
+// -h, --version, unknown options, rejected values with what was wrong, the
+// exit statuses 0, 1 and 2, and the progress line that shows on a terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class tools_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/tools-test-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        work = dir;
+        fs::create_directories(work / "run");
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    // Runs the program in work/run with no display, stdout and stderr apart.
+    run_result run(const char* program, const std::vector<std::string>& arguments) {
+        const fs::path out = work / "out", err = work / "err";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((work / "run").c_str()) != 0) _exit(127);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<char*> argv{const_cast<char*>(program)};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program, argv.data());
+            _exit(127);
+        }
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+
+    fs::path work;
+};
+
+struct tool_entry {
+    const char* name;
+    const char* path;
+    std::vector<std::string> mentions; // every option and argument, and what must be said
+};
+
+const tool_entry tools[] = {
+    {"cracktro", PATH_CRACKTRO, {"Escape", "SDL_VIDEODRIVER", "Exit status: 0"}},
+    {"cracktro-frames",
+     PATH_CRACKTRO_FRAMES,
+     {"--frames N", "--out DIR", "--every K", "--raw", "--step S", "--flip-from F",
+      "--hold-frames H", "--dump-model FILE", "default 511", "Example:"}},
+    {"sc68-render",
+     PATH_SC68_RENDER,
+     {"IMAGE", "OUT.wav", "SECONDS", "--track N", "--info", "--verbose", "default 1", "Example:"}},
+    {"m68k-conformance",
+     PATH_M68K_CONFORMANCE,
+     {"DIR", "--only GROUP", "--details N", "--cycle-details N", "--callbacks", "--skip-missing",
+      "default 0", "77", "Example:"}},
+    {"make_art", PATH_MAKE_ART, {"FOLDER", "--png-size N", "Example:"}},
+    {"send_close", PATH_SEND_CLOSE, {"WINDOW_ID", "test helper", "not installed"}},
+};
+
+TEST_F(tools_test, every_program_answers_help_and_version) {
+    for (const tool_entry& t : tools) {
+        SCOPED_TRACE(t.name);
+        const run_result help = run(t.path, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind(std::string("Usage: ") + t.name, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+        EXPECT_NE(help.out.find("--version"), std::string::npos);
+        EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+        for (const std::string& m : t.mentions)
+            EXPECT_NE(help.out.find(m), std::string::npos) << "the help does not mention " << m;
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 79u) << "too wide for a terminal: " << line;
+
+        // -h says the same; --help wins over anything else on the line.
+        EXPECT_EQ(run(t.path, {"-h"}).out, help.out);
+        const run_result first_bad = run(t.path, {"--bogus", "--help"});
+        EXPECT_EQ(first_bad.status, 0);
+        EXPECT_EQ(first_bad.out, help.out);
+
+        const run_result version = run(t.path, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string(t.name) + " " CRACKTRO_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+TEST_F(tools_test, every_program_refuses_an_unknown_option_with_status_2) {
+    for (const tool_entry& t : tools) {
+        SCOPED_TRACE(t.name);
+        const run_result r = run(t.path, {"--bogus"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string(t.name) + ": unknown option --bogus\nTry '" + t.name +
+                             " --help' for more.\n");
+    }
+}
+
+// A rejected value: which one, why, status 2, and where to read more. A
+// failure: which file, why, status 1.
+TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
+    fs::create_directories(work / "run" / "empty");
+    std::ofstream(work / "run" / "plain") << "not a folder";
+    // A vector file of no cases is enough for the folder's listing.
+    fs::create_directories(work / "run" / "vectors");
+    {
+        std::ofstream f(work / "run" / "vectors" / "NOP.json.bin", std::ios::binary);
+        const unsigned char header[8] = {0x71, 0x5D, 0x3F, 0x1A, 0, 0, 0, 0};
+        f.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    const struct {
+        const char* path;
+        std::vector<std::string> arguments;
+        int status;
+        std::string said; // stderr's first line, less the program's name
+    } cases[] = {
+        {PATH_CRACKTRO, {"extra"}, 2, "unexpected argument 'extra'"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "-5"},
+         2,
+         "--frames -5: must be a whole number from 0 to 100000000"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "1.5"},
+         2,
+         "--frames 1.5: must be a whole number from 0 to 100000000"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames=x"},
+         2,
+         "--frames x: must be a whole number from 0 to 100000000"},
+        {PATH_CRACKTRO_FRAMES, {"--frames"}, 2, "--frames needs a value (N)"},
+        {PATH_CRACKTRO_FRAMES, {"--raw=yes"}, 2, "--raw takes no value"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--step", "nan", "--frames", "1"},
+         2,
+         "--step nan: must be a number from 0 to 1000"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "3", "--out", ""},
+         2,
+         "--out: the DIR must not be empty"},
+        {PATH_CRACKTRO_FRAMES, {"--frames", "3", "--every", "2"}, 2, "--every needs --out"},
+        {PATH_CRACKTRO_FRAMES, {}, 2, "nothing to do: give --frames, or --dump-model"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "1", "--out", "plain"},
+         1,
+         "cannot write into plain: it is not a folder"},
+        {PATH_SC68_RENDER,
+         {"tune.sc68", "out.wav", "-2"},
+         2,
+         "SECONDS -2: must be a number above 0 and at most 24000"},
+        {PATH_SC68_RENDER,
+         {"--track", "0", "tune.sc68", "out.wav", "1"},
+         2,
+         "--track 0: must be a whole number from 1 to 1000000"},
+        {PATH_SC68_RENDER,
+         {"missing.sc68", "out.wav", "1"},
+         1,
+         "cannot open missing.sc68: No such file or directory"},
+        {PATH_SC68_RENDER,
+         {"plain", "out.wav", "1"},
+         1,
+         "cannot load plain: it is not an SC68 music image (engine: Not SC68 file : Missing ID)"},
+        {PATH_M68K_CONFORMANCE, {}, 2, "missing DIR"},
+        {PATH_M68K_CONFORMANCE,
+         {"--details", "-1", "vectors"},
+         2,
+         "--details -1: must be a whole number from 0 to 1000000000"},
+        {PATH_M68K_CONFORMANCE,
+         {"--cycle-details", "many", "vectors"},
+         2,
+         "--cycle-details many: must be a whole number from 0 to 1000000000"},
+        {PATH_M68K_CONFORMANCE,
+         {"--only", "ADD.b", "vectors"},
+         2,
+         "--only ADD.b: there is no ADD.b.json.bin in vectors"},
+        {PATH_M68K_CONFORMANCE,
+         {"empty"},
+         1,
+         "there are no test vector files (*.json.bin) in empty"},
+        {PATH_M68K_CONFORMANCE,
+         {"missing"},
+         1,
+         "cannot read the folder missing: No such file or directory"},
+        {PATH_MAKE_ART, {""}, 2, "FOLDER must not be empty"},
+        {PATH_MAKE_ART, {}, 2, "missing FOLDER"},
+        {PATH_MAKE_ART,
+         {"--png-size", "4", "art"},
+         2,
+         "--png-size 4: must be a whole number from 8 to 1024"},
+        {PATH_MAKE_ART, {"plain"}, 1, "cannot write into plain: it is not a folder"},
+        {PATH_MAKE_ART, {"plain/art"}, 1, "cannot create the folder plain/art: Not a directory"},
+        {PATH_SEND_CLOSE, {"xyz"}, 2, "WINDOW_ID xyz: must be an X window id"},
+        {PATH_SEND_CLOSE, {"0x123"}, 1, "cannot open the X display"},
+    };
+    for (const auto& c : cases) {
+        std::string line = fs::path(c.path).filename().string();
+        for (const std::string& a : c.arguments) line += " '" + a + "'";
+        SCOPED_TRACE(line);
+        const run_result r = run(c.path, c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        const std::string name = fs::path(c.path).filename().string();
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(first, name + ": " + c.said);
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("Try '" + name + " --help' for more.\n"), std::string::npos);
+        }
+        // Nothing made on the way.
+        EXPECT_FALSE(fs::exists(work / "run" / "art"));
+        EXPECT_FALSE(fs::exists(work / "run" / "out.wav"));
+    }
+    // m68k-conformance told to skip a missing folder says so and exits 77.
+    const run_result skipped = run(PATH_M68K_CONFORMANCE, {"--skip-missing", "missing"});
+    EXPECT_EQ(skipped.status, 77);
+    EXPECT_EQ(skipped.out, "m68k-conformance: skipped: there is no folder missing\n");
+}
+
+// make_art makes the folder it is given, parents and all, as cracktro-frames
+// does.
+TEST_F(tools_test, output_folders_are_made_when_missing) {
+    EXPECT_EQ(run(PATH_MAKE_ART, {"--png-size", "16", "a/b"}).status, 0);
+    EXPECT_TRUE(fs::exists(work / "run" / "a" / "b" / "intro_icon.ico"));
+    EXPECT_TRUE(fs::exists(work / "run" / "a" / "b" / "intro_icon_16.png"));
+    EXPECT_EQ(run(PATH_CRACKTRO_FRAMES, {"--frames", "1", "--out", "c/d"}).status, 0);
+    EXPECT_TRUE(fs::exists(work / "run" / "c" / "d" / "frame-00001.png"));
+}
+
+TEST(cli, the_progress_line_shows_a_bar_the_share_and_the_counts) {
+    EXPECT_EQ(cli_progress_line("tool", "frames", 0, 600),
+              "tool [------------------------------]   0%  0/600 frames");
+    EXPECT_EQ(cli_progress_line("tool", "frames", 300, 600),
+              "tool [###############---------------]  50%  300/600 frames");
+    EXPECT_EQ(cli_progress_line("tool", "files", 3, 3),
+              "tool [##############################] 100%  3/3 files");
+    // Never past the end, and an empty job is done.
+    EXPECT_EQ(cli_progress_line("tool", "s", 9, 3), cli_progress_line("tool", "s", 3, 3));
+    EXPECT_EQ(cli_progress_line("tool", "s", 0, 0),
+              "tool [##############################] 100%  0/0 s");
+}
+
+TEST(cli, sizes_read_as_a_person_would_say_them) {
+    EXPECT_EQ(cli_size_text(999), "999 bytes");
+    EXPECT_EQ(cli_size_text(1500), "1.5 kB");
+    EXPECT_EQ(cli_size_text(192300), "192 kB");
+    EXPECT_EQ(cli_size_text(1764000044), "1.8 GB");
+    EXPECT_EQ(cli_size_text(3528000044ull), "3.5 GB");
+}
+
+// On a terminal the long work draws its progress line on stderr; into a file
+// or a pipe nothing is added.
+TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {
+    const std::string command = std::string("'") + PATH_CRACKTRO_FRAMES + "' --frames 3600";
+    const std::string typescript = (work / "typescript").string();
+    ASSERT_EQ(std::system(("cd '" + (work / "run").string() + "' && script -qec \"" + command +
+                           "\" /dev/null >'" + typescript + "' 2>&1")
+                              .c_str()),
+              0);
+    const std::string shown = slurp(typescript);
+    EXPECT_NE(
+        shown.find("\rcracktro-frames [###############---------------]  50%  1800/3600 frames"),
+        std::string::npos)
+        << shown.substr(0, 200);
+    EXPECT_NE(shown.find("100%  3600/3600 frames"), std::string::npos);
+
+    const run_result piped = run(PATH_CRACKTRO_FRAMES, {"--frames", "3600"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
+} // namespace
