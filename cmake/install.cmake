@@ -1,5 +1,77 @@
-# The programs a user runs: built into bin/ of the build tree, where the
+# What `cmake --install` puts where, and the Debian package made from it
+# (cpack -G DEB). Programs are built into bin/ of the build tree, where the
 # README points.
+include(GNUInstallDirs)
+
 set(cracktro_programs cracktro cracktro-frames sc68-render m68k-conformance make_art)
 set_target_properties(${cracktro_programs} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                       ${CMAKE_BINARY_DIR}/bin)
+install(TARGETS ${cracktro_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop's menu entry, its icon in the sizes menus and docks use (drawn
+# by make_art from the same shapes as the window's icon), a man page for each
+# program. make_art must run on the build machine, so a cross build leaves
+# these to its own packaging.
+if(NOT CMAKE_CROSSCOMPILING)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/cracktro.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  set(cracktro_icon_sizes 16 22 24 32 48 64 128 256)
+  set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+  set(icon_files)
+  set(icon_arguments)
+  foreach(size ${cracktro_icon_sizes})
+    list(APPEND icon_files ${icon_dir}/intro_icon_${size}.png)
+    list(APPEND icon_arguments --png-size ${size})
+    install(FILES ${icon_dir}/intro_icon_${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME cracktro.png)
+  endforeach()
+  add_custom_command(OUTPUT ${icon_files}
+                     COMMAND make_art ${icon_arguments} ${icon_dir}
+                     DEPENDS make_art
+                     COMMENT "Drawing the menu icons")
+  add_custom_target(cracktro_icons ALL DEPENDS ${icon_files})
+
+  # Man pages carry the version and are installed compressed, as Debian's are.
+  find_program(GZIP gzip REQUIRED)
+  set(man_pages cracktro.6 cracktro-frames.1 sc68-render.1 m68k-conformance.1 make_art.1)
+  set(man_files)
+  foreach(page ${man_pages})
+    configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+                       COMMAND ${GZIP} -9nf -k ${CMAKE_BINARY_DIR}/man/${page}
+                       DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
+                       COMMENT "Compressing the man page ${page}")
+    list(APPEND man_files ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    string(REGEX MATCH "[0-9]$" section ${page})
+    install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+  add_custom_target(cracktro_man_pages ALL DEPENDS ${man_files})
+
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The Debian package: cpack -G DEB in the build tree.
+set(CPACK_PACKAGE_NAME cracktro)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop remake of an Amiga crack intro")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A shaded cube with decals tumbles on an imitated 320 x 200 Amiga screen, drawn\n"
+       "in software, while four pages of greetings are typed in a tiny bitmap font and\n"
+       "a chip-music tune plays through the program's own 68000 and Paula emulation.\n"
+       "Also holds the tools that render its frames and its music off-line.")
+set(CPACK_PACKAGE_CONTACT "cracktro developers <cracktro@example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link come from dpkg-shlibdeps. SDL opens libGL
+# itself, which shlibdeps cannot see; OpenGL wants a driver (Mesa's) and SDL's
+# message boxes X's core fonts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xfonts-base")
+include(CPack)

@@ -17,6 +17,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick sox
+  desktop-file-utils groff-base
 )
 case $profile in
 run) packages=("${run_packages[@]}") ;;

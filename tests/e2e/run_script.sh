@@ -62,7 +62,7 @@ programs=$(ls "$tree/build/bin")
 [ "$programs" = cracktro ] || fail "build/bin holds more than the program: $programs"
 [ -e "$tree/build/tests/shell/shell_tests" ] && fail "the tests were built too"
 
-xdotool key --window "$wid" Escape
+xdotool key Escape
 e2e_wait_exit "$pid" 5 || fail "still running after Escape"
 wait "$pid"
 status=$?

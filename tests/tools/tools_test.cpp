@@ -72,22 +72,25 @@ struct tool_entry {
     const char* name;
     const char* path;
     std::vector<std::string> mentions; // every option and argument, and what must be said
+    const char* man_page = nullptr;    // in docs/man; none for test helpers
 };
 
 const tool_entry tools[] = {
-    {"cracktro", PATH_CRACKTRO, {"Escape", "SDL_VIDEODRIVER", "Exit status: 0"}},
+    {"cracktro", PATH_CRACKTRO, {"Escape", "SDL_VIDEODRIVER", "Exit status: 0"}, "cracktro.6.in"},
     {"cracktro-frames",
      PATH_CRACKTRO_FRAMES,
      {"--frames N", "--out DIR", "--every K", "--raw", "--step S", "--flip-from F",
-      "--hold-frames H", "--dump-model FILE", "default 511", "Example:"}},
+      "--hold-frames H", "--dump-model FILE", "default 511", "Example:"},
+     "cracktro-frames.1.in"},
     {"sc68-render",
      PATH_SC68_RENDER,
      {"IMAGE", "OUT.wav", "SECONDS", "--track N", "--info", "--verbose", "default 1", "Example:"}},
     {"m68k-conformance",
      PATH_M68K_CONFORMANCE,
      {"DIR", "--only GROUP", "--details N", "--cycle-details N", "--callbacks", "--skip-missing",
-      "default 0", "77", "Example:"}},
-    {"make_art", PATH_MAKE_ART, {"FOLDER", "--png-size N", "Example:"}},
+      "default 0", "77", "Example:"},
+     "m68k-conformance.1.in"},
+    {"make_art", PATH_MAKE_ART, {"FOLDER", "--png-size N", "Example:"}, "make_art.1.in"},
     {"send_close", PATH_SEND_CLOSE, {"WINDOW_ID", "test helper", "not installed"}},
 };
 
@@ -117,6 +120,29 @@ TEST_F(tools_test, every_program_answers_help_and_version) {
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, std::string(t.name) + " " CRACKTRO_VERSION "\n");
         EXPECT_EQ(version.err, "");
+    }
+}
+
+// The man pages are written by hand: each names every option its program's
+// --help lists, so that neither falls behind the other.
+TEST_F(tools_test, every_man_page_names_every_option_of_its_program) {
+    for (const tool_entry& t : tools) {
+        if (!t.man_page) continue;
+        SCOPED_TRACE(t.man_page);
+        const std::string man = slurp(fs::path(MAN_PAGE_DIR) / t.man_page);
+        ASSERT_FALSE(man.empty());
+        std::istringstream help(run(t.path, {"--help"}).out);
+        int options = 0;
+        for (std::string line; std::getline(help, line);) {
+            const size_t at = line.find("--");
+            if (line.rfind("  -", 0) != 0 || at == std::string::npos) continue;
+            const std::string option = line.substr(at, line.find(' ', at) - at);
+            std::string roff;
+            for (char c : option) roff += c == '-' ? "\\-" : std::string(1, c);
+            EXPECT_NE(man.find(roff), std::string::npos) << option;
+            ++options;
+        }
+        EXPECT_GE(options, 2) << "--help and --version at least";
     }
 }
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Installs the build into a prefix, makes the Debian package and looks at it
+# as a user's system would: its fields and dependencies, its files, and the
+# programs, the menu entry, the icons and the man pages unpacked into a
+# scratch root.
+#   install_check.sh BUILD_DIR VERSION E2E_LIB
+set -u
+build=$1 version=$2
+. "$3"
+work=$(mktemp -d)
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+trap 'rm -rf "$work"' EXIT
+
+programs="cracktro cracktro-frames sc68-render m68k-conformance make_art"
+icon_sizes="16 22 24 32 48 64 128 256"
+required="usr/share/applications/cracktro.desktop usr/share/man/man6/cracktro.6.gz"
+for p in $programs; do required="$required usr/bin/$p"; done
+for p in cracktro-frames sc68-render m68k-conformance make_art; do
+    required="$required usr/share/man/man1/$p.1.gz"
+done
+for s in $icon_sizes; do required="$required usr/share/icons/hicolor/${s}x$s/apps/cracktro.png"; done
+
+# cmake --install into a prefix of our own.
+cmake --install "$build" --prefix "$work/prefix/usr" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install failed"; }
+for f in $required; do [ -f "$work/prefix/$f" ] || fail "cmake --install left out /$f"; done
+
+# The package.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack failed"; exit 1; }
+deb=$(ls "$work"/deb/*.deb)
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = cracktro ] || fail "package name $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "version $(field Version), not $version"
+[ "$(field Section)" = games ] || fail "section $(field Section)"
+depends=$(field Depends)
+echo "Depends: $depends"
+echo "Recommends: $(field Recommends)"
+for lib in libc6 libstdc++6 libsdl2-2.0-0 libgl1 libopengl0 libglu1-mesa; do
+    echo ", $depends," | grep -q "[ ,|]$lib[ ,(]" || fail "Depends does not name $lib"
+done
+# Every dependency is a real package: one of each group's names is installed
+# here, where the program was built and runs.
+IFS=',' read -ra groups <<<"$depends"
+for g in "${groups[@]}"; do
+    ok=no
+    IFS='|' read -ra names <<<"$g"
+    for n in "${names[@]}"; do
+        n=$(echo "$n" | sed 's/(.*)//; s/ //g')
+        dpkg-query -W -f='${Status}' "$n" 2>/dev/null | grep -q 'install ok installed' && ok=yes
+    done
+    [ $ok = yes ] || fail "no package of \"$g\" is installed here"
+done
+
+dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/contents"
+for f in $required; do grep -qx "$f" "$work/contents" || fail "the package leaves out /$f"; done
+# Test helpers, tests and build leftovers stay out.
+if grep -E 'send_close|_tests?$|\.a$|\.h$|/include/|CMake' "$work/contents"; then
+    fail "the package holds files that are not for users"
+fi
+
+# Unpacked into a scratch root: the programs run, stripped as they are.
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for p in $programs; do
+    got=$("$root/usr/bin/$p" --version 2>&1)
+    [ "$got" = "$p $version" ] || fail "$p --version says \"$got\""
+done
+
+# The menu entry is valid, names a program of the package and an icon that a
+# desktop finds in every size it looks in.
+desktop=$root/usr/share/applications/cracktro.desktop
+desktop-file-validate "$desktop" || fail "the menu entry is not valid"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the menu entry starts $exec_line, which is not installed"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+for s in $icon_sizes; do
+    png=$root/usr/share/icons/hicolor/${s}x$s/apps/$icon.png
+    [ "$(identify -format '%wx%h %[channels]' "$png" 2>/dev/null)" = "${s}x$s srgba" ] ||
+        fail "icon $png is $(identify -format '%wx%h %[channels]' "$png" 2>&1), not ${s}x$s with alpha"
+done
+
+# The man pages read without warnings and carry the version.
+for page in $(grep '^usr/share/man/' "$work/contents" | grep '\.gz$'); do
+    warnings=$(zcat "$root/$page" | groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+    zcat "$root/$page" | grep -q "^\.TH .*\"cracktro $version\"" || fail "$page does not carry $version"
+done
+
+# And the installed intro opens its window.
+"$root/usr/bin/cracktro" &
+pid=$!
+wid=$(e2e_intro_window)
+if [ -z "$wid" ]; then
+    fail "the installed intro shows no window"
+    kill "$pid" 2>/dev/null
+else
+    xdotool key Escape
+    e2e_wait_exit "$pid" 5 || { fail "the installed intro did not end on Escape"; kill "$pid"; }
+    wait "$pid"
+    status=$?
+    [ $status = 0 ] || fail "the installed intro ended with status $status"
+fi
+
+echo "The package's files:"
+grep -v '/$' "$work/contents" | sed 's|^|  /|'
+[ $failed = 0 ] && echo PASS
+exit $failed
