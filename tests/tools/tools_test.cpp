@@ -162,6 +162,7 @@ TEST_F(tools_test, every_program_refuses_an_unknown_option_with_status_2) {
 TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
     fs::create_directories(work / "run" / "empty");
     std::ofstream(work / "run" / "plain") << "not a folder";
+    std::ofstream(work / "run" / "empty.sc68").close();
     // A vector file of no cases is enough for the folder's listing.
     fs::create_directories(work / "run" / "vectors");
     {
@@ -220,6 +221,8 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
          {"plain", "out.wav", "1"},
          1,
          "cannot load plain: it is not an SC68 music image (engine: Not SC68 file : Missing ID)"},
+        {PATH_SC68_RENDER, {"--info", "empty/../../run/empty.sc68"}, 1,
+         "cannot load empty/../../run/empty.sc68: it is empty"},
         {PATH_M68K_CONFORMANCE, {}, 2, "missing DIR"},
         {PATH_M68K_CONFORMANCE,
          {"--details", "-1", "vectors"},

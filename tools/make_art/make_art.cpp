@@ -256,8 +256,8 @@ const cli_tool tool = {
     .most_arguments = 1,
     .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"
              "\n"
-             "Example: the committed art, and the icon for a 48-pixel menu:\n"
-             "  make_art --png-size 48 data\n",
+             "Example: the icon and the cursor, and the icon for a 48-pixel menu, into art/:\n"
+             "  make_art --png-size 48 art\n",
 };
 
 } // namespace

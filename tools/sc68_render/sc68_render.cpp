@@ -187,6 +187,10 @@ void on_interrupt(int) {
 
 api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
     if (!read_file(path, image)) return nullptr;
+    if (image->empty()) {
+        cli_failure(tool, "cannot load %s: it is empty", path);
+        return nullptr;
+    }
     api68_init_t init{};
     init.alloc = malloc;
     init.release = free;
