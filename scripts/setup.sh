@@ -15,7 +15,7 @@ run_packages=(
 test_packages=(
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool x11-utils imagemagick sox
   desktop-file-utils groff-base
 )

@@ -1,22 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
-# The last line sums up the whole run: passed, failed (by name), skipped (by
-# name, with the reason the test gave) and how long it took.
+# Installs what is missing, builds everything and runs the whole test suite:
+# the formatting of every C++ file, the normal build tree, a second tree built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets'
+# clang tree. The last line sums up the whole run: passed, failed (by name),
+# skipped (by name, with the reason the test gave) and how long it took.
+#   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize) and FUZZ_BUILD_DIR
+#   (build-fuzz) name the trees.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh -DCRACKTRO_TESTS=ON
 build_dir=${BUILD_DIR:-build}
-
-# The fuzz targets need clang's libFuzzer: a second build of the engine alone.
+sanitize_dir=${SANITIZE_BUILD_DIR:-build-sanitize}
 fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
-if [ -d fuzz ] && ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$fuzz_dir" -j "$(nproc)"
-fi
 
 passed=0 failed=0 skipped=0
 failures=() skips=()
+
+if scripts/format.sh --check; then
+  passed=$((passed + 1))
+else
+  failures+=("the formatting (scripts/format.sh --check)")
+  failed=$((failed + 1))
+fi
+
+scripts/build.sh -DCRACKTRO_TESTS=ON
+BUILD_DIR=$sanitize_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_SANITIZE=ON
+
+# The fuzz targets need clang's libFuzzer: a build of the engine alone.
+CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$fuzz_dir" -j "$(nproc)"
 
 # Why a skipped test skipped: the line after a GoogleTest "Skipped" mark, or
 # else the last line it printed ("...: skipped: " taken off).
@@ -35,12 +48,14 @@ skip_reason() {
   ' "$log"
 }
 
-# Runs one tree's tests and adds them to the totals.
+# Runs one tree's tests (with any further ctest arguments) and adds them to
+# the totals.
 run_tests() {
   local dir=$1 out total failed_here skipped_here
+  shift
   out=$(mktemp)
   set +e
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" | tee "$out"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" | tee "$out"
   set -e
   total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$out" | tail -1)
   failed_here=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$out" | tail -1)
@@ -65,7 +80,15 @@ run_tests() {
 }
 
 run_tests "$build_dir"
-if [ -d "$fuzz_dir" ]; then run_tests "$fuzz_dir"; fi
+
+# Under the sanitizers every finding ends the test that made it. Left out:
+# the run of scripts/run.sh from a clean copy, which builds a tree of its own
+# without sanitizers and so tests nothing more here than in the normal tree.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  run_tests "$sanitize_dir" -E '^e2e\.run_script_'
+
+run_tests "$fuzz_dir"
 
 join() { local IFS=';'; echo "$*" | sed 's/;/; /g'; }
 summary="test.sh: $passed passed, $failed failed"

@@ -16,6 +16,8 @@
 
 namespace {
 
+using cube_drawing_test = render_test;
+
 constexpr uint8_t backdrop = 0x5a;
 
 void plain_edge(int32_t a, int32_t b, rgb_colour colour) {
@@ -82,7 +84,7 @@ void expect_frames_as_plain(int frames, int every) {
     }
 }
 
-TEST_F(render_test, ComposedFramesAreTheClearedLayerAndThePlainDrawing) {
+TEST_F(cube_drawing_test, composed_frames_are_the_cleared_layer_and_the_plain_drawing) {
     // The composition clears the back layer as it paints the cube; whatever
     // was there before, all 512 columns of every row, must be gone.
     std::vector<uint8_t> composed(back_layer_bytes);
@@ -101,7 +103,7 @@ TEST_F(render_test, ComposedFramesAreTheClearedLayerAndThePlainDrawing) {
     }
 }
 
-TEST_F(render_test, CubeFramesAreThePlainDrawing) {
+TEST_F(cube_drawing_test, cube_frames_are_the_plain_drawing) {
     // From the span table's all-zero start, as the program starts.
     reset_spans_to_start();
     cube_setup();
@@ -113,7 +115,7 @@ TEST_F(render_test, CubeFramesAreThePlainDrawing) {
     expect_frames_as_plain(300, 11);
 }
 
-TEST_F(render_test, CubeThroughTheAreaBordersIsThePlainDrawing) {
+TEST_F(cube_drawing_test, cube_through_the_area_borders_is_the_plain_drawing) {
     // Two and a half times the size: corners far outside the area on every
     // side, rows below 0 and beyond 255.
     for (object_vertex& v : object_vertices) v = {v.x * 2.5f, v.y * 2.5f, v.z * 2.5f};
@@ -125,7 +127,7 @@ TEST_F(render_test, CubeThroughTheAreaBordersIsThePlainDrawing) {
     expect_frames_as_plain(200, 9);
 }
 
-TEST_F(render_test, HandMadeDecalListsAreThePlainDrawing) {
+TEST_F(cube_drawing_test, hand_made_decal_lists_are_the_plain_drawing) {
     const decal_entry source[] = {
         // Face 0: a triangle, an edge to a vertex the object lacks, an entry
         // with no second vertex, then edges never closed by a polygon end.

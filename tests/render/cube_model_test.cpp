@@ -8,13 +8,15 @@
 
 namespace {
 
+using cube_model_test = render_test;
+
 std::vector<std::pair<int, int>> list_of(int face, int count) {
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < count; ++i) out.push_back({decal_lists[face][i].a, decal_lists[face][i].b});
     return out;
 }
 
-TEST_F(render_test, SetupSplitsTheDecalListPerFace) {
+TEST_F(cube_model_test, setup_splits_the_decal_list_per_face) {
     const int32_t expected_counts[cube_face_count] = {44, 40, 40, 32, 0, 0};
     for (int f = 0; f < cube_face_count; ++f) EXPECT_EQ(decal_count[f], expected_counts[f]) << f;
     EXPECT_EQ(vertex_count, 51);
@@ -31,7 +33,7 @@ TEST_F(render_test, SetupSplitsTheDecalListPerFace) {
     }
 }
 
-TEST_F(render_test, SetupComputesTheModelNormalsAndEmptiesTheSpans) {
+TEST_F(cube_model_test, setup_computes_the_model_normals_and_empties_the_spans) {
     const object_vertex expected[cube_face_count] = {{0, 0, -6400}, {0, 0, -6400}, {-6400, 0, 0},
                                                      {-6400, 0, 0}, {0, 6400, 0},  {0, 6400, 0}};
     for (const face_record& face : face_table) {
@@ -48,7 +50,7 @@ TEST_F(render_test, SetupComputesTheModelNormalsAndEmptiesTheSpans) {
     }
 }
 
-TEST_F(render_test, FaceNamedTwiceKeepsOnlyItsLastGroup) {
+TEST_F(cube_model_test, face_named_twice_keeps_only_its_last_group) {
     const decal_entry source[] = {{-2, 4}, {1, 2},  {2, 3}, {-1, -1}, {-2, 5},
                                   {6, 7},  {-2, 4}, {9, 8}, {-1, -1}};
     cube_split_decals(source, 9);
@@ -80,7 +82,7 @@ float coordinate(const object_vertex& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-TEST_F(render_test, BuiltInSourceListIsTrianglesOnTheirOwnFaces) {
+TEST_F(cube_model_test, built_in_source_list_is_triangles_on_their_own_faces) {
     int at = 0;
     for (const face_plane& fp : decal_faces) {
         SCOPED_TRACE(fp.face);
@@ -123,7 +125,7 @@ TEST_F(render_test, BuiltInSourceListIsTrianglesOnTheirOwnFaces) {
     EXPECT_EQ(at, cube_model_decal_entries);
 }
 
-TEST_F(render_test, BuiltInVerticesHoldTheCornersAndExamples) {
+TEST_F(cube_model_test, built_in_vertices_hold_the_corners_and_examples) {
     const struct {
         int index;
         object_vertex v;
@@ -142,7 +144,7 @@ TEST_F(render_test, BuiltInVerticesHoldTheCornersAndExamples) {
     }
 }
 
-TEST(render_colour_ramps, ShadesFollowTheRamps) {
+TEST(cube_model_colour_ramps, shades_follow_the_ramps) {
     const struct {
         int ramp, shade;
         ramp_shade colour;

@@ -9,7 +9,9 @@
 
 namespace {
 
-TEST_F(render_test, FirstFrameTurnsOnlyTheSecondAngle) {
+using cube_test = render_test;
+
+TEST_F(cube_test, first_frame_turns_only_the_second_angle) {
     cube_draw_frame();
     EXPECT_FLOAT_EQ(spin_angle[0], 28.0f);
     EXPECT_FLOAT_EQ(spin_angle[1], 190.8f);
@@ -32,7 +34,7 @@ TEST_F(render_test, FirstFrameTurnsOnlyTheSecondAngle) {
     EXPECT_GT(opaque, 10000);
 }
 
-TEST(render_projection, ProjectsAndTruncatesAroundTheCentre) {
+TEST(cube_projection, projects_and_truncates_around_the_centre) {
     const struct {
         object_vertex rotated;
         float px, py;
@@ -54,7 +56,7 @@ TEST(render_projection, ProjectsAndTruncatesAroundTheCentre) {
     }
 }
 
-TEST(render_rotation, AppliesThePlaneRotationsInOrder) {
+TEST(cube_rotation, applies_the_plane_rotations_in_order) {
     const struct {
         object_vertex in;
         float angles[3];
@@ -78,7 +80,7 @@ TEST(render_rotation, AppliesThePlaneRotationsInOrder) {
     }
 }
 
-TEST_F(render_test, AnglesWrapOnlyAbove360) {
+TEST_F(cube_test, angles_wrap_only_above_360) {
     const struct {
         float angle, speed, after;
     } cases[] = {
@@ -96,7 +98,7 @@ TEST_F(render_test, AnglesWrapOnlyAbove360) {
     }
 }
 
-TEST_F(render_test, FrameScaleStepsTheSpinOnlyWhenInUse) {
+TEST_F(cube_test, frame_scale_steps_the_spin_only_when_in_use) {
     frame_scale = 2.5f;
     use_frame_scale = false;
     cube_draw_frame();
@@ -106,7 +108,7 @@ TEST_F(render_test, FrameScaleStepsTheSpinOnlyWhenInUse) {
     EXPECT_FLOAT_EQ(spin_angle[1], 190.8f - 3.0f);
 }
 
-TEST_F(render_test, LightingUsesTheAbsoluteCosine) {
+TEST_F(cube_test, lighting_uses_the_absolute_cosine) {
     const struct {
         object_vertex normal;
         float intensity;
@@ -123,7 +125,7 @@ TEST_F(render_test, LightingUsesTheAbsoluteCosine) {
     }
 }
 
-TEST(render_shades, FaceAndDecalColoursFollowTheIntensity) {
+TEST(cube_shades, face_and_decal_colours_follow_the_intensity) {
     const struct {
         float intensity;
         rgb_colour face, decal;
@@ -160,7 +162,7 @@ std::vector<int> face_order() {
     return ids;
 }
 
-TEST_F(render_test, SortMakesOnePassWithTheDepthsItMeasured) {
+TEST_F(cube_test, sort_makes_one_pass_with_the_depths_it_measured) {
     // Records 0, 1, 2 at depths 1, 5, 3.
     set_depths({1, 5, 3, 0, -1, -2});
     sort_faces();
@@ -181,7 +183,7 @@ TEST_F(render_test, SortMakesOnePassWithTheDepthsItMeasured) {
     EXPECT_EQ(face_order(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
-TEST_F(render_test, FlipsFollowTheTableEvery181Frames) {
+TEST_F(cube_test, flips_follow_the_table_every_181_frames) {
     // Degrees per frame step once each flip's speeds are set.
     const float d = 0.703125f;
     const float expected_speeds[flip_table_rows][3] = {
@@ -221,14 +223,14 @@ TEST_F(render_test, FlipsFollowTheTableEvery181Frames) {
     EXPECT_EQ(flip_rows[14], 0) << "row 0 is the fifteenth flip";
 }
 
-TEST_F(render_test, NoFlipsWhileTheFlagIsOff) {
+TEST_F(cube_test, no_flips_while_the_flag_is_off) {
     for (int frame = 0; frame < 400; ++frame) cube_draw_frame();
     EXPECT_EQ(flip_step, 0);
     EXPECT_EQ(flip_counter, 0.0f);
     EXPECT_FLOAT_EQ(spin_speed[1], -1.2f);
 }
 
-TEST(render_nearest, HalvesGoAwayFromZero) {
+TEST(cube_nearest, halves_go_away_from_zero) {
     const struct {
         float v;
         int n;

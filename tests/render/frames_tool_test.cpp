@@ -57,7 +57,7 @@ class frames_tool : public render_test {
     fs::path dir;
 };
 
-TEST_F(frames_tool, BadArgumentsAreUsageErrorsThatPointToTheHelp) {
+TEST_F(frames_tool, bad_arguments_are_usage_errors_that_point_to_the_help) {
     const char* cases[] = {
         "",
         "--frames",
@@ -93,7 +93,7 @@ TEST_F(frames_tool, BadArgumentsAreUsageErrorsThatPointToTheHelp) {
     }
 }
 
-TEST_F(frames_tool, UnwritablePathsAreReportedWithStatus1) {
+TEST_F(frames_tool, unwritable_paths_are_reported_with_status_1) {
     fs::create_directories(dir);
     const fs::path file = dir / "plain-file";
     std::ofstream(file) << "x";
@@ -133,7 +133,7 @@ std::vector<uint8_t> buffer_copy() {
     return std::vector<uint8_t>(screen_buffer, screen_buffer + screen_buffer_bytes);
 }
 
-TEST_F(frames_tool, WritesTheChosenFramesAsPngAndRaw) {
+TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
     const run_result r = run_tool("--frames 5 --every 2 --raw --out " + dir.string());
     ASSERT_EQ(r.status, 0) << r.err;
     std::set<std::string> names;
@@ -188,7 +188,7 @@ int first_visible_frame_after_short_hold() {
     return 2075 + 2 * step;
 }
 
-TEST_F(frames_tool, FlipHoldAndStepOptionsDriveTheFrames) {
+TEST_F(frames_tool, flip_hold_and_step_options_drive_the_frames) {
     const int hold_frame = first_visible_frame_after_short_hold();
     const struct {
         int frames, flip_from, hold;
@@ -263,7 +263,7 @@ struct json_reader {
     }
 };
 
-TEST_F(frames_tool, DumpsTheModelAndThePages) {
+TEST_F(frames_tool, dumps_the_model_and_the_pages) {
     fs::create_directories(dir);
     const fs::path file = dir / "model.json";
     ASSERT_EQ(run_tool("--dump-model " + file.string()).status, 0);
@@ -308,14 +308,14 @@ TEST_F(frames_tool, DumpsTheModelAndThePages) {
     // hyphen, '-' as a comma and '.' as a plus sign.
     std::vector<std::string> shown;
     for (int p = 0; p < text_page_count; ++p) {
-        std::string text(text_pages[p], 1020);
-        for (char& c : text) {
+        std::string page_text(text_pages[p], 1020);
+        for (char& c : page_text) {
             const char* from = "+,-.";
             const char* to = ".-,+";
             if (const char* at = std::strchr(from, c); at != nullptr && c != '\0')
                 c = to[at - from];
         }
-        shown.push_back(text);
+        shown.push_back(page_text);
     }
     EXPECT_NE(shown[0].find("WELCOME TO OUR LITTLE CUBE. IT SPINS"), std::string::npos);
     EXPECT_NE(shown[0].find("STARTS TO TUMBLE - FIFTEEN FLIPS"), std::string::npos);

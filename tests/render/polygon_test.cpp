@@ -15,6 +15,8 @@
 
 namespace {
 
+using polygon_test = render_test;
+
 constexpr rgb_colour colour = {10, 200, 30};
 // Pixels neither path writes must keep this.
 constexpr uint8_t backdrop = 0x5a;
@@ -123,7 +125,7 @@ size_t first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t
     return size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
 }
 
-TEST_F(render_test, PolygonPathLeavesWhatThePlainCallsLeave) {
+TEST_F(polygon_test, polygon_path_leaves_what_the_plain_calls_leave) {
     for (const polygon_case& c : polygon_cases) {
         SCOPED_TRACE(c.name);
         // Leftovers in the table from an earlier polygon must not matter.
@@ -141,7 +143,7 @@ TEST_F(render_test, PolygonPathLeavesWhatThePlainCallsLeave) {
     }
 }
 
-TEST_F(render_test, PolygonPathKeepsTheWalksOfEverySlope) {
+TEST_F(polygon_test, polygon_path_keeps_the_walks_of_every_slope) {
     // Every slope from one point, both ways round, filled over a range that
     // leaves out the lower end's row: the edge pixels there must be exact.
     for (int dx = -30; dx <= 30; ++dx) {
@@ -194,7 +196,7 @@ void draw_layers_as_polygons() {
     }
 }
 
-TEST_F(render_test, ManyPolygonsOnTheSameRowsPaintInTheirOrder) {
+TEST_F(polygon_test, many_polygons_on_the_same_rows_paint_in_their_order) {
     row_top = 22.5f;
     row_bottom = 98.0f;
     std::memset(screen_buffer, backdrop, screen_buffer_bytes);
@@ -210,7 +212,7 @@ TEST_F(render_test, ManyPolygonsOnTheSameRowsPaintInTheirOrder) {
         << "first at pixel (" << at / 4 % 512 << ", " << at / 4 / 512 << ")";
 }
 
-TEST_F(render_test, DeferredClearIsTheWholeBackLayerClearedFirst) {
+TEST_F(polygon_test, deferred_clear_is_the_whole_back_layer_cleared_first) {
     row_top = 22.5f;
     row_bottom = 98.0f;
     // What is in the buffer before, on both layers, over the whole width.
@@ -237,7 +239,7 @@ TEST_F(render_test, DeferredClearIsTheWholeBackLayerClearedFirst) {
     }
 }
 
-TEST_F(render_test, DrawingAtOnceLandsOnWhatIsWaiting) {
+TEST_F(polygon_test, drawing_at_once_lands_on_what_is_waiting) {
     constexpr rgb_colour blue = {0, 0, 250};
     std::memset(screen_buffer, backdrop, screen_buffer_bytes);
     row_top = 0.0f;
@@ -258,7 +260,7 @@ TEST_F(render_test, DrawingAtOnceLandsOnWhatIsWaiting) {
     EXPECT_EQ(read_pixel(400, 10), (pixel_rgba{0, 0, 0, 0}));
 }
 
-TEST_F(render_test, PolygonEdgesRecordWhatTheWalksRecordOverTheWholeArea) {
+TEST_F(polygon_test, polygon_edges_record_what_the_walks_record_over_the_whole_area) {
     // Every slope an edge inside the area can have, from a corner: the ends
     // recorded on each row must be the walk's.
     std::vector<span_entry> walked(raster_area_height);

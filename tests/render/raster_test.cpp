@@ -11,6 +11,8 @@
 
 namespace {
 
+using raster_test = render_test;
+
 using pixel_set = std::set<std::pair<int, int>>;
 constexpr rgb_colour red = {200, 10, 20};
 
@@ -45,7 +47,7 @@ pixel_set recorded_pixels_as_spans() {
     return spans;
 }
 
-TEST_F(render_test, LineWalksPutDownTheirPixelsInBothDirections) {
+TEST_F(raster_test, line_walks_put_down_their_pixels_in_both_directions) {
     for (const line_case& c : line_cases) {
         for (bool reversed : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (reversed ? " reversed" : ""));
@@ -65,7 +67,7 @@ TEST_F(render_test, LineWalksPutDownTheirPixelsInBothDirections) {
     }
 }
 
-TEST_F(render_test, LongWalksRecordEachRowsEndsAndKeepTheirLength) {
+TEST_F(raster_test, long_walks_record_each_rows_ends_and_keep_their_length) {
     // Runs of many pixels a row, inside the area and through its edges.
     const struct {
         int x0, y0, x1, y1;
@@ -104,14 +106,14 @@ TEST_F(render_test, LongWalksRecordEachRowsEndsAndKeepTheirLength) {
     }
 }
 
-TEST_F(render_test, LineWithoutRecordingDrawsButLeavesTheSpans) {
+TEST_F(raster_test, line_without_recording_draws_but_leaves_the_spans) {
     reset_spans(1);
     draw_line(0, 0, 5, 2, red, 0);
     EXPECT_EQ(opaque_back_pixels().size(), 6u);
     EXPECT_TRUE(recorded_pixels_as_spans().empty());
 }
 
-TEST_F(render_test, PlotPixelStaysInsideTheDrawingArea) {
+TEST_F(raster_test, plot_pixel_stays_inside_the_drawing_area) {
     struct {
         int x, y;
         bool written;
@@ -131,7 +133,7 @@ TEST_F(render_test, PlotPixelStaysInsideTheDrawingArea) {
     }
 }
 
-TEST_F(render_test, ResetEmptiesTheTableOnlyWhenEnabled) {
+TEST_F(raster_test, reset_empties_the_table_only_when_enabled) {
     reset_spans(1);
     extend_span(5, 40);
     extend_span(9, 40);
@@ -148,7 +150,7 @@ TEST_F(render_test, ResetEmptiesTheTableOnlyWhenEnabled) {
     EXPECT_TRUE(opaque_back_pixels().empty());
 }
 
-TEST_F(render_test, TheAllZeroStartStateFillsNothing) {
+TEST_F(raster_test, the_all_zero_start_state_fills_nothing) {
     reset_spans_to_start();
     row_top = 0.0f;
     row_bottom = 256.0f;
@@ -156,7 +158,7 @@ TEST_F(render_test, TheAllZeroStartStateFillsNothing) {
     EXPECT_TRUE(opaque_back_pixels().empty());
 }
 
-TEST_F(render_test, FillPaintsUpToButNotIncludingTheLastColumnAndRow) {
+TEST_F(raster_test, fill_paints_up_to_but_not_including_the_last_column_and_row) {
     reset_spans(1);
     extend_span(5, 60);
     extend_span(9, 60);
@@ -173,7 +175,7 @@ TEST_F(render_test, FillPaintsUpToButNotIncludingTheLastColumnAndRow) {
     EXPECT_EQ(opaque_back_pixels(), expected);
 }
 
-TEST_F(render_test, RowRangeIsClampedToTheArea) {
+TEST_F(raster_test, row_range_is_clamped_to_the_area) {
     const projected_point points[] = {{0.0f, -100.0f}, {3.0f, 200.0f}, {1.0f, 10.0f}};
     measure_row_range(points, 3, 95.0f);
     EXPECT_EQ(row_top, 0.0f);
@@ -189,7 +191,7 @@ TEST_F(render_test, RowRangeIsClampedToTheArea) {
     EXPECT_EQ(row_bottom, 115.25f);
 }
 
-TEST_F(render_test, ClampedRangeFillsRowsZeroTo255) {
+TEST_F(raster_test, clamped_range_fills_rows_zero_to_255) {
     reset_spans(1);
     for (int y = 0; y < 256; ++y) extend_span(10, y), extend_span(12, y);
     const projected_point points[] = {{0.0f, -100.0f}, {0.0f, 200.0f}};
@@ -210,7 +212,7 @@ void draw_triangle(int tip_x, int side_x) {
     fill_spans(red);
 }
 
-TEST_F(render_test, PolygonAcrossTheEdgeIsFilledOnlyBetweenRecordedPixels) {
+TEST_F(raster_test, polygon_across_the_edge_is_filled_only_between_recorded_pixels) {
     // On screen, the triangle's inside is filled.
     draw_triangle(30, 10);
     EXPECT_EQ(read_pixel(20, 10).a, 255);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using typer_test = render_test;
+
 const pixel_rgba white = {255, 255, 255, 255};
 const pixel_rgba blank = {34, 34, 34, 0};
 
@@ -34,7 +36,7 @@ void expect_cell(int column, int row, const char* rows, pixel_rgba set = white) 
     }
 }
 
-TEST_F(render_test, GlyphsAreDrawnAsTheFontTableGivesThem) {
+TEST_F(typer_test, glyphs_are_drawn_as_the_font_table_gives_them) {
     for (const auto& c : glyph_cases) {
         SCOPED_TRACE(std::string(1, c.code));
         blit_glyph(40, 256, 8, 24, c.code - 32, 255, 255, 255);
@@ -42,7 +44,7 @@ TEST_F(render_test, GlyphsAreDrawnAsTheFontTableGivesThem) {
     }
 }
 
-TEST_F(render_test, GlyphRewritesItsWholeCellAndNothingElse) {
+TEST_F(typer_test, glyph_rewrites_its_whole_cell_and_nothing_else) {
     std::memset(screen_buffer + size_t(256) * 2048, 0x77, size_t(256) * 2048);
     blit_glyph(40, 256, 0, 0, 'A' - 32, 10, 20, 30);
     expect_cell(40, 256, "2557555", {10, 20, 30, 255});
@@ -56,7 +58,7 @@ TEST_F(render_test, GlyphRewritesItsWholeCellAndNothingElse) {
     EXPECT_EQ(read_pixel(40, 264).a, 0x77);
 }
 
-TEST_F(render_test, GlyphClipsOnItsOwnColumnNotTheOffset) {
+TEST_F(typer_test, glyph_clips_on_its_own_column_not_the_offset) {
     blit_glyph(40, 256, 318, 0, 'H' - 32, 255, 255, 255);
     EXPECT_EQ(read_pixel(358, 256), white);
     EXPECT_EQ(read_pixel(359, 256), blank);
@@ -71,7 +73,7 @@ TEST_F(render_test, GlyphClipsOnItsOwnColumnNotTheOffset) {
     EXPECT_EQ(read_pixel(40, 511), white);
 }
 
-TEST_F(render_test, TypingStartsInTheSecondFrame) {
+TEST_F(typer_test, typing_starts_in_the_second_frame) {
     typer_pace();
     EXPECT_EQ(typer_char_index, 0);
     EXPECT_EQ(typer_accumulator, 1.0f);
@@ -81,7 +83,7 @@ TEST_F(render_test, TypingStartsInTheSecondFrame) {
     EXPECT_EQ(typer_accumulator, 0.0f);
 }
 
-TEST_F(render_test, StepsFollowTheFrameStep) {
+TEST_F(typer_test, steps_follow_the_frame_step) {
     const struct {
         bool use_scale;
         float scale;
@@ -123,7 +125,7 @@ int64_t fake_counter() {
     return fake_counter_value;
 }
 
-TEST_F(render_test, APageTakes1037StepsThenHolds) {
+TEST_F(typer_test, a_page_takes_1037_steps_then_holds) {
     timer_source = {true, 1000, fake_counter, nullptr};
     fake_counter_value = 4242;
     EXPECT_EQ(frames_to_complete(), 2 * 1037);
@@ -137,7 +139,7 @@ TEST_F(render_test, APageTakes1037StepsThenHolds) {
     expect_cell(40 + 4 * 59, 256 + 12 * 16, "7446447"); // the E of NEXT PAGE
 }
 
-TEST_F(render_test, HoldStopsTheTyperUntilTheFlagClears) {
+TEST_F(typer_test, hold_stops_the_typer_until_the_flag_clears) {
     ASSERT_EQ(frames_to_complete(), 2074);
     std::vector<uint8_t> before(screen_buffer, screen_buffer + screen_buffer_bytes);
     for (int frame = 0; frame < 500; ++frame) typer_pace();
@@ -153,7 +155,7 @@ TEST_F(render_test, HoldStopsTheTyperUntilTheFlagClears) {
     EXPECT_EQ(typer_page, 1);
 }
 
-TEST_F(render_test, RowBreakAfterTheSixtiethCharacter) {
+TEST_F(typer_test, row_break_after_the_sixtieth_character) {
     for (int k = 0; k < 60; ++k) typer_step();
     EXPECT_EQ(typer_column, 60);
     EXPECT_EQ(typer_row, 0);
@@ -167,7 +169,7 @@ TEST_F(render_test, RowBreakAfterTheSixtiethCharacter) {
     EXPECT_EQ(typer_char_index, 61);
 }
 
-TEST_F(render_test, CharactersLandInTheirCells) {
+TEST_F(typer_test, characters_land_in_their_cells) {
     // Page 1, row 3 starts with three spaces and then a group's name.
     typer_page = 1;
     typer_char_index = 3 * 60 + 3;
@@ -182,7 +184,7 @@ TEST_F(render_test, CharactersLandInTheirCells) {
     EXPECT_EQ(read_pixel(52, 256 + 36 + 8).r, 0);
 }
 
-TEST_F(render_test, PageThreeIsFollowedByPageZero) {
+TEST_F(typer_test, page_three_is_followed_by_page_zero) {
     typer_page = 3;
     typer_char_index = 1020;
     typer_row = 16;
@@ -195,7 +197,7 @@ TEST_F(render_test, PageThreeIsFollowedByPageZero) {
     EXPECT_EQ(typer_column, 0);
 }
 
-TEST_F(render_test, NextPageOverwritesThePreviousCellByCell) {
+TEST_F(typer_test, next_page_overwrites_the_previous_cell_by_cell) {
     ASSERT_EQ(frames_to_complete(), 2074);
     page_complete = 0;
     // Type the first 2 rows of page 1 (two row breaks included).
@@ -225,7 +227,7 @@ std::string page_row(int page, int row) {
     return std::string(text_pages[page] + row * 60, 60);
 }
 
-TEST(render_pages, FollowTheLayoutConventions) {
+TEST(typer_pages, follow_the_layout_conventions) {
     for (int p = 0; p < text_page_count; ++p) {
         SCOPED_TRACE(p);
         EXPECT_EQ(page_row(p, 0), std::string(60, ' '));

@@ -125,8 +125,15 @@ TEST_P(pacing_table, passes) {
     }
 }
 
+// Failures and test listings name the case rather than dumping its bytes.
+void PrintTo(const pacing_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(pacing, pacing_table, ::testing::ValuesIn(pacing_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<pacing_case>& param) {
+                             return case_name(param.param.name);
+                         });
 
 TEST(pacing, frame_time_is_measured_from_the_last_drawn_pass_only) {
     shell_test_reset();
@@ -195,8 +202,14 @@ TEST_P(timed_table, events) {
     EXPECT_EQ(page_complete != 0, c.expect_page_complete);
 }
 
+void PrintTo(const timed_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(pacing, timed_table, ::testing::ValuesIn(timed_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<timed_case>& param) {
+                             return case_name(param.param.name);
+                         });
 
 TEST(pacing, flipping_once_on_stays_on) {
     shell_test_reset();

@@ -1,5 +1,7 @@
 #include "shell_fixture.h"
 
+#include <cctype>
+
 #include "music/music.h"
 #include "render/present.h"
 #include "shared/intro_state.h"
@@ -56,6 +58,19 @@ std::vector<std::string> calls_starting_with(const std::vector<std::string>& pre
                 break;
             }
     return out;
+}
+
+std::string case_name(const char* description) {
+    std::string name;
+    for (const char* p = description; *p != '\0'; ++p) {
+        const bool keep = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+        if (keep)
+            name.push_back(*p);
+        else if (!name.empty() && name.back() != '_')
+            name.push_back('_');
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
 }
 
 int count_calls(const std::string& call) {

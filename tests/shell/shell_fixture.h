@@ -17,6 +17,10 @@ void shell_test_reset();
 
 // The log entries whose text starts with one of the prefixes, in order.
 std::vector<std::string> calls_starting_with(const std::vector<std::string>& prefixes);
+// A test's name made from a case's own description: its letters and digits,
+// every other run of characters one underscore.
+std::string case_name(const char* description);
+
 // How many log entries are exactly `call`.
 int count_calls(const std::string& call);
 // Index of the first entry starting with `prefix`, or -1.

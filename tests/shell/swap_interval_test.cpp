@@ -59,8 +59,15 @@ TEST_P(swap_interval_table, calls) {
     }()) << c.name;
 }
 
+// Failures and test listings name the case rather than dumping its bytes.
+void PrintTo(const swap_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(swap_interval, swap_interval_table, ::testing::ValuesIn(swap_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<swap_case>& param) {
+                             return case_name(param.param.name);
+                         });
 
 TEST(swap_interval, without_a_current_context_nothing_happens) {
     shell_test_reset();

@@ -143,23 +143,23 @@ std::string cli_help(const cli_tool& tool) {
     // Meanings wrap at word boundaries within 79 columns, under their column.
     auto entry = [&](const std::string& label, const std::string& meaning) {
         const size_t indent = 2 + column;
-        std::string line = "  " + label + std::string(column - label.size(), ' ');
+        std::string entry_line = "  " + label + std::string(column - label.size(), ' ');
         size_t at = 0;
         bool first_word = true;
         while (at < meaning.size()) {
             size_t end = meaning.find(' ', at);
             if (end == std::string::npos) end = meaning.size();
             const std::string word = meaning.substr(at, end - at);
-            if (!first_word && line.size() + 1 + word.size() > help_width) {
-                out += line + "\n";
-                line = std::string(indent, ' ') + word;
+            if (!first_word && entry_line.size() + 1 + word.size() > help_width) {
+                out += entry_line + "\n";
+                entry_line = std::string(indent, ' ') + word;
             } else {
-                line += (first_word ? "" : " ") + word;
+                entry_line += (first_word ? "" : " ") + word;
             }
             first_word = false;
             at = end + 1;
         }
-        out += line + "\n";
+        out += entry_line + "\n";
     };
 
     if (tool.argument_count) {

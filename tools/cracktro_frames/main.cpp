@@ -124,7 +124,7 @@ void compose_picture(uint8_t* rgb) {
     }
 }
 
-bool write_frame(const options& o, long frame) {
+bool write_frame(long frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05ld", frame);
     const std::string base = std::string(o.out) + name;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         if (!was_complete && page_complete != 0) clear_hold_at = frame + o.hold_frames;
 
         const bool wanted = frame == o.frames || (o.every != 0 && frame % o.every == 0);
-        if (o.out != nullptr && wanted && !write_frame(o, frame)) {
+        if (o.out != nullptr && wanted && !write_frame(frame)) {
             cli_progress_clear(&progress);
             return 1;
         }
