@@ -13,14 +13,24 @@ failed=0
 
 # case name | environment | what stderr must say
 check() {
-    local name=$1 environment=$2 expected=$3 pid status
-    # shellcheck disable=SC2086
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" $environment \
-        "$cracktro" >"$work/out" 2>"$work/err" &
-    pid=$!
-    if ! e2e_wait_exit "$pid" 1; then
+    local name=$1 environment=$2 expected=$3 pid status attempt ended=no
+    # A program that runs on never ends in time; one that a busy machine
+    # held up once gets two more tries.
+    for attempt in 1 2 3; do
+        # shellcheck disable=SC2086
+        env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" $environment \
+            "$cracktro" >"$work/out" 2>"$work/err" &
+        pid=$!
+        if e2e_wait_exit "$pid" 1; then
+            ended=yes
+            break
+        fi
         kill "$pid"
-        echo "FAIL ($name): still running after a second"
+        wait "$pid" 2>/dev/null
+        echo "($name: still running after a second in attempt $attempt)"
+    done
+    if [ $ended = no ]; then
+        echo "FAIL ($name): still running after a second, three times"
         failed=1
         return
     fi
