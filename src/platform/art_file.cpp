@@ -79,3 +79,37 @@ bool art_decode(const uint8_t* bytes, size_t size, art_picture* out) {
     }
     return true;
 }
+
+bool art_decode_bitmap(const uint8_t* bytes, size_t size, uint32_t* pixels, size_t capacity,
+                       int32_t* width, int32_t* height) {
+    *width = *height = 0;
+    // File header (14 bytes), then the 40-byte bitmap header.
+    if (!bytes || !pixels || size < 14 + 40) return false;
+    if (bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const uint32_t offset = art_u32(bytes + 10);
+    const uint8_t* header = bytes + 14;
+    if (art_u32(header) < 40 || art_u32(header) > size - 14) return false;
+    const int32_t w = int32_t(art_u32(header + 4));
+    const int32_t stored_height = int32_t(art_u32(header + 8));
+    if (art_u16(header + 12) != 1 || art_u16(header + 14) != 24 || art_u32(header + 16) != 0)
+        return false;
+    // A negative height stores the rows top-down; INT32_MIN has no magnitude.
+    if (w <= 0 || stored_height == 0 || stored_height == INT32_MIN) return false;
+    const bool top_down = stored_height < 0;
+    const int32_t h = top_down ? -stored_height : stored_height;
+    if (uint64_t(w) * uint64_t(h) > capacity) return false;
+    const size_t row_bytes = art_row_bytes(w, 24);
+    if (offset > size || uint64_t(row_bytes) * uint64_t(h) > size - offset) return false;
+
+    for (int32_t y = 0; y < h; y++) {
+        const uint8_t* row = bytes + offset + row_bytes * size_t(top_down ? y : h - 1 - y);
+        uint32_t* out = pixels + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; x++) {
+            const uint8_t* px = row + size_t(x) * 3; // blue, green, red
+            out[x] = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+        }
+    }
+    *width = w;
+    *height = h;
+    return true;
+}

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int32_t resource_cursor = 101; // 32 x 32, 4 bits per pixel, hot spot (2, 4)
-constexpr int32_t resource_icon = 102;   // 32 x 32, 8 bits per pixel
+constexpr int32_t resource_cursor = 101;           // 32 x 32, 4 bits per pixel, hot spot (2, 4)
+constexpr int32_t resource_icon = 102;             // 32 x 32, 8 bits per pixel
+constexpr int32_t resource_launcher_picture = 103; // 75 x 110, 24 bits per pixel
 
 struct os_resource {
     const unsigned char* bytes;

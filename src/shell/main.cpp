@@ -11,7 +11,9 @@ const cli_tool program = {
     .name = "cracktro",
     .synopsis = "",
     .summary = "Shows the intro: a shaded cube tumbling on an imitated 320 x 200 Amiga screen\n"
-               "while four pages of greetings are typed and our chip-music tune plays.",
+               "while four pages of greetings are typed and our chip-music tune plays.\n"
+               "A launcher dialog comes first: tick FullScreen and VSync, then Retro! starts\n"
+               "the intro, and or Die! or closing the dialog leaves.",
     .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
              "\n"
              "Environment:\n"
@@ -21,8 +23,9 @@ const cli_tool program = {
              "  SDL_AUDIODRIVER           a sound driver by name (pulseaudio, alsa, or disk\n"
              "                            to write the sound to SDL_DISKAUDIOFILE)\n"
              "\n"
-             "Exit status: 0 the intro ran and was ended, 1 it could not be shown (no\n"
-             "display, or the window could not be opened), 2 bad arguments.\n",
+             "Exit status: 0 the intro ran and was ended or the launcher was left, 1 it\n"
+             "could not be shown (no display, or the window could not be opened), 2 bad\n"
+             "arguments.\n",
 };
 
 } // namespace

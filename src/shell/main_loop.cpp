@@ -4,6 +4,7 @@
 #include "shell/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
+#include "shell/launcher.h"
 #include "shell/pacing.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
@@ -72,8 +73,8 @@ static int32_t shell_loop() {
 }
 
 int32_t shell_run() {
-    // The launcher dialog runs before this and leaves exit_requested,
-    // fullscreen and vsync behind.
+    // Without memory for the launcher's template nothing can be offered.
+    if (!run_launcher_dialog()) return 1;
     if (exit_requested) return 0;
     if (display_settings.fullscreen) {
         display_settings.width = display_settings.fullscreen_width;

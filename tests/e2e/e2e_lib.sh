@@ -1,11 +1,56 @@
 # Shared steps of the end-to-end scripts (sourced, not run).
 
-# Gets from a started intro to its intro window: prints the window's id, or
-# nothing after 20 seconds. Everything that stands between the start and the
-# intro window (a launcher, say) is to be got past here, so that every script
-# that needs the window keeps working.
+# The launcher's dialog: the window of the intro's title with a client area
+# of 360 x 120, once it is on the screen (a click before that would be lost).
+# Prints its id, or nothing after 20 seconds.
+e2e_launcher_window() {
+    local id
+    for _ in $(seq 200); do
+        for id in $(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+            if [ "${WIDTH:-}" = 360 ] && [ "${HEIGHT:-}" = 120 ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Clicks the launcher's control at X, Y of its client area, as a user would.
+e2e_launcher_click() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+# The middles of the launcher's controls.
+e2e_launcher_retro="150 95"
+e2e_launcher_die="278 95"
+e2e_launcher_fullscreen="190 27"
+e2e_launcher_vsync="190 57"
+
+# A window with the intro's title other than the launcher DIALOG (given or
+# none); its id, or nothing after 20 seconds.
+e2e_window_after_launcher() {
+    local dialog=$1 id
+    for _ in $(seq 200); do
+        for id in $(xdotool search --name '^Amiga Cracktro Remake$' 2>/dev/null); do
+            [ "$id" != "$dialog" ] && echo "$id" && return 0
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Gets from a started intro to its intro window: clicks "Retro!" in the
+# launcher, then prints the intro window's id, or nothing after 20 seconds
+# each. Everything that stands between the start and the intro window is got
+# past here, so that every script that needs the window keeps working.
 e2e_intro_window() {
-    timeout 20 xdotool search --sync --name '^Amiga Cracktro Remake$' 2>/dev/null | head -1
+    local dialog
+    dialog=$(e2e_launcher_window) || return 0
+    # shellcheck disable=SC2086
+    e2e_launcher_click "$dialog" $e2e_launcher_retro
+    e2e_window_after_launcher "$dialog"
 }
 
 # The colour of one pixel of an image as six hex digits.

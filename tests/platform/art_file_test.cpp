@@ -60,7 +60,7 @@ TEST(art_file, the_cursor_is_32_by_32_with_4_bits_per_pixel_and_its_tip_at_2_4) 
 }
 
 TEST(art_file, unknown_resources_are_empty) {
-    EXPECT_EQ(os_find_resource(103).bytes, nullptr);
+    EXPECT_EQ(os_find_resource(104).bytes, nullptr);
     EXPECT_EQ(os_find_resource(0).size, 0u);
 }
 

@@ -222,7 +222,9 @@ TEST_F(main_loop_test, full_screen_uses_the_full_screen_size) {
 TEST_F(main_loop_test, leaving_from_the_launcher_ends_with_0) {
     exit_requested = true;
     EXPECT_EQ(shell_run(), 0);
-    EXPECT_TRUE(os_double_calls().empty());
+    // Nothing runs after the launcher has given back its template.
+    ASSERT_FALSE(os_double_calls().empty());
+    EXPECT_EQ(os_double_calls().back(), "global_free");
 }
 
 // Every way the window can fail to open ends the run with status 1, after the

@@ -3,16 +3,24 @@
 #include <cctype>
 
 #include "music/music.h"
+#include "music/tunes.h"
 #include "render/present.h"
 #include "shared/intro_state.h"
 #include "shell/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
+#include "shell/launcher.h"
 #include "shell/pacing.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
 
 std::function<void()> fake_frame_observer;
+const uint8_t* fake_music_image = nullptr;
+size_t fake_music_length = 0;
+
+// The dialog tune the launcher hands the player, of its real length.
+const uint8_t dialog_tune_image[601] = {0x53};
+const size_t dialog_tune_image_length = sizeof dialog_tune_image;
 
 // Stand-ins for the renderer and the music player, so that the shell's order
 // of calls shows in the double's log.
@@ -26,8 +34,10 @@ void intro_draw_frame() {
 void intro_shutdown() {
     os_double_record("intro_shutdown");
 }
-void music_start(const uint8_t*, size_t) {
+void music_start(const uint8_t* image, size_t length) {
     os_double_record("music_start");
+    fake_music_image = image;
+    fake_music_length = length;
 }
 void music_resume() {
     os_double_record("music_resume");
@@ -38,7 +48,12 @@ void music_stop() {
 
 void shell_test_reset() {
     os_double_reset();
+    // The loop's tests begin where a launcher that could not be shown leaves
+    // off; the launcher's own tests let it open.
+    os_double.dialog_box_ok = false;
     fake_frame_observer = nullptr;
+    fake_music_image = nullptr;
+    fake_music_length = 0;
     display_settings_reset();
     shell_reset();
     intro_window_reset();
@@ -47,6 +62,7 @@ void shell_test_reset() {
     intro_state_reset();
     interval_timer_reset();
     present_reset();
+    launcher_reset();
 }
 
 std::vector<std::string> calls_starting_with(const std::vector<std::string>& prefixes) {

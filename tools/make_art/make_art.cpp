@@ -1,7 +1,8 @@
-// Draws the program's icon (resource 102: 32 x 32, 8 bits per pixel) and its
-// cursor (resource 101: 32 x 32, 4 bits per pixel, hot spot (2, 4)) and writes
-// them as standard .ico and .cur files. The committed files in data/ are this
-// program's output:  make_art data
+// Draws the program's icon (resource 102: 32 x 32, 8 bits per pixel), its
+// cursor (resource 101: 32 x 32, 4 bits per pixel, hot spot (2, 4)) and the
+// launcher's picture (resource 103: 75 x 110, 24 bits per pixel) and writes
+// them as standard .ico, .cur and .bmp files. The committed files in data/
+// are this program's output:  make_art data
 // The same icon drawn at the sizes a desktop's menus use comes as PNG files
 // (--png-size), for installing.
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "cli.h"
 #include "png_file.h"
+#include "launcher_picture.h"
 
 namespace {
 
@@ -245,9 +247,11 @@ const cli_argument argument_table[] = {
 const cli_tool tool = {
     .name = "make_art",
     .synopsis = "[--png-size N]... FOLDER",
-    .summary = "Draws the intro's icon and mouse cursor and writes them as\n"
-               "FOLDER/intro_icon.ico (32 x 32, 8 bits a pixel) and FOLDER/intro_cursor.cur\n"
-               "(32 x 32, 4 bits a pixel, hot spot 2, 4). The files in data/ are its output.",
+    .summary = "Draws the intro's icon, its mouse cursor and the launcher's picture and writes\n"
+               "them as FOLDER/intro_icon.ico (32 x 32, 8 bits a pixel),\n"
+               "FOLDER/intro_cursor.cur (32 x 32, 4 bits a pixel, hot spot 2, 4) and\n"
+               "FOLDER/launcher_picture.bmp (75 x 110, 24 bits a pixel). The files in data/\n"
+               "are its output.",
     .options = option_table,
     .option_count = std::size(option_table),
     .arguments = argument_table,
@@ -256,7 +260,7 @@ const cli_tool tool = {
     .most_arguments = 1,
     .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"
              "\n"
-             "Example: the icon and the cursor, and the icon for a 48-pixel menu, into art/:\n"
+             "Example: the three pictures, and the icon for a 48-pixel menu, into art/:\n"
              "  make_art --png-size 48 art\n",
 };
 
@@ -284,8 +288,10 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> ico = encode(icon, palette, 8, false, 0, 0);
     const art_canvas cursor = draw_cursor(palette);
     const std::vector<uint8_t> cur = encode(cursor, palette, 4, true, 2, 4);
+    const std::vector<uint8_t> picture = make_launcher_picture();
     if (!cli_write_file(tool, folder + "/intro_icon.ico", ico.data(), ico.size()) ||
-        !cli_write_file(tool, folder + "/intro_cursor.cur", cur.data(), cur.size()))
+        !cli_write_file(tool, folder + "/intro_cursor.cur", cur.data(), cur.size()) ||
+        !cli_write_file(tool, folder + "/launcher_picture.bmp", picture.data(), picture.size()))
         return 1;
     for (long size : sizes) {
         std::vector<uint8_t> png;

@@ -20,3 +20,4 @@ void double_window_reset();
 
 void double_display_reset();
 void double_gl_reset();
+void double_dialog_reset();

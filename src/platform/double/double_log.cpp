@@ -25,6 +25,7 @@ void os_double_reset() {
     double_window_reset();
     double_display_reset();
     double_gl_reset();
+    double_dialog_reset();
 }
 
 const std::vector<std::string>& os_double_calls() {

@@ -57,7 +57,21 @@ struct os_double_script {
     bool swap_entry_found = true;
 
     intptr_t default_procedure_result = 0;
+
+    bool global_alloc_ok = true;
+    bool dialog_box_ok = true; // false: the dialog cannot be created
+    bool create_control_ok = true;
+    bool load_image_ok = true;
+    // What reaches the dialog procedure after its initialisation, in turn,
+    // until it ends the dialog: messages as they stand (a close request, a
+    // command), or os_double_click to click a control. Used up without an
+    // end, the dialog gives up and returns -1.
+    std::deque<os_message> dialog_messages;
 };
+
+// A click on the control whose id is in wparam, as the dialog would turn a
+// real one into a command: an automatic check box toggles its mark first.
+constexpr uint32_t os_double_click = 0xFFFF0001u;
 
 extern os_double_script os_double;
 
@@ -71,3 +85,12 @@ int32_t os_double_cursor_count();
 // The last requests, as they were made.
 const os_pixel_format_request& os_double_last_pixel_format();
 const os_display_mode& os_double_last_mode();
+// The whole block of global memory that the last dialog's template lay in, as
+// it was when the dialog started; empty when it lay in none.
+const std::vector<uint8_t>& os_double_last_dialog_template();
+// Blocks of global memory obtained and not yet freed.
+int32_t os_double_global_blocks_held();
+// The check state of the control with that id in the last dialog (0 for none).
+uintptr_t os_double_check_state(int32_t id);
+// The image the control with that id shows.
+os_image os_double_control_image(int32_t id);

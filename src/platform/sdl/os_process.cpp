@@ -33,13 +33,6 @@ void sdl_catch_interrupts() {
     }
 }
 
-// The drivers that show nothing: fine when asked for by name (tests, a
-// recording), but fallen back to on their own they would leave the intro
-// running unseen for ever.
-bool sdl_driver_shows_nothing(const char* name) {
-    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
-}
-
 // Whether SDL_VIDEODRIVER (a name or a comma-separated list) names `name`.
 bool sdl_driver_requested(const char* name) {
     const char* list = SDL_getenv("SDL_VIDEODRIVER");
@@ -78,6 +71,13 @@ void sdl_report_no_display(const char* sdl_error) {
 
 } // namespace
 
+// The drivers that show nothing: fine when asked for by name (tests, a
+// recording), but fallen back to on their own they would leave the intro
+// running unseen for ever.
+bool sdl_driver_shows_nothing(const char* name) {
+    return !name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
 bool os_start() {
     if (sdl_started) return true;
     // A closed window must reach the window procedure as a close request, not
@@ -106,6 +106,7 @@ bool os_start() {
 void os_finish() {
     // Contexts before their windows, everything before SDL itself.
     sdl_gl_finish();
+    sdl_dialog_finish();
     sdl_window_finish();
     sdl_display_finish();
     sdl_events_finish();

@@ -66,6 +66,8 @@ extern uint32_t sdl_timer_event; // SDL's event type for our timers, 0 when none
 // Ctrl+C or a SIGTERM: turned into a close request on the next poll, so the
 // program still shuts down in order and puts the display mode back.
 extern volatile std::sig_atomic_t sdl_interrupted;
+// True for the video drivers that show nothing (and for none at all).
+bool sdl_driver_shows_nothing(const char* name);
 
 // os_window.cpp
 extern sdl_class sdl_classes[sdl_max_classes];
@@ -95,6 +97,9 @@ void sdl_message_queue_finish();
 extern bool sdl_fullscreen_pending;
 extern SDL_DisplayMode sdl_fullscreen_mode;
 void sdl_display_finish();
+
+// os_dialog.cpp: every dialog and picture gone.
+void sdl_dialog_finish();
 
 // os_gl.cpp
 // The standard double-buffered window with 8 bits a channel and a 16-bit
