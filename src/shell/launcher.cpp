@@ -2,7 +2,7 @@
 
 #include "music/music.h"
 #include "music/tunes.h"
-#include "shared/intro_state.h"
+#include "shell/display_settings.h"
 #include "shell/shell.h"
 
 const char launcher_title[] = "Amiga Cracktro Remake";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "music/tunes.h"
-#include "shared/intro_state.h"
+#include "shell/display_settings.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
