@@ -32,7 +32,7 @@ void software_frame(benchmark::State& state) {
     for (auto _ : state) {
         intro_compose_software();
         // Keep the typer typing: the exporter's hold is not part of the cost.
-        page_complete = 0;
+        page_complete = false;
         benchmark::DoNotOptimize(screen_buffer);
         benchmark::ClobberMemory();
     }

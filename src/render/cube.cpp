@@ -85,7 +85,7 @@ void draw_edge(int32_t a, int32_t b, rgb_colour colour) {
 void draw_face(const face_record& face) {
     const rgb_colour face_colour = cube_shade_colour(face.colour_index, face.intensity);
     const int32_t* c = face.vertex_index;
-    polygon_begin(1);
+    polygon_begin(true);
     // The two triangles (c0, c1, c3) and (c1, c2, c3). Their shared diagonal
     // is walked once: a second walk would put down the same pixels again.
     draw_edge(c[0], c[1], face_colour);
@@ -163,7 +163,7 @@ void sort_faces() {
 void cube_draw_frame() {
     const float s = use_frame_scale ? frame_scale : 1.0f;
 
-    reset_spans(1);
+    reset_spans(true);
 
     if (cube_flip_enabled) {
         if (cube_nearest(flip_counter) > 0) {

@@ -20,8 +20,19 @@ int32_t projection_height = 0;
 
 namespace {
 
-// The picture is 200 buffer rows shown at twice their size.
-constexpr int32_t picture_height = 400;
+// The picture is the shown rows at twice their size.
+constexpr int32_t picture_height = 2 * screen_shown_rows;
+
+// Where the layers' shown parts end in the texture: exact fractions of 512
+// (column 320, rows 200, 256 and 456).
+constexpr float texture_shown_right = float(screen_shown_columns) / screen_buffer_width;
+constexpr float back_layer_top = 0.0f;
+constexpr float back_layer_bottom = float(screen_shown_rows) / screen_buffer_height;
+constexpr float front_layer_top = float(front_layer_first_row) / screen_buffer_height;
+constexpr float front_layer_bottom =
+    float(front_layer_first_row + screen_shown_rows) / screen_buffer_height;
+static_assert(texture_shown_right == 0.625f && back_layer_bottom == 0.390625f &&
+              front_layer_top == 0.5f && front_layer_bottom == 0.890625f);
 
 // The band runs across the whole window.
 int32_t band_width = 0;
@@ -84,7 +95,7 @@ void draw_backdrop_band() {
     const int32_t w = band_width;
     const int32_t top = screen_top + picture_top;
     const int32_t bottom = screen_top + band_bottom;
-    glColor3ub(34, 34, 34);
+    glColor3ub(backdrop_grey, backdrop_grey, backdrop_grey);
     glBegin(GL_QUADS);
     glVertex2i(0, top);
     glVertex2i(w, top);
@@ -115,24 +126,24 @@ void present_layers() {
     const int32_t right = screen_left + screen_width;
     const int32_t top = screen_top + picture_top;
     const int32_t bottom = top + picture_height;
-    // Exact fractions of 512: column 320, rows 200, 256 and 456.
+    // The back layer's quad, then the front layer's, on the same rectangle.
     glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
+    glTexCoord2f(0.0f, back_layer_top);
     glVertex2i(left, top);
-    glTexCoord2f(0.625f, 0.0f);
+    glTexCoord2f(texture_shown_right, back_layer_top);
     glVertex2i(right, top);
-    glTexCoord2f(0.625f, 0.390625f);
+    glTexCoord2f(texture_shown_right, back_layer_bottom);
     glVertex2i(right, bottom);
-    glTexCoord2f(0.0f, 0.390625f);
+    glTexCoord2f(0.0f, back_layer_bottom);
     glVertex2i(left, bottom);
 
-    glTexCoord2f(0.0f, 0.5f);
+    glTexCoord2f(0.0f, front_layer_top);
     glVertex2i(left, top);
-    glTexCoord2f(0.625f, 0.5f);
+    glTexCoord2f(texture_shown_right, front_layer_top);
     glVertex2i(right, top);
-    glTexCoord2f(0.625f, 0.890625f);
+    glTexCoord2f(texture_shown_right, front_layer_bottom);
     glVertex2i(right, bottom);
-    glTexCoord2f(0.0f, 0.890625f);
+    glTexCoord2f(0.0f, front_layer_bottom);
     glVertex2i(left, bottom);
     glEnd();
 

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-// Layout, in window pixels.
+// Layout, in window pixels. screen_width is the imitated screen's width as the
+// window shows it; the desktop's is os_screen_width(), the buffer's rows are
+// screen_buffer_width and its shown columns screen_shown_columns.
 extern int32_t screen_width;  // 640: the shown 320 columns at twice their size
 extern int32_t screen_height; // 512: the display area the picture is centred in
 extern int32_t picture_top;   // 8: from the display area's top to the picture's

@@ -174,8 +174,8 @@ void raster_reset() {
     layer_clear_waiting = false;
 }
 
-void reset_spans(int32_t enabled) {
-    if (enabled == 0) return;
+void reset_spans(bool enabled) {
+    if (!enabled) return;
     for (int32_t y = touched_first; y <= touched_last; ++y)
         span_table[y] = {span_empty_min, span_empty_max};
     touched_first = raster_area_height;
@@ -216,10 +216,10 @@ void filled_rows(int32_t* first, int32_t* last) {
     *last = static_cast<int32_t>(bottom);
 }
 
-void polygon_begin(int32_t filled) {
-    reset_spans(1);
+void polygon_begin(bool filled) {
+    reset_spans(true);
     polygon_first_row = polygon_last_row = 0;
-    if (filled != 0) filled_rows(&polygon_first_row, &polygon_last_row);
+    if (filled) filled_rows(&polygon_first_row, &polygon_last_row);
 }
 
 void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour) {

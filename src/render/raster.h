@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
+#include "render/screen_buffer.h"
+
 // Everything lands in columns 0-319 and rows 0-255 of the screen buffer.
-constexpr int raster_area_width = 320;
+constexpr int raster_area_width = screen_shown_columns;
 constexpr int raster_area_height = 256;
 constexpr int32_t span_empty_min = 32000;
 constexpr int32_t span_empty_max = -32000;
@@ -39,8 +41,8 @@ extern span_entry span_table[raster_area_height];
 extern float row_top;
 extern float row_bottom;
 
-// Every entry back to empty (none when enabled is 0).
-void reset_spans(int32_t enabled);
+// Every entry back to empty (none when enabled is off).
+void reset_spans(bool enabled);
 // The table as at program start, all words 0 (for tests). The table is only
 // ever written through these functions and extend_span: they keep track of
 // the rows touched since the last reset, which is all a reset or a fill visits.
@@ -54,18 +56,18 @@ void measure_row_range(const projected_point* points, int32_t count, float centr
 // including last, none when first >= last.
 void filled_rows(int32_t* first, int32_t* last);
 
-// A polygon as the cube draws it: the same pixels as reset_spans(1), then the
-// reference's draw_line with record 1 for each edge, then its fill_spans, but
+// A polygon as the cube draws it: the same pixels as reset_spans(true), then
+// the reference's draw_line with record on for each edge, then its fill_spans, but
 // without writing an edge pixel that the fill paints over anyway. The
 // polygon's colour, and the row range the fill will use (already in row_top
 // and row_bottom), are fixed from polygon_begin on. A polygon begun with
-// filled 0 is an outline: all its edge pixels are written and polygon_fill is
+// filled off is an outline: all its edge pixels are written and polygon_fill is
 // not called.
 //
 // The pixels are not written at once: they wait, in drawing order, until
 // paint_runs paints them row by row (the reference's calls paint what is
 // waiting first, so their pixels land on top).
-void polygon_begin(int32_t filled);
+void polygon_begin(bool filled);
 void polygon_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour);
 void polygon_fill(rgb_colour colour);
 void paint_runs();

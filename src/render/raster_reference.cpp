@@ -9,28 +9,28 @@
 
 namespace {
 
-inline void plot_packed(int32_t x, int32_t y, uint32_t word, int32_t record) {
+inline void plot_packed(int32_t x, int32_t y, uint32_t word, bool record) {
     if (x < 0 || x >= raster_area_width || y < 0 || y >= raster_area_height) return;
-    if (record != 0) extend_span(x, y);
+    if (record) extend_span(x, y);
     row_pixels(y)[x] = word;
 }
 
 // The walk of draw_line; Inside says both end points lie in the drawing area,
 // so every pixel between them does and needs no test.
 template <bool Inside>
-void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int32_t record) {
+void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, bool record) {
     const int32_t dx = xe >= x ? xe - x : x - xe;
     const int32_t dy = ye - y;
     const int32_t sx = xe >= x ? 1 : -1;
     const auto plot = [&](int32_t px, int32_t py) {
         if constexpr (Inside) {
-            if (record != 0) record_column(px, py);
+            if (record) record_column(px, py);
             row_pixels(py)[px] = word;
         } else {
             plot_packed(px, py, word, record);
         }
     };
-    if (Inside && record != 0) raster_touch_rows(y, ye);
+    if (Inside && record) raster_touch_rows(y, ye);
 
     if (dx > dy) {
         // Shallow: a row gets a run of pixels. Inside the area the run is
@@ -46,7 +46,7 @@ void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int3
             // Ties (e = 0) take the minor step.
             const int32_t minor = e >= 0;
             if constexpr (Inside) {
-                if (minor && record != 0) {
+                if (minor && record) {
                     record_column(run_start, y);
                     record_column(x, y);
                     run_start = x + sx;
@@ -62,7 +62,7 @@ void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int3
             }
         }
         if constexpr (Inside) {
-            if (record != 0) {
+            if (record) {
                 record_column(run_start, y);
                 record_column(x, y);
             }
@@ -80,7 +80,7 @@ void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int3
             e += minor ? 2 * (dx - dy) : 2 * dx;
             row_pixels(y + i + 1)[x] = word;
         }
-        if (record != 0) {
+        if (record) {
             x = x_start;
             e = 2 * dx - dy;
             record_column(x, y);
@@ -106,11 +106,11 @@ void walk_line(int32_t x, int32_t y, int32_t xe, int32_t ye, uint32_t word, int3
 
 } // namespace
 
-void plot_pixel(int32_t x, int32_t y, rgb_colour colour, int32_t record) {
+void plot_pixel(int32_t x, int32_t y, rgb_colour colour, bool record) {
     raster_settle_waiting_runs();
     plot_packed(x, y, packed_pixel(colour), record);
 }
-void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, int32_t record) {
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_colour colour, bool record) {
     // A horizontal line, zero length included, adds nothing: the fill covers it.
     if (y0 == y1) return;
     raster_settle_waiting_runs();

@@ -25,7 +25,7 @@ constexpr int32_t text_top = front_layer_first_row;
 constexpr int32_t line_pitch = glyph_height + 4;
 constexpr int32_t text_colour = 255;
 // Clear cell pixels carry the backdrop's grey under alpha 0.
-constexpr uint8_t blank_pixel[4] = {34, 34, 34, 0};
+constexpr uint8_t blank_pixel[4] = {backdrop_grey, backdrop_grey, backdrop_grey, 0};
 
 } // namespace
 
@@ -61,7 +61,7 @@ void blit_glyph(int32_t x0, int32_t y0, int32_t x, int32_t y, int32_t glyph, int
         if (buffer_row < 0 || buffer_row >= screen_buffer_height) continue;
         for (int32_t j = 0; j < glyph_width; ++j) {
             // The visible-column test is on x alone, as the typer places text.
-            if (x + j < 0 || x + j >= 320) continue;
+            if (x + j < 0 || x + j >= screen_shown_columns) continue;
             const int32_t buffer_column = x0 + x + j;
             if (buffer_column < 0 || buffer_column >= screen_buffer_width) continue;
             const bool set = has_glyph && font_bitmap[r][glyph * 2 * glyph_width + j] == 1;
@@ -75,7 +75,7 @@ void blit_glyph(int32_t x0, int32_t y0, int32_t x, int32_t y, int32_t glyph, int
 
 void typer_step() {
     if (typer_char_index >= text_page_chars) {
-        page_complete = 1;
+        page_complete = true;
         interval_timer_start(&page_hold_timer);
         typer_column = typer_row = typer_char_index = 0;
         typer_page = (typer_page + 1) % text_page_count;
@@ -95,7 +95,7 @@ void typer_step() {
 
 void typer_pace() {
     const float step = use_frame_scale ? frame_scale : 1.0f;
-    if (page_complete != 0) return;
+    if (page_complete) return;
     // A full accumulator is emptied, not carried over, and this frame's step is
     // not added.
     if (typer_accumulator >= 1.0f) {
@@ -109,5 +109,5 @@ void typer_pace() {
 void typer_reset() {
     typer_page = typer_char_index = typer_column = typer_row = 0;
     typer_accumulator = 0.0f;
-    page_complete = 0;
+    page_complete = false;
 }

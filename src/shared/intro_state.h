@@ -16,7 +16,7 @@ extern float frame_scale;
 extern bool use_frame_scale;
 
 extern bool cube_flip_enabled; // set once, 8.5 s in, never cleared
-extern int32_t page_complete;  // 1 from a page's last step until its hold ends
+extern bool page_complete;     // from a page's last step until its hold ends
 extern interval_timer page_hold_timer;
 
 // Every value as at program start.

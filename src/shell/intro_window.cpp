@@ -41,10 +41,11 @@ static bool open_failed(const char* text) {
 }
 
 bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen) {
-    int32_t screen_w = os_screen_width();
-    int32_t screen_h = os_screen_height();
-    if (screen_w == 0) screen_w = display_settings.width;
-    if (screen_h == 0) screen_h = display_settings.height;
+    // The desktop's size, to centre the window on.
+    int32_t desktop_width = os_screen_width();
+    int32_t desktop_height = os_screen_height();
+    if (desktop_width == 0) desktop_width = display_settings.width;
+    if (desktop_height == 0) desktop_height = display_settings.height;
 
     intro_window.instance = os_module_instance();
     const os_window_class window_class = {
@@ -99,8 +100,8 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
     } else {
         style = os_style_popup | os_style_border;
         ex_style = os_ex_style_app_window | os_ex_style_window_edge;
-        x = (screen_w - width) / 2;
-        y = (screen_h - height) / 2;
+        x = (desktop_width - width) / 2;
+        y = (desktop_height - height) / 2;
     }
     style |= os_style_visible | os_style_clip_siblings | os_style_clip_children;
 

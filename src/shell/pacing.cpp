@@ -9,6 +9,19 @@ pacing_state pacing;
 interval_timer intro_timer;
 int32_t page_hold = 100;
 
+namespace {
+
+// A pass is fast when it runs at more than the display's rate plus this.
+constexpr int32_t fast_pass_margin_hz = 5;
+// After this many slow passes in a row the step stays 1.0 for good.
+constexpr int32_t slow_passes_that_settle = 2;
+// The cube starts to tumble this long after start-up.
+constexpr float cube_flip_delay_seconds = 8.5f;
+// page_hold counts in these.
+constexpr float page_hold_unit_seconds = 0.02f;
+
+} // namespace
+
 void pacing_reset() {
     pacing = pacing_state{};
     intro_timer = interval_timer{};
@@ -46,25 +59,25 @@ void pacing_measure(int64_t now) {
         frame_scale = static_cast<float>(d.nominal_refresh * pacing.frame_time *
                                          static_cast<double>(d.refresh_ratio));
 
-    const int32_t threshold = d.display_refresh + 5;
+    const int32_t threshold = d.display_refresh + fast_pass_margin_hz;
     if (pacing.frames_per_second > static_cast<double>(threshold)) {
-        if (pacing.slow_frame_count < 2) {
+        if (pacing.slow_frame_count < slow_passes_that_settle) {
             use_frame_scale = true;
             pacing.slow_frame_count = 0;
         }
     } else {
         use_frame_scale = false;
-        // Only "two or more" matters; stopping short of overflow keeps it so.
+        // Only "settled or not" matters; stopping short of overflow keeps it so.
         if (pacing.slow_frame_count < INT32_MAX) pacing.slow_frame_count++;
     }
 }
 
 void pacing_timed_events() {
-    if (!cube_flip_enabled && interval_timer_elapsed_exceeds(&intro_timer, 8.5f))
+    if (!cube_flip_enabled && interval_timer_elapsed_exceeds(&intro_timer, cube_flip_delay_seconds))
         cube_flip_enabled = true;
-    const float hold_seconds = static_cast<float>(page_hold) * 0.02f;
+    const float hold_seconds = static_cast<float>(page_hold) * page_hold_unit_seconds;
     if (page_complete && interval_timer_elapsed_exceeds(&page_hold_timer, hold_seconds))
-        page_complete = 0;
+        page_complete = false;
 }
 
 void pacing_frame_presented(int64_t now) {

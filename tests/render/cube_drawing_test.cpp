@@ -24,7 +24,7 @@ void plain_edge(int32_t a, int32_t b, rgb_colour colour) {
     if (a < 0 || b < 0 || a >= vertex_count || b >= vertex_count) return;
     const screen_position p = cube_screen_position(projected_points[a]);
     const screen_position q = cube_screen_position(projected_points[b]);
-    draw_line(p.column, p.row, q.column, q.row, colour, 1);
+    draw_line(p.column, p.row, q.column, q.row, colour, true);
 }
 
 void plain_fill(rgb_colour colour) {
@@ -36,7 +36,7 @@ void plain_fill(rgb_colour colour) {
 // projected points are the ones that frame drew with).
 void draw_plainly() {
     for (const face_record& face : face_table) {
-        reset_spans(1);
+        reset_spans(true);
         const rgb_colour face_colour = cube_shade_colour(face.colour_index, face.intensity);
         const int32_t* c = face.vertex_index;
         plain_edge(c[0], c[1], face_colour);
@@ -46,13 +46,13 @@ void draw_plainly() {
         plain_edge(c[2], c[3], face_colour);
         plain_edge(c[3], c[1], face_colour);
         plain_fill(face_colour);
-        reset_spans(1);
+        reset_spans(true);
         const rgb_colour decal_colour = cube_shade_colour(decal_colour_ramp, face.intensity);
         for (int32_t i = 0; i < decal_count[face.face_id]; ++i) {
             const decal_entry e = decal_lists[face.face_id][i];
             if (e.a == decal_polygon_end) {
                 plain_fill(decal_colour);
-                reset_spans(1);
+                reset_spans(true);
             } else if (e.b != decal_polygon_end) {
                 plain_edge(e.a, e.b, decal_colour);
             }

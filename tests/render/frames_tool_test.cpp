@@ -122,10 +122,10 @@ void run_frames_here(int frames, int flip_from, int hold_frames, float step) {
     int clear_at = -1;
     for (int frame = 1; frame <= frames; ++frame) {
         if (frame >= flip_from) cube_flip_enabled = true;
-        if (frame == clear_at) page_complete = 0;
-        const bool was = page_complete != 0;
+        if (frame == clear_at) page_complete = false;
+        const bool was = page_complete;
         intro_compose_software();
-        if (!was && page_complete != 0) clear_at = frame + hold_frames;
+        if (!was && page_complete) clear_at = frame + hold_frames;
     }
 }
 

@@ -102,8 +102,8 @@ drawn capture(size_t bytes) {
 
 drawn draw_plainly(const polygon_case& c, size_t bytes = screen_buffer_bytes) {
     std::memset(screen_buffer, backdrop, bytes);
-    reset_spans(1);
-    for (const auto& e : c.edges) draw_line(e[0], e[1], e[2], e[3], colour, 1);
+    reset_spans(true);
+    for (const auto& e : c.edges) draw_line(e[0], e[1], e[2], e[3], colour, true);
     row_top = c.top;
     row_bottom = c.bottom;
     if (c.filled) fill_spans(colour);
@@ -114,7 +114,7 @@ drawn draw_as_polygon(const polygon_case& c, size_t bytes = screen_buffer_bytes)
     std::memset(screen_buffer, backdrop, bytes);
     row_top = c.top;
     row_bottom = c.bottom;
-    polygon_begin(c.filled ? 1 : 0);
+    polygon_begin(c.filled);
     for (const auto& e : c.edges) polygon_edge(e[0], e[1], e[2], e[3], colour);
     if (c.filled) polygon_fill(colour);
     paint_runs();
@@ -177,10 +177,10 @@ struct layered_polygons {
 void draw_layers_plainly() {
     for (int i = 0; i < layered_polygons::count; ++i) {
         const auto c = layered_polygons::corners(i);
-        reset_spans(1);
-        draw_line(c[0], c[1], c[2], c[3], layered_polygons::colour_of(i), 1);
-        draw_line(c[2], c[3], c[4], c[5], layered_polygons::colour_of(i), 1);
-        draw_line(c[4], c[5], c[0], c[1], layered_polygons::colour_of(i), 1);
+        reset_spans(true);
+        draw_line(c[0], c[1], c[2], c[3], layered_polygons::colour_of(i), true);
+        draw_line(c[2], c[3], c[4], c[5], layered_polygons::colour_of(i), true);
+        draw_line(c[4], c[5], c[0], c[1], layered_polygons::colour_of(i), true);
         fill_spans(layered_polygons::colour_of(i));
     }
 }
@@ -188,7 +188,7 @@ void draw_layers_plainly() {
 void draw_layers_as_polygons() {
     for (int i = 0; i < layered_polygons::count; ++i) {
         const auto c = layered_polygons::corners(i);
-        polygon_begin(1);
+        polygon_begin(true);
         polygon_edge(c[0], c[1], c[2], c[3], layered_polygons::colour_of(i));
         polygon_edge(c[2], c[3], c[4], c[5], layered_polygons::colour_of(i));
         polygon_edge(c[4], c[5], c[0], c[1], layered_polygons::colour_of(i));
@@ -245,14 +245,14 @@ TEST_F(polygon_test, drawing_at_once_lands_on_what_is_waiting) {
     row_top = 0.0f;
     row_bottom = 256.0f;
     defer_layer_clear();
-    polygon_begin(1);
+    polygon_begin(true);
     polygon_edge(10, 10, 40, 40, colour);
     polygon_edge(40, 40, 10, 70, colour);
     polygon_edge(10, 70, 10, 10, colour);
     polygon_fill(colour);
     // Over the waiting polygon, and after the waiting clear.
-    draw_line(15, 30, 15, 32, blue, 0);
-    plot_pixel(300, 200, blue, 0);
+    draw_line(15, 30, 15, 32, blue, false);
+    plot_pixel(300, 200, blue, false);
     paint_runs();
     EXPECT_EQ(read_pixel(15, 31), (pixel_rgba{0, 0, 250, 255}));
     EXPECT_EQ(read_pixel(16, 31), (pixel_rgba{10, 200, 30, 255}));
@@ -269,10 +269,10 @@ TEST_F(polygon_test, polygon_edges_record_what_the_walks_record_over_the_whole_a
     for (int dy = 1; dy < raster_area_height; ++dy) {
         for (int dx = -(raster_area_width - 1); dx < raster_area_width; ++dx) {
             const int x0 = dx < 0 ? raster_area_width - 1 : 0;
-            reset_spans(1);
-            draw_line(x0, 0, x0 + dx, dy, colour, 1);
+            reset_spans(true);
+            draw_line(x0, 0, x0 + dx, dy, colour, true);
             std::copy(span_table, span_table + dy + 1, walked.begin());
-            polygon_begin(1);
+            polygon_begin(true);
             polygon_edge(x0 + dx, dy, x0, 0, colour);
             for (int y = 0; y <= dy; ++y) {
                 if (span_table[y].min_x != walked[y].min_x ||

@@ -52,11 +52,11 @@ TEST_F(raster_test, line_walks_put_down_their_pixels_in_both_directions) {
         for (bool reversed : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (reversed ? " reversed" : ""));
             std::memset(screen_buffer, 0, screen_buffer_bytes);
-            reset_spans(1);
+            reset_spans(true);
             if (reversed)
-                draw_line(c.x1, c.y1, c.x0, c.y0, red, 1);
+                draw_line(c.x1, c.y1, c.x0, c.y0, red, true);
             else
-                draw_line(c.x0, c.y0, c.x1, c.y1, red, 1);
+                draw_line(c.x0, c.y0, c.x1, c.y1, red, true);
             EXPECT_EQ(opaque_back_pixels(), c.pixels);
             // Each of these walks puts at most two pixels in a row, so the
             // span ends are exactly its pixels.
@@ -77,8 +77,8 @@ TEST_F(raster_test, long_walks_record_each_rows_ends_and_keep_their_length) {
         SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " +
                      std::to_string(c.x1) + "," + std::to_string(c.y1));
         std::memset(screen_buffer, 0, screen_buffer_bytes);
-        reset_spans(1);
-        draw_line(c.x0, c.y0, c.x1, c.y1, red, 1);
+        reset_spans(true);
+        draw_line(c.x0, c.y0, c.x1, c.y1, red, true);
         std::map<int, std::pair<int, int>> rows;
         for (const auto& [x, y] : opaque_back_pixels()) {
             auto [it, fresh] = rows.insert({y, {x, x}});
@@ -107,8 +107,8 @@ TEST_F(raster_test, long_walks_record_each_rows_ends_and_keep_their_length) {
 }
 
 TEST_F(raster_test, line_without_recording_draws_but_leaves_the_spans) {
-    reset_spans(1);
-    draw_line(0, 0, 5, 2, red, 0);
+    reset_spans(true);
+    draw_line(0, 0, 5, 2, red, false);
     EXPECT_EQ(opaque_back_pixels().size(), 6u);
     EXPECT_TRUE(recorded_pixels_as_spans().empty());
 }
@@ -122,8 +122,8 @@ TEST_F(raster_test, plot_pixel_stays_inside_the_drawing_area) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         std::memset(screen_buffer, 0, screen_buffer_bytes);
-        reset_spans(1);
-        plot_pixel(c.x, c.y, red, 1);
+        reset_spans(true);
+        plot_pixel(c.x, c.y, red, true);
         EXPECT_EQ(opaque_back_pixels().size(), c.written ? 1u : 0u);
         // Nothing else in the whole buffer, front layer included.
         size_t nonzero = 0;
@@ -134,13 +134,13 @@ TEST_F(raster_test, plot_pixel_stays_inside_the_drawing_area) {
 }
 
 TEST_F(raster_test, reset_empties_the_table_only_when_enabled) {
-    reset_spans(1);
+    reset_spans(true);
     extend_span(5, 40);
     extend_span(9, 40);
-    reset_spans(0);
+    reset_spans(false);
     EXPECT_EQ(span_table[40].min_x, 5);
     EXPECT_EQ(span_table[40].max_x, 9);
-    reset_spans(1);
+    reset_spans(true);
     EXPECT_EQ(span_table[40].min_x, span_empty_min);
     EXPECT_EQ(span_table[40].max_x, span_empty_max);
     // An empty table fills nothing over any range.
@@ -159,7 +159,7 @@ TEST_F(raster_test, the_all_zero_start_state_fills_nothing) {
 }
 
 TEST_F(raster_test, fill_paints_up_to_but_not_including_the_last_column_and_row) {
-    reset_spans(1);
+    reset_spans(true);
     extend_span(5, 60);
     extend_span(9, 60);
     extend_span(7, 61); // a single column: not filled
@@ -192,7 +192,7 @@ TEST_F(raster_test, row_range_is_clamped_to_the_area) {
 }
 
 TEST_F(raster_test, clamped_range_fills_rows_zero_to_255) {
-    reset_spans(1);
+    reset_spans(true);
     for (int y = 0; y < 256; ++y) extend_span(10, y), extend_span(12, y);
     const projected_point points[] = {{0.0f, -100.0f}, {0.0f, 200.0f}};
     measure_row_range(points, 2, 95.0f);
@@ -203,10 +203,10 @@ TEST_F(raster_test, clamped_range_fills_rows_zero_to_255) {
 // A triangle with its point at (tip_x, 10) and its far side 20 columns away,
 // drawn as the cube draws a polygon.
 void draw_triangle(int tip_x, int side_x) {
-    reset_spans(1);
-    draw_line(side_x, 0, tip_x, 10, red, 1);
-    draw_line(tip_x, 10, side_x, 20, red, 1);
-    draw_line(side_x, 20, side_x, 0, red, 1);
+    reset_spans(true);
+    draw_line(side_x, 0, tip_x, 10, red, true);
+    draw_line(tip_x, 10, side_x, 20, red, true);
+    draw_line(side_x, 20, side_x, 0, red, true);
     const projected_point points[] = {{0.0f, 0.0f}, {0.0f, 10.0f}, {0.0f, 20.0f}};
     measure_row_range(points, 3, 0.0f);
     fill_spans(red);
@@ -230,8 +230,8 @@ TEST_F(raster_test, polygon_across_the_edge_is_filled_only_between_recorded_pixe
     for (const auto& [x, y] : pixels) EXPECT_GE(x, 0);
     // Exactly the on-screen pixels of the two slanted walks.
     std::memset(screen_buffer, 0, screen_buffer_bytes);
-    draw_line(-10, 0, 10, 10, red, 0);
-    draw_line(10, 10, -10, 20, red, 0);
+    draw_line(-10, 0, 10, 10, red, false);
+    draw_line(10, 10, -10, 20, red, false);
     EXPECT_EQ(pixels, opaque_back_pixels());
 
     // The same on the right edge.

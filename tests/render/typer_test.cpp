@@ -115,7 +115,7 @@ TEST_F(typer_test, steps_follow_the_frame_step) {
 int frames_to_complete() {
     for (int frame = 1; frame <= 5000; ++frame) {
         typer_pace();
-        if (page_complete != 0) return frame;
+        if (page_complete) return frame;
     }
     return -1;
 }
@@ -147,7 +147,7 @@ TEST_F(typer_test, hold_stops_the_typer_until_the_flag_clears) {
     EXPECT_EQ(typer_char_index, 0);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), screen_buffer));
 
-    page_complete = 0;
+    page_complete = false;
     typer_pace();
     EXPECT_EQ(typer_char_index, 0);
     typer_pace();
@@ -190,7 +190,7 @@ TEST_F(typer_test, page_three_is_followed_by_page_zero) {
     typer_row = 16;
     typer_column = 60;
     typer_step();
-    EXPECT_EQ(page_complete, 1);
+    EXPECT_TRUE(page_complete);
     EXPECT_EQ(typer_page, 0);
     EXPECT_EQ(typer_char_index, 0);
     EXPECT_EQ(typer_row, 0);
@@ -199,7 +199,7 @@ TEST_F(typer_test, page_three_is_followed_by_page_zero) {
 
 TEST_F(typer_test, next_page_overwrites_the_previous_cell_by_cell) {
     ASSERT_EQ(frames_to_complete(), 2074);
-    page_complete = 0;
+    page_complete = false;
     // Type the first 2 rows of page 1 (two row breaks included).
     for (int k = 0; k < 122; ++k) typer_step();
     ASSERT_EQ(typer_row, 2);

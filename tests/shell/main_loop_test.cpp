@@ -179,10 +179,10 @@ TEST_F(main_loop_test, the_page_hold_ends_after_two_seconds_of_passes) {
     os_double.messages.push_back(message(os_msg_quit));
     std::vector<bool> held;
     fake_frame_observer = [&] {
-        held.push_back(page_complete != 0);
+        held.push_back(page_complete);
         if (held.size() == 1) {
             // As the typer does when it finishes a page.
-            page_complete = 1;
+            page_complete = true;
             interval_timer_start(&page_hold_timer);
         }
     };

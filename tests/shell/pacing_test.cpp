@@ -199,7 +199,7 @@ TEST_P(timed_table, events) {
     test_counter = c.check;
     pacing_timed_events();
     EXPECT_EQ(cube_flip_enabled, c.expect_flip);
-    EXPECT_EQ(page_complete != 0, c.expect_page_complete);
+    EXPECT_EQ(page_complete, c.expect_page_complete);
 }
 
 void PrintTo(const timed_case& c, std::ostream* out) {

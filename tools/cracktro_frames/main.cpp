@@ -19,9 +19,8 @@
 
 namespace {
 
-constexpr int picture_width = 320;
-constexpr int picture_height = 200;
-constexpr uint8_t band_grey = 34;
+constexpr int picture_width = screen_shown_columns;
+constexpr int picture_height = screen_shown_rows;
 
 struct options {
     long frames = 0;
@@ -112,7 +111,7 @@ void compose_picture(uint8_t* rgb) {
     for (int y = 0; y < picture_height; ++y) {
         for (int x = 0; x < picture_width; ++x) {
             uint8_t* out = rgb + (size_t(y) * picture_width + x) * 3;
-            out[0] = out[1] = out[2] = band_grey;
+            out[0] = out[1] = out[2] = backdrop_grey;
             for (int layer_row : {y, front_layer_first_row + y}) {
                 const uint8_t* p =
                     screen_buffer + (size_t(layer_row) * screen_buffer_width + x) * 4;
@@ -224,10 +223,10 @@ int main(int argc, char** argv) {
     long clear_hold_at = -1;
     for (long frame = 1; frame <= o.frames; ++frame) {
         if (frame >= o.flip_from) cube_flip_enabled = true;
-        if (page_complete != 0 && frame == clear_hold_at) page_complete = 0;
-        const bool was_complete = page_complete != 0;
+        if (page_complete && frame == clear_hold_at) page_complete = false;
+        const bool was_complete = page_complete;
         intro_compose_software();
-        if (!was_complete && page_complete != 0) clear_hold_at = frame + o.hold_frames;
+        if (!was_complete && page_complete) clear_hold_at = frame + o.hold_frames;
 
         const bool wanted = frame == o.frames || (o.every != 0 && frame % o.every == 0);
         if (o.out != nullptr && wanted && !write_frame(frame)) {
