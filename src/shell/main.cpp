@@ -1,7 +1,7 @@
 #include <iterator>
 #include <vector>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "platform/os.h"
 #include "shell/shell.h"
 

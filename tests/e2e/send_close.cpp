@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the includes between the folders of src/ point one way:
-#   shell -> render, music -> platform, engine   (shared and data below all)
+#   shell -> render, music -> platform, engine   (shared and data below all;
+#   cli, the command line, below the shell)
 # and that system headers stay where they belong: SDL in platform/sdl, the
 # Windows headers in platform/win32, OpenGL in render and platform.
 #   include_graph.sh SRC_DIR        prints every include against the grain
@@ -10,12 +11,13 @@ set -euo pipefail
 # Folders each folder of src/ may include from, besides itself.
 allowed_for() {
   case $1 in
-  shell) echo "render music platform shared" ;;
+  shell) echo "render music platform shared cli" ;;
   render) echo "shared data" ;;
   music) echo "engine platform shared data" ;;
   engine) echo "" ;;
   platform) echo "" ;;
   shared) echo "" ;;
+  cli) echo "" ;;
   *) echo "?" ;;
   esac
 }
@@ -32,7 +34,16 @@ check() {
     fi
     while IFS= read -r line; do
       target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"/]+)\/.*/\1/' <<<"$line")
-      [ "$target" = "$line" ] && continue # a file beside it, or <...>
+      if [ "$target" = "$line" ]; then
+        # No folder named: it must be a file beside this one, not one found
+        # through some other target's include path.
+        target=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"/]+)".*/\1/p' <<<"$line")
+        if [ -n "$target" ] && [ ! -e "$(dirname "$file")/$target" ]; then
+          echo "$rest: includes $target, which is not beside it: $line"
+          bad=1
+        fi
+        continue
+      fi
       [ "$target" = "$folder" ] && continue
       if ! grep -qw -- "$target" <<<"$(allowed_for "$folder")"; then
         echo "$rest: src/$folder may not include from $target: $line"
@@ -84,7 +95,10 @@ if [ "${1:-}" = "--self-test" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
   mkdir -p "$tmp/src/render" "$tmp/src/shell" "$tmp/src/platform/sdl" "$tmp/src/platform/double"
-  printf '#include "render/cube.h"\n#include "shared/intro_state.h"\n' >"$tmp/src/shell/fine.cpp"
+  printf '#include "render/cube.h"\n#include "shared/intro_state.h"\n#include "cli/cli.h"\n' \
+    >"$tmp/src/shell/fine.cpp"
+  printf '#include "fine.h"\n' >"$tmp/src/shell/beside.cpp"
+  : >"$tmp/src/shell/fine.h"
   printf '#include "render/raster.h"\n#include "data/font.inc"\n#include <GL/gl.h>\n' \
     >"$tmp/src/render/fine.cpp"
   printf '#include "platform/os.h"\n#include "platform/sdl/sdl_internal.h"\n#include <SDL.h>\n' \
@@ -96,7 +110,8 @@ if [ "${1:-}" = "--self-test" ]; then
     'platform/double/f.cpp:#include "platform/sdl/sdl_internal.h"' \
     'engine/g.cpp:#include "platform/os.h"' 'shared/h.h:#include "render/raster.h"' \
     'music/i.cpp:#include "shell/intro.h"' 'tools/j.cpp:#include "render/cube.h"' \
-    'music/k.cpp:#include <windows.h>'; do
+    'music/k.cpp:#include <windows.h>' 'shell/l.cpp:#include "cli.h"' \
+    'cli/m.cpp:#include "shell/intro.h"'; do
     file=${wrong%%:*}
     rm -rf "$tmp/bad" && cp -r "$tmp/src" "$tmp/bad"
     mkdir -p "$(dirname "$tmp/bad/$file")"

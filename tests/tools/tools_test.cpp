@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "png_file.h"
 #include "render/cube.h"
 #include "render/screen_buffer.h"

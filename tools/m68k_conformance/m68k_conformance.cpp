@@ -3,7 +3,7 @@
 // the passes and failures per file.
 #include "engine/byte_order.h"
 #include "engine/m68k/m68k.h"
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <algorithm>
 #include <cerrno>

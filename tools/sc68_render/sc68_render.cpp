@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "engine/api68.h"
 #include "engine/byte_order.h"
 
