@@ -126,6 +126,7 @@ void replay_frame(api68_t* e) {
 api68_t* api68_init(api68_init_t* init) {
     if (init == nullptr || init->alloc == nullptr || init->release == nullptr || instance_exists)
         return nullptr;
+    if (!m68k_init_tables()) return nullptr;
     auto* e = static_cast<api68_t*>(init->alloc(sizeof(api68_t)));
     if (e == nullptr) return nullptr;
     memset(static_cast<void*>(e), 0, sizeof *e);

@@ -44,8 +44,8 @@ struct api68_music_info_t {
     uint32_t data_size;
 };
 
-// A new instance, or null (no allocation routines, no memory, or an instance
-// already exists).
+// A new instance, or null (no allocation routines, no memory, an instance
+// already exists, or a 68000 core whose decode table did not build).
 api68_t* api68_init(api68_init_t* init);
 
 // Releases the instance and all its memory.

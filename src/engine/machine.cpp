@@ -81,7 +81,6 @@ void raise_interrupt(void* context, int level) {
 } // namespace
 
 void machine_init(machine* m, uint32_t rate) {
-    m68k_init_tables();
     m->cpu = m68k_state{};
     m->cpu.bus.context = m;
     m->cpu.bus.fast_ram = m->ram;

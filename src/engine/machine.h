@@ -46,7 +46,8 @@ struct machine {
 // A short name of an exception vector ("illegal instruction", "TRAP #3", ...).
 void machine_exception_name(int vector, char* out, int capacity);
 
-// Wires the bus and resets everything, output at `rate`.
+// Wires the bus and resets everything, output at `rate`. The 68000's table
+// must be built (m68k_init_tables).
 void machine_init(machine* m, uint32_t rate);
 
 // A fresh machine for a new track: RAM cleared, vectors set, CPU reset,

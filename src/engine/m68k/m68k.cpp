@@ -4,8 +4,6 @@
 
 #include <csetjmp>
 
-m68k_handler m68k_table[65536];
-
 // --- the bus beyond fast RAM -----------------------------------------------------
 
 uint32_t m68k_bus_read8_slow(m68k_state* cpu, uint32_t a) {
@@ -115,7 +113,7 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
     // Inside an instruction PC is at most its ten bytes on; a fault while
     // entering an exception has moved it elsewhere.
     uint32_t fetched = cpu->pc - cpu->instruction_pc;
-    int cycles = 54 + (fetched <= 10 ? 2 * int(fetched) : 0) + extra_cycles;
+    int cycles = m68k_address_error_cycles + (fetched <= 10 ? 2 * int(fetched) : 0) + extra_cycles;
     uint16_t old = m68k_enter_supervisor(cpu);
     uint32_t status = (ir & 0xFFE0u) | access | (old & m68k_sr_s ? 4u : 0u);
     m68k_push32(cpu, pushed_pc);
@@ -136,7 +134,7 @@ void m68k_address_error(m68k_state* cpu, uint32_t address, uint32_t access, uint
 void m68k_privilege_violation(m68k_state* cpu) {
     cpu->trace_pending = false;
     m68k_exception(cpu, m68k_vector_privilege, cpu->instruction_pc);
-    cpu->cycles += 34;
+    cpu->cycles += m68k_exception_cycles;
 }
 
 void m68k_illegal(m68k_state* cpu, uint32_t opcode) {
@@ -147,7 +145,7 @@ void m68k_illegal(m68k_state* cpu, uint32_t opcode) {
         vector = m68k_vector_line_f;
     cpu->trace_pending = false;
     m68k_exception(cpu, vector, cpu->instruction_pc);
-    cpu->cycles += 34;
+    cpu->cycles += m68k_exception_cycles;
 }
 
 // --- interrupts ------------------------------------------------------------------
@@ -167,7 +165,7 @@ static void m68k_take_interrupt(m68k_state* cpu, int level) {
     m68k_push32(cpu, cpu->pc);
     m68k_push16(cpu, old);
     cpu->pc = m68k_read_vector(cpu, m68k_vector_autovector + level);
-    cpu->cycles += 44;
+    cpu->cycles += m68k_interrupt_cycles;
     if (cpu->pc & 1)
         m68k_address_error(cpu, cpu->pc,
                            m68k_access_read | m68k_access_program | m68k_access_not_instruction,
@@ -229,7 +227,7 @@ static void m68k_step_slow(m68k_state* cpu) {
     if (cpu->trace_pending) {
         cpu->trace_pending = false;
         m68k_exception(cpu, m68k_vector_trace, cpu->pc);
-        cpu->cycles += 34;
+        cpu->cycles += m68k_exception_cycles;
         return;
     }
     if (int level = m68k_interrupt_due(cpu)) {
@@ -289,35 +287,4 @@ int64_t m68k_run(m68k_state* cpu, int64_t cycles) {
     m68k_run_until(cpu, end);
     cpu->fault_resume = outer;
     return cpu->cycles - start;
-}
-
-// --- decode table ------------------------------------------------------------------
-
-static void m68k_op_illegal(m68k_state* cpu, uint32_t opcode) {
-    m68k_illegal(cpu, opcode);
-}
-
-void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[m68k_mode_count]) {
-    for (int m = 0; m < m68k_mode_count; ++m) {
-        if (!(modes & (1 << m))) continue;
-        if (m < 7) {
-            for (int r = 0; r < 8; ++r) m68k_table[base | m << 3 | r] = h[m];
-        } else {
-            m68k_table[base | 7 << 3 | (m - 7)] = h[m];
-        }
-    }
-}
-
-void m68k_init_tables() {
-    static bool built = false;
-    if (built) return;
-    for (m68k_handler& h : m68k_table) h = m68k_op_illegal;
-    m68k_fill_move();
-    m68k_fill_arith();
-    m68k_fill_logic();
-    m68k_fill_shift();
-    m68k_fill_bits();
-    m68k_fill_flow();
-    m68k_fill_system();
-    built = true;
 }

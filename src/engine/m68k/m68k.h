@@ -47,8 +47,10 @@ struct m68k_state {
     void* fault_resume;      // jump buffer of the running m68k_step/m68k_run
 };
 
-// Builds the 64K-entry decode table; cheap to call again.
-void m68k_init_tables();
+// Builds the 64K-entry decode table; cheap to call again. False when the
+// build found two entries for one opcode (a fault in the core, which its tests
+// catch); the core must not run then.
+bool m68k_init_tables();
 
 // Power-on reset: supervisor state, interrupts masked, SSP and PC from vectors 0 and 1.
 void m68k_reset(m68k_state* cpu);

@@ -27,66 +27,65 @@ constexpr bool is_register_or_immediate(int m) {
     return m == m68k_mode_dn || m == m68k_mode_an || m == m68k_mode_imm;
 }
 
-// ADD/SUB/CMP <ea>,Dn
-template <int S, int Op, int M> void op_alu_ea_dn(m68k_state* cpu, uint32_t op) {
+// ADD/SUB/CMP <ea>,Dn; a source in a register or immediate may cost more.
+template <int S, int Op, int Cycles, int FromRegister, int M>
+void op_alu_ea_dn(m68k_state* cpu, uint32_t op) {
     uint32_t s = m68k_ea_read<S, M>(cpu, op & 7);
     uint32_t n = (op >> 9) & 7;
     uint32_t r = alu<S, Op>(cpu, s, cpu->d[n] & m68k_mask<S>);
     if constexpr (Op != alu_cmp) m68k_set_d<S>(cpu, n, r);
-    int base = S == 4 ? (Op != alu_cmp && is_register_or_immediate(M) ? 8 : 6) : 4;
-    cpu->cycles += base + m68k_ea_cycles<S, M>();
+    cpu->cycles += (is_register_or_immediate(M) ? FromRegister : Cycles) + m68k_ea_cycles<S, M>();
 }
 
 // ADD/SUB Dn,<ea> (memory)
-template <int S, int Op, int M> void op_alu_dn_ea(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int Cycles, int M> void op_alu_dn_ea(m68k_state* cpu, uint32_t op) {
     uint32_t s = cpu->d[(op >> 9) & 7] & m68k_mask<S>;
     uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
     uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
     m68k_write<S>(cpu, address, alu<S, Op>(cpu, s, d));
-    cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+    cpu->cycles += Cycles + m68k_ea_cycles<S, M>();
 }
 
 // ADDI/SUBI/CMPI #,<ea>
-template <int S, int Op, int M> void op_alu_imm(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int ToRegister, int ToMemory, int M>
+void op_alu_imm(m68k_state* cpu, uint32_t op) {
     uint32_t s = S == 4 ? m68k_fetch32(cpu) : m68k_fetch16(cpu) & m68k_mask<S>;
     if constexpr (M == m68k_mode_dn) {
         uint32_t n = op & 7;
         uint32_t r = alu<S, Op>(cpu, s, cpu->d[n] & m68k_mask<S>);
         if constexpr (Op != alu_cmp) m68k_set_d<S>(cpu, n, r);
-        cpu->cycles += S == 4 ? (Op == alu_cmp ? 14 : 16) : 8;
+        cpu->cycles += ToRegister;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
         uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         uint32_t r = alu<S, Op>(cpu, s, d);
-        if constexpr (Op != alu_cmp) {
-            m68k_write<S>(cpu, address, r);
-            cpu->cycles += (S == 4 ? 20 : 12) + m68k_ea_cycles<S, M>();
-        } else {
-            cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
-        }
+        if constexpr (Op != alu_cmp) m68k_write<S>(cpu, address, r);
+        cpu->cycles += ToMemory + m68k_ea_cycles<S, M>();
     }
 }
 
 // ADDQ/SUBQ #,<ea>; on an address register the whole register, without flags.
-template <int S, int Op, int M> void op_quick(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int ToData, int ToAddress, int ToMemory, int M>
+void op_quick(m68k_state* cpu, uint32_t op) {
     uint32_t s = ((op >> 9) - 1) % 8 + 1;
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_an) {
         cpu->a[reg] = Op == alu_add ? cpu->a[reg] + s : cpu->a[reg] - s;
-        cpu->cycles += 8;
+        cpu->cycles += ToAddress;
     } else if constexpr (M == m68k_mode_dn) {
         m68k_set_d<S>(cpu, reg, alu<S, Op>(cpu, s, cpu->d[reg] & m68k_mask<S>));
-        cpu->cycles += S == 4 ? 8 : 4;
+        cpu->cycles += ToData;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
         uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         m68k_write<S>(cpu, address, alu<S, Op>(cpu, s, d));
-        cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<S, M>();
     }
 }
 
 // ADDA/SUBA/CMPA <ea>,An: the source sign-extended, the whole register.
-template <int S, int Op, int M> void op_alu_an(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int Cycles, int FromRegister, int M>
+void op_alu_an(m68k_state* cpu, uint32_t op) {
     uint32_t s = m68k_sext<S>(m68k_ea_read<S, M>(cpu, op & 7));
     uint32_t n = (op >> 9) & 7;
     if constexpr (Op == alu_add) {
@@ -96,8 +95,7 @@ template <int S, int Op, int M> void op_alu_an(m68k_state* cpu, uint32_t op) {
     } else {
         alu<4, alu_cmp>(cpu, s, cpu->a[n]);
     }
-    int base = Op == alu_cmp ? 6 : S == 2 ? 8 : is_register_or_immediate(M) ? 8 : 6;
-    cpu->cycles += base + m68k_ea_cycles<S, M>();
+    cpu->cycles += (is_register_or_immediate(M) ? FromRegister : Cycles) + m68k_ea_cycles<S, M>();
 }
 
 // ADDX/SUBX and NEGX: Z only ever cleared, X taken in.
@@ -117,10 +115,10 @@ template <int S, int Op> M68K_INLINE uint32_t alu_x(m68k_state* cpu, uint32_t s,
     return r;
 }
 
-template <int S, int Op> void op_addx_reg(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int Cycles> void op_addx_reg(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     m68k_set_d<S>(cpu, x, alu_x<S, Op>(cpu, cpu->d[y] & m68k_mask<S>, cpu->d[x] & m68k_mask<S>));
-    cpu->cycles += S == 4 ? 8 : 4;
+    cpu->cycles += Cycles;
 }
 
 // -(An) operand of ADDX/SUBX. A long one is read low word first, so an odd
@@ -134,12 +132,12 @@ template <int S, int Done> M68K_INLINE uint32_t addx_read(m68k_state* cpu, uint3
     return m68k_read<S, m68k_access_data, 2, 2 + Done>(cpu, address);
 }
 
-template <int S, int Op> void op_addx_mem(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int Cycles> void op_addx_mem(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     uint32_t s = addx_read<S, 0>(cpu, y);
     uint32_t d = addx_read < S, S == 4 ? 8 : 4 > (cpu, x);
     m68k_write<S>(cpu, cpu->a[x], alu_x<S, Op>(cpu, s, d));
-    cpu->cycles += S == 4 ? 30 : 18;
+    cpu->cycles += Cycles;
 }
 
 // CMPM (Ay)+,(Ax)+. On an odd address the source's An has moved on by a
@@ -155,11 +153,11 @@ template <int S, bool Source> M68K_INLINE uint32_t cmpm_read(m68k_state* cpu, ui
     return m68k_read<S>(cpu, a);
 }
 
-template <int S> void op_cmpm(m68k_state* cpu, uint32_t op) {
+template <int S, int Cycles> void op_cmpm(m68k_state* cpu, uint32_t op) {
     uint32_t s = cmpm_read<S, true>(cpu, op & 7);
     uint32_t d = cmpm_read<S, false>(cpu, (op >> 9) & 7);
     alu<S, alu_cmp>(cpu, s, d);
-    cpu->cycles += S == 4 ? 20 : 12;
+    cpu->cycles += Cycles;
 }
 
 // Single-operand read-modify-write: NEG, NEGX, CLR.
@@ -176,26 +174,27 @@ template <int S, int Op> M68K_INLINE uint32_t unary(m68k_state* cpu, uint32_t d)
     }
 }
 
-template <int S, int Op, int M> void op_unary(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int ToRegister, int ToMemory, int M>
+void op_unary(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_dn) {
         m68k_set_d<S>(cpu, reg, unary<S, Op>(cpu, cpu->d[reg] & m68k_mask<S>));
-        cpu->cycles += S == 4 ? 6 : 4;
+        cpu->cycles += ToRegister;
     } else {
         // CLR reads its operand too, as the 68000 does.
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
         uint32_t d = m68k_ea_read_at<S, M>(cpu, address);
         m68k_write<S>(cpu, address, unary<S, Op>(cpu, d));
-        cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<S, M>();
     }
 }
 
-template <int S, int M> void op_tst(m68k_state* cpu, uint32_t op) {
+template <int S, int Cycles, int M> void op_tst(m68k_state* cpu, uint32_t op) {
     m68k_set_logic_flags<S>(cpu, m68k_ea_read<S, M>(cpu, op & 7));
-    cpu->cycles += 4 + m68k_ea_cycles<S, M>();
+    cpu->cycles += Cycles + m68k_ea_cycles<S, M>();
 }
 
-template <int S> void op_ext(m68k_state* cpu, uint32_t op) {
+template <int S, int Cycles> void op_ext(m68k_state* cpu, uint32_t op) {
     uint32_t n = op & 7;
     if constexpr (S == 2) {
         uint32_t r = m68k_sext<1>(cpu->d[n]) & 0xFFFF;
@@ -205,7 +204,7 @@ template <int S> void op_ext(m68k_state* cpu, uint32_t op) {
         cpu->d[n] = m68k_sext<2>(cpu->d[n]);
         m68k_set_logic_flags<4>(cpu, cpu->d[n]);
     }
-    cpu->cycles += 4;
+    cpu->cycles += Cycles;
 }
 
 // --- multiply and divide ---------------------------------------------------------
@@ -214,22 +213,23 @@ inline int bit_count(uint32_t v) {
     return __builtin_popcount(v);
 }
 
-template <bool Signed, int M> void op_mul(m68k_state* cpu, uint32_t op) {
+// `PerBit` for each 1 bit of the source (MULU), or each change between
+// neighbouring bits of it with a 0 below (MULS).
+template <bool Signed, int Cycles, int PerBit, int M> void op_mul(m68k_state* cpu, uint32_t op) {
     uint32_t s = m68k_ea_read<2, M>(cpu, op & 7);
     uint32_t n = (op >> 9) & 7;
     uint32_t r;
-    int extra;
+    int bits;
     if constexpr (Signed) {
         r = uint32_t(int32_t(int16_t(s)) * int32_t(int16_t(cpu->d[n])));
-        // Two cycles per change between neighbouring bits of the source (and a 0 below it).
-        extra = 2 * bit_count((s ^ (s << 1)) & 0xFFFF);
+        bits = bit_count((s ^ (s << 1)) & 0xFFFF);
     } else {
         r = (s & 0xFFFF) * (cpu->d[n] & 0xFFFF);
-        extra = 2 * bit_count(s);
+        bits = bit_count(s);
     }
     cpu->d[n] = r;
     m68k_set_logic_flags<4>(cpu, r);
-    cpu->cycles += 38 + extra + m68k_ea_cycles<2, M>();
+    cpu->cycles += Cycles + PerBit * bits + m68k_ea_cycles<2, M>();
 }
 
 // Clock cycles of DIVU by its non-restoring algorithm (quotient fits).
@@ -267,13 +267,16 @@ int divs_cycles(int32_t dividend, int16_t divisor) {
     return cycles;
 }
 
-template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
+// The time of a division follows its algorithm (divu_cycles, divs_cycles);
+// `ByZero` is that of a zero divisor up to the exception, `Overflow` that of
+// a DIVU whose quotient does not fit.
+template <bool Signed, int ByZero, int Overflow, int M> void op_div(m68k_state* cpu, uint32_t op) {
     uint32_t s = m68k_ea_read<2, M>(cpu, op & 7);
     uint32_t n = (op >> 9) & 7;
     uint32_t dividend = cpu->d[n];
     if (s == 0) {
         cpu->sr &= uint16_t(~(m68k_sr_n | m68k_sr_z | m68k_sr_v | m68k_sr_c));
-        cpu->cycles += 38 + m68k_ea_cycles<2, M>();
+        cpu->cycles += ByZero + m68k_ea_cycles<2, M>();
         m68k_exception(cpu, m68k_vector_zero_divide, cpu->pc);
         return;
     }
@@ -291,7 +294,7 @@ template <bool Signed, int M> void op_div(m68k_state* cpu, uint32_t op) {
     } else {
         uint32_t q = dividend / s, r = dividend % s;
         if (q > 0xFFFF) {
-            cpu->cycles += 10 + m68k_ea_cycles<2, M>();
+            cpu->cycles += Overflow + m68k_ea_cycles<2, M>();
             cpu->sr = uint16_t(keep | m68k_sr_v | m68k_sr_n);
             return;
         }
@@ -337,102 +340,129 @@ M68K_INLINE uint32_t bcd_sub(m68k_state* cpu, uint32_t s, uint32_t d) {
     return r;
 }
 
-template <bool Sub> void op_bcd_reg(m68k_state* cpu, uint32_t op) {
+template <bool Sub, int Cycles> void op_bcd_reg(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     uint32_t s = cpu->d[y] & 0xFF, d = cpu->d[x] & 0xFF;
     m68k_set_d<1>(cpu, x, Sub ? bcd_sub(cpu, s, d) : bcd_add(cpu, s, d));
-    cpu->cycles += 6;
+    cpu->cycles += Cycles;
 }
 
-template <bool Sub> void op_bcd_mem(m68k_state* cpu, uint32_t op) {
+template <bool Sub, int Cycles> void op_bcd_mem(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     uint32_t s = m68k_read<1>(cpu, m68k_ea_address<1, m68k_mode_pd>(cpu, y));
     uint32_t address = m68k_ea_address<1, m68k_mode_pd>(cpu, x);
     uint32_t d = m68k_read<1>(cpu, address);
     m68k_write<1>(cpu, address, Sub ? bcd_sub(cpu, s, d) : bcd_add(cpu, s, d));
-    cpu->cycles += 18;
+    cpu->cycles += Cycles;
 }
 
-template <int M> void op_nbcd(m68k_state* cpu, uint32_t op) {
+template <int ToRegister, int ToMemory, int M> void op_nbcd(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_dn) {
         m68k_set_d<1>(cpu, reg, bcd_sub(cpu, cpu->d[reg] & 0xFF, 0));
-        cpu->cycles += 6;
+        cpu->cycles += ToRegister;
     } else {
         uint32_t address = m68k_ea_address<1, M>(cpu, reg);
         uint32_t d = m68k_read<1>(cpu, address);
         m68k_write<1>(cpu, address, bcd_sub(cpu, d, 0));
-        cpu->cycles += 8 + m68k_ea_cycles<1, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<1, M>();
     }
 }
 
 // --- table ---------------------------------------------------------------------------
 
-template <int S> void fill_sized(uint16_t size_bits) {
-    constexpr uint16_t source_modes = S == 1 ? m68k_ea_data : m68k_ea_all;
-    for (uint16_t n = 0; n < 8; ++n) {
-        uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xD000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, alu_add));
-        m68k_fill_modes(0x9000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, alu_sub));
-        m68k_fill_modes(0xB000 | r | size_bits, source_modes, M68K_MODES(op_alu_ea_dn, S, alu_cmp));
-        m68k_fill_modes(0xD100 | r | size_bits, m68k_ea_memory_alterable,
-                        M68K_MODES(op_alu_dn_ea, S, alu_add));
-        m68k_fill_modes(0x9100 | r | size_bits, m68k_ea_memory_alterable,
-                        M68K_MODES(op_alu_dn_ea, S, alu_sub));
-        uint16_t quick_modes = S == 1 ? m68k_ea_data_alterable : m68k_ea_alterable;
-        m68k_fill_modes(0x5000 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, alu_add));
-        m68k_fill_modes(0x5100 | r | size_bits, quick_modes, M68K_MODES(op_quick, S, alu_sub));
-        for (uint16_t y = 0; y < 8; ++y) {
-            m68k_fill(0xD100 | r | size_bits | y, op_addx_reg<S, alu_add>);
-            m68k_fill(0xD108 | r | size_bits | y, op_addx_mem<S, alu_add>);
-            m68k_fill(0x9100 | r | size_bits | y, op_addx_reg<S, alu_sub>);
-            m68k_fill(0x9108 | r | size_bits | y, op_addx_mem<S, alu_sub>);
-            m68k_fill(0xB108 | r | size_bits | y, op_cmpm<S>);
-        }
-    }
-    m68k_fill_modes(0x0600 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_alu_imm, S, alu_add));
-    m68k_fill_modes(0x0400 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_alu_imm, S, alu_sub));
-    m68k_fill_modes(0x0C00 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_alu_imm, S, alu_cmp));
-    m68k_fill_modes(0x4400 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_unary, S, unary_neg));
-    m68k_fill_modes(0x4000 | size_bits, m68k_ea_data_alterable,
-                    M68K_MODES(op_unary, S, unary_negx));
-    m68k_fill_modes(0x4200 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_unary, S, unary_clr));
-    m68k_fill_modes(0x4A00 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_tst, S));
+// The operations of one size; its code goes in the "ss" bits. The figures are
+// byte and word, long.
+template <int S> void fill_sized(m68k_table_builder* t, uint32_t size) {
+    constexpr uint16_t sources = S == 1 ? m68k_ea_data : m68k_ea_all;
+    constexpr uint16_t quick = S == 1 ? m68k_ea_data_alterable : m68k_ea_alterable;
+    constexpr uint16_t memory = m68k_ea_memory_alterable, data = m68k_ea_data_alterable;
+    // Read, change and write back an operand in memory (before its address time).
+    constexpr int in_memory = m68k_by_size<S>(8, 12);
+    const auto sized = [size](m68k_encoding e) { return e.with('s', size); };
+
+    // ADD, SUB, CMP <ea>,Dn; ADD and SUB take 2 more from a register or #.
+    constexpr int to_dn = m68k_by_size<S>(4, 6), to_dn_from_register = m68k_by_size<S>(4, 8);
+    m68k_fill_ea(t, sized(m68k_op("1101 ...0 ss.. ....")), sources,
+                 M68K_MODES(op_alu_ea_dn, S, alu_add, to_dn, to_dn_from_register));
+    m68k_fill_ea(t, sized(m68k_op("1001 ...0 ss.. ....")), sources,
+                 M68K_MODES(op_alu_ea_dn, S, alu_sub, to_dn, to_dn_from_register));
+    m68k_fill_ea(t, sized(m68k_op("1011 ...0 ss.. ....")), sources,
+                 M68K_MODES(op_alu_ea_dn, S, alu_cmp, to_dn, to_dn));
+    // ADD, SUB Dn,<ea>
+    m68k_fill_ea(t, sized(m68k_op("1101 ...1 ss.. ....")), memory,
+                 M68K_MODES(op_alu_dn_ea, S, alu_add, in_memory));
+    m68k_fill_ea(t, sized(m68k_op("1001 ...1 ss.. ....")), memory,
+                 M68K_MODES(op_alu_dn_ea, S, alu_sub, in_memory));
+    // ADDQ, SUBQ: to Dn, to An (word and long alike), to memory.
+    constexpr int quick_dn = m68k_by_size<S>(4, 8), quick_an = 8;
+    m68k_fill_ea(t, sized(m68k_op("0101 ...0 ss.. ....")), quick,
+                 M68K_MODES(op_quick, S, alu_add, quick_dn, quick_an, in_memory));
+    m68k_fill_ea(t, sized(m68k_op("0101 ...1 ss.. ....")), quick,
+                 M68K_MODES(op_quick, S, alu_sub, quick_dn, quick_an, in_memory));
+    // ADDX, SUBX (registers, -(Ay),-(Ax)) and CMPM take modes 0 and 1 of the
+    // Dn,<ea> forms' space.
+    constexpr int x_registers = m68k_by_size<S>(4, 8), x_memory = m68k_by_size<S>(18, 30);
+    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 0...")), op_addx_reg<S, alu_add, x_registers>);
+    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 1...")), op_addx_mem<S, alu_add, x_memory>);
+    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 0...")), op_addx_reg<S, alu_sub, x_registers>);
+    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 1...")), op_addx_mem<S, alu_sub, x_memory>);
+    m68k_fill(t, sized(m68k_op("1011 ...1 ss00 1...")), op_cmpm<S, m68k_by_size<S>(12, 20)>);
+    // ADDI, SUBI, CMPI: to Dn, to memory.
+    constexpr int immediate_dn = m68k_by_size<S>(8, 16), immediate_memory = m68k_by_size<S>(12, 20);
+    m68k_fill_ea(t, sized(m68k_op("0000 0110 ss.. ....")), data,
+                 M68K_MODES(op_alu_imm, S, alu_add, immediate_dn, immediate_memory));
+    m68k_fill_ea(t, sized(m68k_op("0000 0100 ss.. ....")), data,
+                 M68K_MODES(op_alu_imm, S, alu_sub, immediate_dn, immediate_memory));
+    m68k_fill_ea(
+        t, sized(m68k_op("0000 1100 ss.. ....")), data,
+        M68K_MODES(op_alu_imm, S, alu_cmp, m68k_by_size<S>(8, 14), m68k_by_size<S>(8, 12)));
+    // NEG, NEGX, CLR: to Dn, to memory; TST.
+    constexpr int unary_dn = m68k_by_size<S>(4, 6);
+    m68k_fill_ea(t, sized(m68k_op("0100 0100 ss.. ....")), data,
+                 M68K_MODES(op_unary, S, unary_neg, unary_dn, in_memory));
+    m68k_fill_ea(t, sized(m68k_op("0100 0000 ss.. ....")), data,
+                 M68K_MODES(op_unary, S, unary_negx, unary_dn, in_memory));
+    m68k_fill_ea(t, sized(m68k_op("0100 0010 ss.. ....")), data,
+                 M68K_MODES(op_unary, S, unary_clr, unary_dn, in_memory));
+    m68k_fill_ea(t, sized(m68k_op("0100 1010 ss.. ....")), data, M68K_MODES(op_tst, S, 4));
 }
 
-template <int S> void fill_address(uint16_t size_bit) {
-    for (uint16_t n = 0; n < 8; ++n) {
-        uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xD0C0 | r | size_bit, m68k_ea_all, M68K_MODES(op_alu_an, S, alu_add));
-        m68k_fill_modes(0x90C0 | r | size_bit, m68k_ea_all, M68K_MODES(op_alu_an, S, alu_sub));
-        m68k_fill_modes(0xB0C0 | r | size_bit, m68k_ea_all, M68K_MODES(op_alu_an, S, alu_cmp));
-    }
+// ADDA, SUBA, CMPA of one size (its code in the "s" bit): from memory, from a
+// register or an immediate.
+template <int S> void fill_address(m68k_table_builder* t, uint32_t size) {
+    constexpr int from_memory = m68k_by_size<S>(8, 6), from_register = 8;
+    m68k_fill_ea(t, m68k_op("1101 ...s 11.. ....").with('s', size), m68k_ea_all,
+                 M68K_MODES(op_alu_an, S, alu_add, from_memory, from_register));
+    m68k_fill_ea(t, m68k_op("1001 ...s 11.. ....").with('s', size), m68k_ea_all,
+                 M68K_MODES(op_alu_an, S, alu_sub, from_memory, from_register));
+    m68k_fill_ea(t, m68k_op("1011 ...s 11.. ....").with('s', size), m68k_ea_all,
+                 M68K_MODES(op_alu_an, S, alu_cmp, 6, 6));
 }
 
 } // namespace
 
-void m68k_fill_arith() {
-    fill_sized<1>(0x0000);
-    fill_sized<2>(0x0040);
-    fill_sized<4>(0x0080);
-    fill_address<2>(0x0000);
-    fill_address<4>(0x0100);
-    for (uint16_t n = 0; n < 8; ++n) {
-        uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xC0C0 | r, m68k_ea_data, M68K_MODES(op_mul, false));
-        m68k_fill_modes(0xC1C0 | r, m68k_ea_data, M68K_MODES(op_mul, true));
-        m68k_fill_modes(0x80C0 | r, m68k_ea_data, M68K_MODES(op_div, false));
-        m68k_fill_modes(0x81C0 | r, m68k_ea_data, M68K_MODES(op_div, true));
-        for (uint16_t y = 0; y < 8; ++y) {
-            m68k_fill(0xC100 | r | y, op_bcd_reg<false>);
-            m68k_fill(0xC108 | r | y, op_bcd_mem<false>);
-            m68k_fill(0x8100 | r | y, op_bcd_reg<true>);
-            m68k_fill(0x8108 | r | y, op_bcd_mem<true>);
-        }
-    }
-    m68k_fill_modes(0x4800, m68k_ea_data_alterable, M68K_MODES(op_nbcd));
-    for (uint16_t n = 0; n < 8; ++n) {
-        m68k_fill(0x4880 | n, op_ext<2>);
-        m68k_fill(0x48C0 | n, op_ext<4>);
-    }
+void m68k_fill_arith(m68k_table_builder* t) {
+    fill_sized<1>(t, 0b00);
+    fill_sized<2>(t, 0b01);
+    fill_sized<4>(t, 0b10);
+    fill_address<2>(t, 0);
+    fill_address<4>(t, 1);
+    // MULU, MULS: 38 and 2 a bit; DIVU, DIVS: 38 to a zero divisor, a DIVU
+    // overflow 10 (a DIVS one comes from its algorithm), the rest by their algorithms.
+    m68k_fill_ea(t, m68k_op("1100 ...0 11.. ...."), m68k_ea_data, M68K_MODES(op_mul, false, 38, 2));
+    m68k_fill_ea(t, m68k_op("1100 ...1 11.. ...."), m68k_ea_data, M68K_MODES(op_mul, true, 38, 2));
+    m68k_fill_ea(t, m68k_op("1000 ...0 11.. ...."), m68k_ea_data,
+                 M68K_MODES(op_div, false, 38, 10));
+    m68k_fill_ea(t, m68k_op("1000 ...1 11.. ...."), m68k_ea_data, M68K_MODES(op_div, true, 38, 0));
+    // ABCD, SBCD: registers, -(Ay),-(Ax); NBCD: to Dn, to memory.
+    m68k_fill(t, m68k_op("1100 ...1 0000 0..."), op_bcd_reg<false, 6>);
+    m68k_fill(t, m68k_op("1100 ...1 0000 1..."), op_bcd_mem<false, 18>);
+    m68k_fill(t, m68k_op("1000 ...1 0000 0..."), op_bcd_reg<true, 6>);
+    m68k_fill(t, m68k_op("1000 ...1 0000 1..."), op_bcd_mem<true, 18>);
+    m68k_fill_ea(t, m68k_op("0100 1000 00.. ...."), m68k_ea_data_alterable,
+                 M68K_MODES(op_nbcd, 6, 8));
+    // EXT.W, EXT.L
+    m68k_fill(t, m68k_op("0100 1000 1000 0..."), op_ext<2, 4>);
+    m68k_fill(t, m68k_op("0100 1000 1100 0..."), op_ext<4, 4>);
 }

@@ -19,31 +19,31 @@ template <int Op> M68K_INLINE uint32_t bit_apply(m68k_state* cpu, uint32_t v, ui
         return v;
 }
 
-// On a data register the bit number is taken modulo 32, on memory (a byte) modulo 8.
-template <int Op, bool Immediate, int M> void op_bit(m68k_state* cpu, uint32_t op) {
+// On a data register the bit number is taken modulo 32, on memory (a byte)
+// modulo 8. A change to one of Dn's upper 16 bits takes 2 cycles more, and so
+// does BTST Dn,#imm beyond what its operand accounts for.
+template <int Op, bool Immediate, int ToRegister, int ToMemory, int M>
+void op_bit(m68k_state* cpu, uint32_t op) {
     uint32_t number = Immediate ? m68k_fetch16(cpu) : cpu->d[(op >> 9) & 7];
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_dn) {
         uint32_t bit = number & 31;
         cpu->d[reg] = bit_apply<Op>(cpu, cpu->d[reg], bit);
-        int cycles = Op == bit_tst ? 6 : Op == bit_clr ? 8 : 6;
-        if (Op != bit_tst && bit >= 16) cycles += 2;
-        cpu->cycles += cycles + (Immediate ? 4 : 0);
+        cpu->cycles += ToRegister + (Op != bit_tst && bit >= 16 ? 2 : 0);
     } else if constexpr (Op == bit_tst) {
         uint32_t v = m68k_ea_read<1, M>(cpu, reg);
         bit_apply<Op>(cpu, v, number & 7);
-        // BTST Dn,#imm spends two cycles more than its operand accounts for.
-        cpu->cycles += (Immediate ? 8 : 4) + m68k_ea_cycles<1, M>() + (M == m68k_mode_imm ? 2 : 0);
+        cpu->cycles += ToMemory + m68k_ea_cycles<1, M>() + (M == m68k_mode_imm ? 2 : 0);
     } else {
         uint32_t address = m68k_ea_address<1, M>(cpu, reg);
         uint32_t v = m68k_read<1>(cpu, address);
         m68k_write<1>(cpu, address, bit_apply<Op>(cpu, v, number & 7));
-        cpu->cycles += (Immediate ? 12 : 8) + m68k_ea_cycles<1, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<1, M>();
     }
 }
 
 // MOVEP: a word or long moved to or from every other byte.
-template <int S, bool ToMemory> void op_movep(m68k_state* cpu, uint32_t op) {
+template <int S, bool ToMemory, int Cycles> void op_movep(m68k_state* cpu, uint32_t op) {
     uint32_t address = cpu->a[op & 7] + m68k_sext<2>(m68k_fetch16(cpu));
     uint32_t n = (op >> 9) & 7;
     if constexpr (ToMemory) {
@@ -54,33 +54,34 @@ template <int S, bool ToMemory> void op_movep(m68k_state* cpu, uint32_t op) {
         for (int i = 0; i < S; ++i, address += 2) v = v << 8 | m68k_read<1>(cpu, address);
         m68k_set_d<S>(cpu, n, v);
     }
-    cpu->cycles += S == 4 ? 24 : 16;
+    cpu->cycles += Cycles;
 }
 
-template <int Op> void fill_op() {
-    uint16_t dynamic_modes = Op == bit_tst ? m68k_ea_data : m68k_ea_data_alterable;
-    uint16_t static_modes =
+// One operation (its code in the "oo" bits) with the bit number in Dn and
+// with it immediate: to Dn, to memory. BTST reads only, so it takes any data
+// operand (bar an immediate one beside an immediate bit number).
+template <int Op, int DynamicToRegister, int DynamicToMemory, int StaticToRegister,
+          int StaticToMemory>
+void fill_op(m68k_table_builder* t) {
+    constexpr uint16_t dynamic_modes = Op == bit_tst ? m68k_ea_data : m68k_ea_data_alterable;
+    constexpr uint16_t static_modes =
         Op == bit_tst ? (m68k_ea_data & ~(1 << m68k_mode_imm)) : m68k_ea_data_alterable;
-    for (uint16_t n = 0; n < 8; ++n)
-        m68k_fill_modes(uint16_t(0x0100 | n << 9 | Op << 6), dynamic_modes,
-                        M68K_MODES(op_bit, Op, false));
-    m68k_fill_modes(uint16_t(0x0800 | Op << 6), static_modes, M68K_MODES(op_bit, Op, true));
+    m68k_fill_ea(t, m68k_op("0000 ...1 oo.. ....").with('o', Op), dynamic_modes,
+                 M68K_MODES(op_bit, Op, false, DynamicToRegister, DynamicToMemory));
+    m68k_fill_ea(t, m68k_op("0000 1000 oo.. ....").with('o', Op), static_modes,
+                 M68K_MODES(op_bit, Op, true, StaticToRegister, StaticToMemory));
 }
 
 } // namespace
 
-void m68k_fill_bits() {
-    fill_op<bit_tst>();
-    fill_op<bit_chg>();
-    fill_op<bit_clr>();
-    fill_op<bit_set>();
-    for (uint16_t n = 0; n < 8; ++n) {
-        for (uint16_t r = 0; r < 8; ++r) {
-            uint16_t base = uint16_t(0x0108 | n << 9 | r);
-            m68k_fill(base | 0x00, op_movep<2, false>);
-            m68k_fill(base | 0x40, op_movep<4, false>);
-            m68k_fill(base | 0x80, op_movep<2, true>);
-            m68k_fill(base | 0xC0, op_movep<4, true>);
-        }
-    }
+void m68k_fill_bits(m68k_table_builder* t) {
+    fill_op<bit_tst, 6, 4, 10, 8>(t);
+    fill_op<bit_chg, 6, 8, 10, 12>(t);
+    fill_op<bit_clr, 8, 8, 12, 12>(t);
+    fill_op<bit_set, 6, 8, 10, 12>(t);
+    // MOVEP in the bit operations' address-register space.
+    m68k_fill(t, m68k_op("0000 ...1 0000 1..."), op_movep<2, false, 16>);
+    m68k_fill(t, m68k_op("0000 ...1 0100 1..."), op_movep<4, false, 24>);
+    m68k_fill(t, m68k_op("0000 ...1 1000 1..."), op_movep<2, true, 16>);
+    m68k_fill(t, m68k_op("0000 ...1 1100 1..."), op_movep<4, true, 24>);
 }

@@ -12,138 +12,153 @@ M68K_INLINE void jump(m68k_state* cpu, uint32_t target, uint32_t pushed_pc, int 
 }
 
 // Bcc/BRA with an 8-bit displacement, or a 16-bit one when that is zero.
-template <bool Word> void op_bcc(m68k_state* cpu, uint32_t op) {
+template <bool Word, int Taken, int NotTaken> void op_bcc(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
     if (!m68k_condition(cpu->sr, op >> 8)) {
         if (Word) cpu->pc += 2;
-        cpu->cycles += Word ? 12 : 8;
+        cpu->cycles += NotTaken;
         return;
     }
     uint32_t displacement = Word ? m68k_sext<2>(m68k_fetch16(cpu)) : m68k_sext<1>(op);
-    jump(cpu, base + displacement, base, 10);
-    cpu->cycles += 10;
+    jump(cpu, base + displacement, base, Taken);
+    cpu->cycles += Taken;
 }
 
-template <bool Word> void op_bsr(m68k_state* cpu, uint32_t op) {
+template <bool Word, int Cycles> void op_bsr(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
     uint32_t displacement = Word ? m68k_sext<2>(m68k_fetch16(cpu)) : m68k_sext<1>(op);
     m68k_push32(cpu, cpu->pc);
-    jump(cpu, base + displacement, base + displacement, 18);
-    cpu->cycles += 18;
+    jump(cpu, base + displacement, base + displacement, Cycles);
+    cpu->cycles += Cycles;
 }
 
+template <int ConditionTrue, int CountExpired, int Taken>
 void op_dbcc(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
     uint32_t displacement = m68k_sext<2>(m68k_fetch16(cpu));
     if (m68k_condition(cpu->sr, op >> 8)) {
-        cpu->cycles += 12;
+        cpu->cycles += ConditionTrue;
         return;
     }
     uint32_t n = op & 7;
     uint32_t count = (cpu->d[n] - 1) & 0xFFFF;
     if (count == 0xFFFF) {
         m68k_set_d<2>(cpu, n, count);
-        cpu->cycles += 14;
+        cpu->cycles += CountExpired;
         return;
     }
     // An odd target faults before the counter is written back.
-    m68k_jump_fault(cpu, base + displacement, cpu->pc, 10);
+    m68k_jump_fault(cpu, base + displacement, cpu->pc, Taken);
     m68k_set_d<2>(cpu, n, count);
     cpu->pc = base + displacement;
-    cpu->cycles += 10;
+    cpu->cycles += Taken;
 }
 
 // Scc reads its destination before writing it, as the 68000 does.
-template <int M> void op_scc(m68k_state* cpu, uint32_t op) {
+template <int SetRegister, int ClearRegister, int ToMemory, int M>
+void op_scc(m68k_state* cpu, uint32_t op) {
     bool set = m68k_condition(cpu->sr, op >> 8);
     uint32_t v = set ? 0xFF : 0x00;
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_dn) {
         m68k_set_d<1>(cpu, reg, v);
-        cpu->cycles += set ? 6 : 4;
+        cpu->cycles += set ? SetRegister : ClearRegister;
     } else {
         uint32_t address = m68k_ea_address<1, M>(cpu, reg);
         m68k_read<1>(cpu, address);
         m68k_write<1>(cpu, address, v);
-        cpu->cycles += 8 + m68k_ea_cycles<1, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<1, M>();
     }
 }
 
-template <int M> void op_jmp(m68k_state* cpu, uint32_t op) {
-    constexpr int cycles[m68k_mode_count] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
+template <m68k_mode_cycles Cycles, int M> void op_jmp(m68k_state* cpu, uint32_t op) {
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
-    jump(cpu, target, cpu->instruction_pc + 2, cycles[M]);
-    cpu->cycles += cycles[M];
+    jump(cpu, target, cpu->instruction_pc + 2, Cycles[M]);
+    cpu->cycles += Cycles[M];
 }
 
-template <int M> void op_jsr(m68k_state* cpu, uint32_t op) {
+// An odd target faults before the return address is pushed, after the time
+// a JMP there would have taken.
+template <m68k_mode_cycles Cycles, m68k_mode_cycles JumpCycles, int M>
+void op_jsr(m68k_state* cpu, uint32_t op) {
     uint32_t target = m68k_ea_address<4, M>(cpu, op & 7);
-    // An odd target faults before the return address is pushed, as a JMP would.
-    constexpr int jmp_cycles[m68k_mode_count] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
-    m68k_jump_fault(cpu, target, cpu->pc, jmp_cycles[M]);
+    m68k_jump_fault(cpu, target, cpu->pc, JumpCycles[M]);
     m68k_push32(cpu, cpu->pc);
     cpu->pc = target;
-    constexpr int cycles[m68k_mode_count] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
-    cpu->cycles += cycles[M];
+    cpu->cycles += Cycles[M];
 }
 
-void op_rts(m68k_state* cpu, uint32_t) {
-    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2, 16);
-    cpu->cycles += 16;
+template <int Cycles> void op_rts(m68k_state* cpu, uint32_t) {
+    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2, Cycles);
+    cpu->cycles += Cycles;
 }
 
-void op_rtr(m68k_state* cpu, uint32_t) {
+template <int Cycles> void op_rtr(m68k_state* cpu, uint32_t) {
     uint32_t ccr = m68k_pop16(cpu);
     m68k_write_ccr(cpu, ccr);
-    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2, 20);
-    cpu->cycles += 20;
+    jump(cpu, m68k_pop32(cpu), cpu->instruction_pc + 2, Cycles);
+    cpu->cycles += Cycles;
 }
 
-void op_trap(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_trap(m68k_state* cpu, uint32_t op) {
     m68k_exception(cpu, m68k_vector_trap + int(op & 15), cpu->pc);
-    cpu->cycles += 34;
+    cpu->cycles += Cycles;
 }
 
-void op_trapv(m68k_state* cpu, uint32_t) {
+template <int Taken, int NotTaken> void op_trapv(m68k_state* cpu, uint32_t) {
     if (cpu->sr & m68k_sr_v) {
         m68k_exception(cpu, m68k_vector_trapv, cpu->pc);
-        cpu->cycles += 34;
+        cpu->cycles += Taken;
     } else {
-        cpu->cycles += 4;
+        cpu->cycles += NotTaken;
     }
 }
 
 // CHK <ea>,Dn: traps when Dn (a word) is negative or above the bound. Z, V
-// and C, undefined in the manual, come out as the chip leaves them.
-template <int M> void op_chk(m68k_state* cpu, uint32_t op) {
+// and C, undefined in the manual, come out as the chip leaves them. A
+// negative Dn takes 2 cycles more to trap unless the wrapped Dn - bound is
+// positive.
+template <int Cycles, int Trap, int M> void op_chk(m68k_state* cpu, uint32_t op) {
     int32_t bound = int16_t(m68k_ea_read<2, M>(cpu, op & 7));
     int32_t v = int16_t(cpu->d[(op >> 9) & 7]);
-    cpu->cycles += 10 + m68k_ea_cycles<2, M>();
+    cpu->cycles += Cycles + m68k_ea_cycles<2, M>();
     uint16_t flags = (v == 0 ? m68k_sr_z : 0) | (v < 0 ? m68k_sr_n : 0);
     cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | flags);
     if (v >= 0 && v <= bound) return;
     m68k_exception(cpu, m68k_vector_chk, cpu->pc);
-    // A negative Dn takes two cycles more unless the wrapped Dn - bound is positive.
-    cpu->cycles += v < 0 && int16_t(v - bound) <= 0 ? 30 : 28;
+    cpu->cycles += Trap + (v < 0 && int16_t(v - bound) <= 0 ? 2 : 0);
 }
 
 } // namespace
 
-void m68k_fill_flow() {
-    for (uint16_t cc = 0; cc < 16; ++cc) {
-        uint16_t base = uint16_t(0x6000 | cc << 8);
-        for (uint16_t d = 1; d < 256; ++d)
-            m68k_fill(base | d, cc == 1 ? op_bsr<false> : op_bcc<false>);
-        m68k_fill(base, cc == 1 ? op_bsr<true> : op_bcc<true>);
-        m68k_fill_modes(uint16_t(0x50C0 | cc << 8), m68k_ea_data_alterable, M68K_MODES(op_scc));
-        for (uint16_t n = 0; n < 8; ++n) m68k_fill(0x50C8 | cc << 8 | n, op_dbcc);
+void m68k_fill_flow(m68k_table_builder* t) {
+    // Bcc and BRA: 10 taken; not taken 8 with an 8-bit displacement, 12 with a
+    // 16-bit one (a zero displacement byte). "Branch never" is BSR: 18.
+    constexpr m68k_encoding word_displacement = m68k_op("0110 .... 0000 0000");
+    for (uint32_t condition = 0; condition < 16; ++condition) {
+        const bool bsr = condition == 1;
+        m68k_fill_except(t, m68k_op("0110 cccc .... ....").with('c', condition), word_displacement,
+                         bsr ? op_bsr<false, 18> : op_bcc<false, 10, 8>);
+        m68k_fill(t, m68k_op("0110 cccc 0000 0000").with('c', condition),
+                  bsr ? op_bsr<true, 18> : op_bcc<true, 10, 12>);
     }
-    m68k_fill_modes(0x4EC0, m68k_ea_control, M68K_MODES(op_jmp));
-    m68k_fill_modes(0x4E80, m68k_ea_control, M68K_MODES(op_jsr));
-    m68k_fill(0x4E75, op_rts);
-    m68k_fill(0x4E77, op_rtr);
-    m68k_fill(0x4E76, op_trapv);
-    for (uint16_t n = 0; n < 16; ++n) m68k_fill(0x4E40 | n, op_trap);
-    for (uint16_t n = 0; n < 8; ++n)
-        m68k_fill_modes(uint16_t(0x4180 | n << 9), m68k_ea_data, M68K_MODES(op_chk));
+    // DBcc: 12 when the condition holds, 14 when the count runs out, 10 looping.
+    m68k_fill(t, m68k_op("0101 .... 1100 1..."), op_dbcc<12, 14, 10>);
+    // Scc: to Dn 6 set, 4 clear; to memory 8.
+    m68k_fill_ea(t, m68k_op("0101 .... 11.. ...."), m68k_ea_data_alterable,
+                 M68K_MODES(op_scc, 6, 4, 8));
+    // JMP and JSR: the whole time, by mode.
+    constexpr m68k_mode_cycles jmp{
+        .ai = 8, .di = 10, .ix = 14, .aw = 10, .al = 12, .pcdi = 10, .pcix = 14};
+    constexpr m68k_mode_cycles jsr{
+        .ai = 16, .di = 18, .ix = 22, .aw = 18, .al = 20, .pcdi = 18, .pcix = 22};
+    m68k_fill_ea(t, m68k_op("0100 1110 11.. ...."), m68k_ea_control, M68K_MODES(op_jmp, jmp));
+    m68k_fill_ea(t, m68k_op("0100 1110 10.. ...."), m68k_ea_control, M68K_MODES(op_jsr, jsr, jmp));
+    m68k_fill(t, m68k_op("0100 1110 0111 0101"), op_rts<16>);
+    m68k_fill(t, m68k_op("0100 1110 0111 0111"), op_rtr<20>);
+    // TRAP enters its exception as any other does; TRAPV too, or takes 4.
+    m68k_fill(t, m68k_op("0100 1110 0100 ...."), op_trap<m68k_exception_cycles>);
+    m68k_fill(t, m68k_op("0100 1110 0111 0110"), op_trapv<m68k_exception_cycles, 4>);
+    // CHK: 10, and 28 more to trap.
+    m68k_fill_ea(t, m68k_op("0100 ...1 10.. ...."), m68k_ea_data, M68K_MODES(op_chk, 10, 28));
 }

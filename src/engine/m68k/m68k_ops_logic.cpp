@@ -19,174 +19,185 @@ constexpr bool is_register_or_immediate(int m) {
     return m == m68k_mode_dn || m == m68k_mode_imm;
 }
 
-// AND/OR <ea>,Dn
-template <int S, int Op, int M> void op_logic_ea_dn(m68k_state* cpu, uint32_t op) {
+// AND/OR <ea>,Dn; a source in a register or immediate may cost more.
+template <int S, int Op, int Cycles, int FromRegister, int M>
+void op_logic_ea_dn(m68k_state* cpu, uint32_t op) {
     uint32_t s = m68k_ea_read<S, M>(cpu, op & 7);
     uint32_t n = (op >> 9) & 7;
     uint32_t r = logic<Op>(s, cpu->d[n]) & m68k_mask<S>;
     m68k_set_logic_flags<S>(cpu, r);
     m68k_set_d<S>(cpu, n, r);
-    int base = S == 4 ? (is_register_or_immediate(M) ? 8 : 6) : 4;
-    cpu->cycles += base + m68k_ea_cycles<S, M>();
+    cpu->cycles += (is_register_or_immediate(M) ? FromRegister : Cycles) + m68k_ea_cycles<S, M>();
 }
 
 // AND/OR/EOR Dn,<ea>; EOR also takes a data register as destination.
-template <int S, int Op, int M> void op_logic_dn_ea(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int ToRegister, int ToMemory, int M>
+void op_logic_dn_ea(m68k_state* cpu, uint32_t op) {
     uint32_t s = cpu->d[(op >> 9) & 7];
     if constexpr (M == m68k_mode_dn) {
         uint32_t n = op & 7;
         uint32_t r = logic<Op>(s, cpu->d[n]) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_set_d<S>(cpu, n, r);
-        cpu->cycles += S == 4 ? 8 : 4;
+        cpu->cycles += ToRegister;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
         uint32_t r = logic<Op>(s, m68k_ea_read_at<S, M>(cpu, address)) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_write<S>(cpu, address, r);
-        cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<S, M>();
     }
 }
 
 // ANDI/ORI/EORI #,<ea>
-template <int S, int Op, int M> void op_logic_imm(m68k_state* cpu, uint32_t op) {
+template <int S, int Op, int ToRegister, int ToMemory, int M>
+void op_logic_imm(m68k_state* cpu, uint32_t op) {
     uint32_t s = S == 4 ? m68k_fetch32(cpu) : m68k_fetch16(cpu) & m68k_mask<S>;
     if constexpr (M == m68k_mode_dn) {
         uint32_t n = op & 7;
         uint32_t r = logic<Op>(s, cpu->d[n]) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_set_d<S>(cpu, n, r);
-        cpu->cycles += S == 4 ? 16 : 8;
+        cpu->cycles += ToRegister;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, op & 7);
         uint32_t r = logic<Op>(s, m68k_ea_read_at<S, M>(cpu, address)) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_write<S>(cpu, address, r);
-        cpu->cycles += (S == 4 ? 20 : 12) + m68k_ea_cycles<S, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<S, M>();
     }
 }
 
-template <int Op> void op_logic_ccr(m68k_state* cpu, uint32_t) {
+template <int Op, int Cycles> void op_logic_ccr(m68k_state* cpu, uint32_t) {
     uint32_t s = m68k_fetch16(cpu);
     m68k_write_ccr(cpu, logic<Op>(s, cpu->sr) & m68k_ccr_bits);
-    cpu->cycles += 20;
+    cpu->cycles += Cycles;
 }
 
-template <int Op> void op_logic_sr(m68k_state* cpu, uint32_t) {
+template <int Op, int Cycles> void op_logic_sr(m68k_state* cpu, uint32_t) {
     if (!m68k_supervisor(cpu)) {
         m68k_privilege_violation(cpu);
         return;
     }
     uint32_t s = m68k_fetch16(cpu);
     m68k_set_sr(cpu, uint16_t(logic<Op>(s, cpu->sr)));
-    cpu->cycles += 20;
+    cpu->cycles += Cycles;
 }
 
-template <int S, int M> void op_not(m68k_state* cpu, uint32_t op) {
+template <int S, int ToRegister, int ToMemory, int M> void op_not(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_dn) {
         uint32_t r = ~cpu->d[reg] & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_set_d<S>(cpu, reg, r);
-        cpu->cycles += S == 4 ? 6 : 4;
+        cpu->cycles += ToRegister;
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
         uint32_t r = ~m68k_ea_read_at<S, M>(cpu, address) & m68k_mask<S>;
         m68k_set_logic_flags<S>(cpu, r);
         m68k_write<S>(cpu, address, r);
-        cpu->cycles += (S == 4 ? 12 : 8) + m68k_ea_cycles<S, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<S, M>();
     }
 }
 
-template <int M> void op_tas(m68k_state* cpu, uint32_t op) {
+template <int ToRegister, int ToMemory, int M> void op_tas(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     if constexpr (M == m68k_mode_dn) {
         m68k_set_logic_flags<1>(cpu, cpu->d[reg]);
         cpu->d[reg] |= 0x80;
-        cpu->cycles += 4;
+        cpu->cycles += ToRegister;
     } else {
         uint32_t address = m68k_ea_address<1, M>(cpu, reg);
         uint32_t v = m68k_read<1>(cpu, address);
         m68k_set_logic_flags<1>(cpu, v);
         m68k_write<1>(cpu, address, v | 0x80);
-        cpu->cycles += 10 + m68k_ea_cycles<1, M>();
+        cpu->cycles += ToMemory + m68k_ea_cycles<1, M>();
     }
 }
 
-void op_swap(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_swap(m68k_state* cpu, uint32_t op) {
     uint32_t n = op & 7;
     uint32_t v = cpu->d[n];
     cpu->d[n] = v << 16 | v >> 16;
     m68k_set_logic_flags<4>(cpu, cpu->d[n]);
-    cpu->cycles += 4;
+    cpu->cycles += Cycles;
 }
 
-void op_exg_dd(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_exg_dd(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     uint32_t t = cpu->d[x];
     cpu->d[x] = cpu->d[y];
     cpu->d[y] = t;
-    cpu->cycles += 6;
+    cpu->cycles += Cycles;
 }
 
-void op_exg_aa(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_exg_aa(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     uint32_t t = cpu->a[x];
     cpu->a[x] = cpu->a[y];
     cpu->a[y] = t;
-    cpu->cycles += 6;
+    cpu->cycles += Cycles;
 }
 
-void op_exg_da(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_exg_da(m68k_state* cpu, uint32_t op) {
     uint32_t x = (op >> 9) & 7, y = op & 7;
     uint32_t t = cpu->d[x];
     cpu->d[x] = cpu->a[y];
     cpu->a[y] = t;
-    cpu->cycles += 6;
+    cpu->cycles += Cycles;
 }
 
-template <int S> void fill_sized(uint16_t size_bits) {
-    for (uint16_t n = 0; n < 8; ++n) {
-        uint16_t r = uint16_t(n << 9);
-        m68k_fill_modes(0xC000 | r | size_bits, m68k_ea_data,
-                        M68K_MODES(op_logic_ea_dn, S, logic_and));
-        m68k_fill_modes(0x8000 | r | size_bits, m68k_ea_data,
-                        M68K_MODES(op_logic_ea_dn, S, logic_or));
-        m68k_fill_modes(0xC100 | r | size_bits, m68k_ea_memory_alterable,
-                        M68K_MODES(op_logic_dn_ea, S, logic_and));
-        m68k_fill_modes(0x8100 | r | size_bits, m68k_ea_memory_alterable,
-                        M68K_MODES(op_logic_dn_ea, S, logic_or));
-        m68k_fill_modes(0xB100 | r | size_bits, m68k_ea_data_alterable,
-                        M68K_MODES(op_logic_dn_ea, S, logic_eor));
-    }
-    m68k_fill_modes(0x0200 | size_bits, m68k_ea_data_alterable,
-                    M68K_MODES(op_logic_imm, S, logic_and));
-    m68k_fill_modes(0x0000 | size_bits, m68k_ea_data_alterable,
-                    M68K_MODES(op_logic_imm, S, logic_or));
-    m68k_fill_modes(0x0A00 | size_bits, m68k_ea_data_alterable,
-                    M68K_MODES(op_logic_imm, S, logic_eor));
-    m68k_fill_modes(0x4600 | size_bits, m68k_ea_data_alterable, M68K_MODES(op_not, S));
+// The operations of one size; its code goes in the "ss" bits. The figures are
+// byte and word, long.
+template <int S> void fill_sized(m68k_table_builder* t, uint32_t size) {
+    const auto sized = [size](m68k_encoding e) { return e.with('s', size); };
+    constexpr int ea_dn = m68k_by_size<S>(4, 6), ea_dn_from_register = m68k_by_size<S>(4, 8);
+    constexpr int to_dn = m68k_by_size<S>(4, 8), to_memory = m68k_by_size<S>(8, 12);
+    // AND, OR <ea>,Dn take 2 more from a register or an immediate.
+    m68k_fill_ea(t, sized(m68k_op("1100 ...0 ss.. ....")), m68k_ea_data,
+                 M68K_MODES(op_logic_ea_dn, S, logic_and, ea_dn, ea_dn_from_register));
+    m68k_fill_ea(t, sized(m68k_op("1000 ...0 ss.. ....")), m68k_ea_data,
+                 M68K_MODES(op_logic_ea_dn, S, logic_or, ea_dn, ea_dn_from_register));
+    // AND, OR Dn,<ea> to memory; EOR Dn,<ea> to Dn or memory.
+    m68k_fill_ea(t, sized(m68k_op("1100 ...1 ss.. ....")), m68k_ea_memory_alterable,
+                 M68K_MODES(op_logic_dn_ea, S, logic_and, to_dn, to_memory));
+    m68k_fill_ea(t, sized(m68k_op("1000 ...1 ss.. ....")), m68k_ea_memory_alterable,
+                 M68K_MODES(op_logic_dn_ea, S, logic_or, to_dn, to_memory));
+    m68k_fill_ea(t, sized(m68k_op("1011 ...1 ss.. ....")), m68k_ea_data_alterable,
+                 M68K_MODES(op_logic_dn_ea, S, logic_eor, to_dn, to_memory));
+    // ANDI, ORI, EORI: to Dn, to memory.
+    constexpr int immediate_to_dn = m68k_by_size<S>(8, 16);
+    constexpr int immediate_to_memory = m68k_by_size<S>(12, 20);
+    m68k_fill_ea(t, sized(m68k_op("0000 0010 ss.. ....")), m68k_ea_data_alterable,
+                 M68K_MODES(op_logic_imm, S, logic_and, immediate_to_dn, immediate_to_memory));
+    m68k_fill_ea(t, sized(m68k_op("0000 0000 ss.. ....")), m68k_ea_data_alterable,
+                 M68K_MODES(op_logic_imm, S, logic_or, immediate_to_dn, immediate_to_memory));
+    m68k_fill_ea(t, sized(m68k_op("0000 1010 ss.. ....")), m68k_ea_data_alterable,
+                 M68K_MODES(op_logic_imm, S, logic_eor, immediate_to_dn, immediate_to_memory));
+    // NOT: to Dn, to memory.
+    m68k_fill_ea(t, sized(m68k_op("0100 0110 ss.. ....")), m68k_ea_data_alterable,
+                 M68K_MODES(op_not, S, m68k_by_size<S>(4, 6), to_memory));
 }
 
 } // namespace
 
-void m68k_fill_logic() {
-    fill_sized<1>(0x0000);
-    fill_sized<2>(0x0040);
-    fill_sized<4>(0x0080);
-    m68k_fill(0x023C, op_logic_ccr<logic_and>);
-    m68k_fill(0x003C, op_logic_ccr<logic_or>);
-    m68k_fill(0x0A3C, op_logic_ccr<logic_eor>);
-    m68k_fill(0x027C, op_logic_sr<logic_and>);
-    m68k_fill(0x007C, op_logic_sr<logic_or>);
-    m68k_fill(0x0A7C, op_logic_sr<logic_eor>);
-    m68k_fill_modes(0x4AC0, m68k_ea_data_alterable, M68K_MODES(op_tas));
-    for (uint16_t n = 0; n < 8; ++n) {
-        m68k_fill(0x4840 | n, op_swap);
-        for (uint16_t y = 0; y < 8; ++y) {
-            m68k_fill(0xC140 | n << 9 | y, op_exg_dd);
-            m68k_fill(0xC148 | n << 9 | y, op_exg_aa);
-            m68k_fill(0xC188 | n << 9 | y, op_exg_da);
-        }
-    }
+void m68k_fill_logic(m68k_table_builder* t) {
+    fill_sized<1>(t, 0b00);
+    fill_sized<2>(t, 0b01);
+    fill_sized<4>(t, 0b10);
+    // ANDI, ORI, EORI to CCR and to SR.
+    m68k_fill(t, m68k_op("0000 0010 0011 1100"), op_logic_ccr<logic_and, 20>);
+    m68k_fill(t, m68k_op("0000 0000 0011 1100"), op_logic_ccr<logic_or, 20>);
+    m68k_fill(t, m68k_op("0000 1010 0011 1100"), op_logic_ccr<logic_eor, 20>);
+    m68k_fill(t, m68k_op("0000 0010 0111 1100"), op_logic_sr<logic_and, 20>);
+    m68k_fill(t, m68k_op("0000 0000 0111 1100"), op_logic_sr<logic_or, 20>);
+    m68k_fill(t, m68k_op("0000 1010 0111 1100"), op_logic_sr<logic_eor, 20>);
+    // TAS: to Dn, to memory.
+    m68k_fill_ea(t, m68k_op("0100 1010 11.. ...."), m68k_ea_data_alterable,
+                 M68K_MODES(op_tas, 4, 10));
+    m68k_fill(t, m68k_op("0100 1000 0100 0..."), op_swap<4>);
+    // EXG Dx,Dy; Ax,Ay; Dx,Ay.
+    m68k_fill(t, m68k_op("1100 ...1 0100 0..."), op_exg_dd<6>);
+    m68k_fill(t, m68k_op("1100 ...1 0100 1..."), op_exg_aa<6>);
+    m68k_fill(t, m68k_op("1100 ...1 1000 1..."), op_exg_da<6>);
 }

@@ -3,12 +3,6 @@
 
 namespace {
 
-// Clock cycles of writing a MOVE destination, beyond the source's.
-template <int S, int M> constexpr int move_dest_cycles() {
-    constexpr int word[m68k_mode_count] = {0, 0, 4, 4, 4, 8, 10, 8, 12, 0, 0, 0};
-    return word[M] + (S == 4 && M >= m68k_mode_ai ? 4 : 0);
-}
-
 // A MOVE whose destination is odd. How far the 68000 got decides the frame.
 // Flags: a word move has set them all. A long one has set them from the low
 // word alone when it read its source from memory and writes to (An), (An)+ or
@@ -51,7 +45,8 @@ template <int S, int D, int M>
                        extra);
 }
 
-template <int S, int D, int M> void op_move(m68k_state* cpu, uint32_t op) {
+// MOVE to destination D; `Cycles` counts all but the source's address time.
+template <int S, int D, int Cycles, int M> void op_move(m68k_state* cpu, uint32_t op) {
     uint32_t v = m68k_ea_read<S, M>(cpu, op & 7);
     uint32_t reg = (op >> 9) & 7;
     if constexpr (D == m68k_mode_dn) {
@@ -63,24 +58,25 @@ template <int S, int D, int M> void op_move(m68k_state* cpu, uint32_t op) {
         m68k_set_logic_flags<S>(cpu, v);
         m68k_write<S>(cpu, address, v);
     }
-    cpu->cycles += 4 + m68k_ea_cycles<S, M>() + move_dest_cycles<S, D>();
+    cpu->cycles += Cycles + m68k_ea_cycles<S, M>();
 }
 
-template <int S, int M> void op_movea(m68k_state* cpu, uint32_t op) {
+template <int S, int Cycles, int M> void op_movea(m68k_state* cpu, uint32_t op) {
     cpu->a[(op >> 9) & 7] = m68k_sext<S>(m68k_ea_read<S, M>(cpu, op & 7));
-    cpu->cycles += 4 + m68k_ea_cycles<S, M>();
+    cpu->cycles += Cycles + m68k_ea_cycles<S, M>();
 }
 
-void op_moveq(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_moveq(m68k_state* cpu, uint32_t op) {
     uint32_t v = m68k_sext<1>(op);
     cpu->d[(op >> 9) & 7] = v;
     m68k_set_logic_flags<4>(cpu, v);
-    cpu->cycles += 4;
+    cpu->cycles += Cycles;
 }
 
 // MOVEM registers to memory. In -(An) the mask runs A7..D0 and the registers
 // are stored from the top down; An itself is stored with its starting value.
-template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
+template <int S, m68k_mode_cycles Cycles, int PerRegister, int M>
+void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
     uint32_t mask = m68k_fetch16(cpu);
     uint32_t reg = op & 7;
     int count = 0;
@@ -100,7 +96,6 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
             ++count;
         }
         cpu->a[reg] = address;
-        cpu->cycles += 8 + count * (S == 4 ? 8 : 4);
     } else {
         uint32_t address = m68k_ea_address<S, M>(cpu, reg);
         for (uint32_t r = 0; r < 16; ++r) {
@@ -109,13 +104,13 @@ template <int S, int M> void op_movem_to_memory(m68k_state* cpu, uint32_t op) {
             address += S;
             ++count;
         }
-        constexpr int base[m68k_mode_count] = {0, 0, 8, 0, 0, 12, 14, 12, 16, 0, 0, 0};
-        cpu->cycles += base[M] + count * (S == 4 ? 8 : 4);
     }
+    cpu->cycles += Cycles[M] + count * PerRegister;
 }
 
 // MOVEM memory to registers; words are sign-extended into whole registers.
-template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op) {
+template <int S, m68k_mode_cycles Cycles, int PerRegister, int M>
+void op_movem_to_registers(m68k_state* cpu, uint32_t op) {
     uint32_t mask = m68k_fetch16(cpu);
     uint32_t reg = op & 7;
     uint32_t address = M == m68k_mode_pi ? cpu->a[reg] : m68k_ea_address<S, M>(cpu, reg);
@@ -132,24 +127,21 @@ template <int S, int M> void op_movem_to_registers(m68k_state* cpu, uint32_t op)
         ++count;
     }
     if constexpr (M == m68k_mode_pi) cpu->a[reg] = address;
-    constexpr int base[m68k_mode_count] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
-    cpu->cycles += base[M] + count * (S == 4 ? 8 : 4);
+    cpu->cycles += Cycles[M] + count * PerRegister;
 }
 
-template <int M> void op_lea(m68k_state* cpu, uint32_t op) {
+template <m68k_mode_cycles Cycles, int M> void op_lea(m68k_state* cpu, uint32_t op) {
     cpu->a[(op >> 9) & 7] = m68k_ea_address<4, M>(cpu, op & 7);
-    constexpr int cycles[m68k_mode_count] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
-    cpu->cycles += cycles[M];
+    cpu->cycles += Cycles[M];
 }
 
-template <int M> void op_pea(m68k_state* cpu, uint32_t op) {
+template <m68k_mode_cycles Cycles, int M> void op_pea(m68k_state* cpu, uint32_t op) {
     uint32_t address = m68k_ea_address<4, M>(cpu, op & 7);
     m68k_push32(cpu, address);
-    constexpr int cycles[m68k_mode_count] = {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0};
-    cpu->cycles += cycles[M];
+    cpu->cycles += Cycles[M];
 }
 
-void op_link(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_link(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     uint32_t displacement = m68k_sext<2>(m68k_fetch16(cpu));
     uint32_t sp = cpu->a[7] - 4;
@@ -157,61 +149,77 @@ void op_link(m68k_state* cpu, uint32_t op) {
     cpu->a[7] = sp;
     cpu->a[reg] = sp;
     cpu->a[7] += displacement;
-    cpu->cycles += 16;
+    cpu->cycles += Cycles;
 }
 
-void op_unlk(m68k_state* cpu, uint32_t op) {
+template <int Cycles> void op_unlk(m68k_state* cpu, uint32_t op) {
     uint32_t reg = op & 7;
     uint32_t sp = cpu->a[reg];
     uint32_t v = m68k_read<4, m68k_access_data, 2>(cpu, sp);
     cpu->a[7] = sp + 4;
     cpu->a[reg] = v;
-    cpu->cycles += 12;
+    cpu->cycles += Cycles;
 }
 
-template <int S> void fill_move(uint16_t size_bits) {
+// MOVE and MOVEA of one size (its code in the "ss" bits): 4 cycles, the
+// destination's address time (as a write: -(An) costs no more than (An)) and
+// the source's.
+template <int S> void fill_move(m68k_table_builder* t, uint32_t size) {
+    const auto sized = [size](m68k_encoding e) { return e.with('s', size); };
     constexpr uint16_t sources = S == 1 ? m68k_ea_data : m68k_ea_all;
-    const m68k_handler dn[] = M68K_MODES(op_move, S, m68k_mode_dn);
-    const m68k_handler ai[] = M68K_MODES(op_move, S, m68k_mode_ai);
-    const m68k_handler pi[] = M68K_MODES(op_move, S, m68k_mode_pi);
-    const m68k_handler pd[] = M68K_MODES(op_move, S, m68k_mode_pd);
-    const m68k_handler di[] = M68K_MODES(op_move, S, m68k_mode_di);
-    const m68k_handler ix[] = M68K_MODES(op_move, S, m68k_mode_ix);
-    const m68k_handler aw[] = M68K_MODES(op_move, S, m68k_mode_aw);
-    const m68k_handler al[] = M68K_MODES(op_move, S, m68k_mode_al);
-    const m68k_handler(*rows[])[m68k_mode_count] = {&dn, nullptr, &ai, &pi, &pd, &di, &ix};
-    for (uint16_t mode = 0; mode < 7; ++mode) {
-        if (!rows[mode]) continue;
-        for (uint16_t reg = 0; reg < 8; ++reg)
-            m68k_fill_modes(uint16_t(size_bits | reg << 9 | mode << 6), sources, *rows[mode]);
-    }
-    m68k_fill_modes(uint16_t(size_bits | 0 << 9 | 7 << 6), sources, aw);
-    m68k_fill_modes(uint16_t(size_bits | 1 << 9 | 7 << 6), sources, al);
-    if constexpr (S != 1) {
-        for (uint16_t reg = 0; reg < 8; ++reg)
-            m68k_fill_modes(uint16_t(size_bits | reg << 9 | 1 << 6), m68k_ea_all,
-                            M68K_MODES(op_movea, S));
-    }
+    m68k_fill_ea(t, sized(m68k_op("00ss ...0 00.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_dn, 4));
+    m68k_fill_ea(t, sized(m68k_op("00ss ...0 10.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_ai, m68k_by_size<S>(8, 12)));
+    m68k_fill_ea(t, sized(m68k_op("00ss ...0 11.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_pi, m68k_by_size<S>(8, 12)));
+    m68k_fill_ea(t, sized(m68k_op("00ss ...1 00.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_pd, m68k_by_size<S>(8, 12)));
+    m68k_fill_ea(t, sized(m68k_op("00ss ...1 01.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_di, m68k_by_size<S>(12, 16)));
+    m68k_fill_ea(t, sized(m68k_op("00ss ...1 10.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_ix, m68k_by_size<S>(14, 18)));
+    m68k_fill_ea(t, sized(m68k_op("00ss 0001 11.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_aw, m68k_by_size<S>(12, 16)));
+    m68k_fill_ea(t, sized(m68k_op("00ss 0011 11.. ....")), sources,
+                 M68K_MODES(op_move, S, m68k_mode_al, m68k_by_size<S>(16, 20)));
+    if constexpr (S != 1)
+        m68k_fill_ea(t, sized(m68k_op("00ss ...0 01.. ....")), m68k_ea_all,
+                     M68K_MODES(op_movea, S, 4));
 }
 
 } // namespace
 
-void m68k_fill_move() {
-    fill_move<1>(0x1000);
-    fill_move<4>(0x2000);
-    fill_move<2>(0x3000);
-    for (uint16_t n = 0; n < 8; ++n) {
-        for (uint16_t v = 0; v < 256; ++v) m68k_fill(0x7000 | n << 9 | v, op_moveq);
-        m68k_fill_modes(uint16_t(0x41C0 | n << 9), m68k_ea_control, M68K_MODES(op_lea));
-        m68k_fill(0x4E50 | n, op_link);
-        m68k_fill(0x4E58 | n, op_unlk);
-    }
-    m68k_fill_modes(0x4840, m68k_ea_control, M68K_MODES(op_pea));
+void m68k_fill_move(m68k_table_builder* t) {
+    fill_move<1>(t, 0b01);
+    fill_move<2>(t, 0b11);
+    fill_move<4>(t, 0b10);
+
+    // MOVEM: a base figure by mode, and 4 cycles a word or 8 a long per register.
     constexpr uint16_t to_memory =
         (m68k_ea_control & ~(1 << m68k_mode_pcdi | 1 << m68k_mode_pcix)) | 1 << m68k_mode_pd;
     constexpr uint16_t to_registers = m68k_ea_control | 1 << m68k_mode_pi;
-    m68k_fill_modes(0x4880, to_memory, M68K_MODES(op_movem_to_memory, 2));
-    m68k_fill_modes(0x48C0, to_memory, M68K_MODES(op_movem_to_memory, 4));
-    m68k_fill_modes(0x4C80, to_registers, M68K_MODES(op_movem_to_registers, 2));
-    m68k_fill_modes(0x4CC0, to_registers, M68K_MODES(op_movem_to_registers, 4));
+    constexpr m68k_mode_cycles movem_to_memory{
+        .ai = 8, .pd = 8, .di = 12, .ix = 14, .aw = 12, .al = 16};
+    constexpr m68k_mode_cycles movem_to_registers{
+        .ai = 12, .pi = 12, .di = 16, .ix = 18, .aw = 16, .al = 20, .pcdi = 16, .pcix = 18};
+    // LEA and PEA: the whole time, by mode.
+    constexpr m68k_mode_cycles lea{
+        .ai = 4, .di = 8, .ix = 12, .aw = 8, .al = 12, .pcdi = 8, .pcix = 12};
+    constexpr m68k_mode_cycles pea{
+        .ai = 12, .di = 16, .ix = 20, .aw = 16, .al = 20, .pcdi = 16, .pcix = 20};
+
+    m68k_fill(t, m68k_op("0111 ...0 .... ...."), op_moveq<4>);
+    m68k_fill_ea(t, m68k_op("0100 1000 10.. ...."), to_memory,
+                 M68K_MODES(op_movem_to_memory, 2, movem_to_memory, 4));
+    m68k_fill_ea(t, m68k_op("0100 1000 11.. ...."), to_memory,
+                 M68K_MODES(op_movem_to_memory, 4, movem_to_memory, 8));
+    m68k_fill_ea(t, m68k_op("0100 1100 10.. ...."), to_registers,
+                 M68K_MODES(op_movem_to_registers, 2, movem_to_registers, 4));
+    m68k_fill_ea(t, m68k_op("0100 1100 11.. ...."), to_registers,
+                 M68K_MODES(op_movem_to_registers, 4, movem_to_registers, 8));
+    m68k_fill_ea(t, m68k_op("0100 ...1 11.. ...."), m68k_ea_control, M68K_MODES(op_lea, lea));
+    m68k_fill_ea(t, m68k_op("0100 1000 01.. ...."), m68k_ea_control, M68K_MODES(op_pea, pea));
+    m68k_fill(t, m68k_op("0100 1110 0101 0..."), op_link<16>);
+    m68k_fill(t, m68k_op("0100 1110 0101 1..."), op_unlk<12>);
 }

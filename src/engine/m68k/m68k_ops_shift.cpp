@@ -80,50 +80,51 @@ M68K_INLINE uint32_t shift(m68k_state* cpu, uint32_t v, uint32_t count) {
     return r;
 }
 
-// Register forms: count 1-8 in the opcode, or Dn modulo 64.
-template <int S, int Type, bool Left, bool CountInRegister>
+// Register forms: count 1-8 in the opcode, or Dn modulo 64; `PerShift` for
+// each position shifted.
+template <int S, int Type, bool Left, bool CountInRegister, int Cycles, int PerShift>
 void op_shift_reg(m68k_state* cpu, uint32_t op) {
     uint32_t c = (op >> 9) & 7;
     uint32_t count = CountInRegister ? cpu->d[c] & 63 : (c ? c : 8);
     uint32_t n = op & 7;
     m68k_set_d<S>(cpu, n, shift<S, Type, Left>(cpu, cpu->d[n], count));
-    cpu->cycles += (S == 4 ? 8 : 6) + 2 * int(count);
+    cpu->cycles += Cycles + PerShift * int(count);
 }
 
-template <int Type, bool Left, int M> void op_shift_mem(m68k_state* cpu, uint32_t op) {
+template <int Type, bool Left, int Cycles, int M> void op_shift_mem(m68k_state* cpu, uint32_t op) {
     uint32_t address = m68k_ea_address<2, M>(cpu, op & 7);
     uint32_t v = m68k_ea_read_at<2, M>(cpu, address);
     m68k_write<2>(cpu, address, shift<2, Type, Left>(cpu, v, 1));
-    cpu->cycles += 8 + m68k_ea_cycles<2, M>();
+    cpu->cycles += Cycles + m68k_ea_cycles<2, M>();
 }
 
-template <int S, int Type, bool Left> void fill_reg(uint16_t size_bits) {
-    uint16_t base = uint16_t(0xE000 | (Left ? 0x100 : 0) | size_bits | Type << 3);
-    for (uint16_t c = 0; c < 8; ++c) {
-        for (uint16_t n = 0; n < 8; ++n) {
-            m68k_fill(base | c << 9 | n, op_shift_reg<S, Type, Left, false>);
-            m68k_fill(base | c << 9 | 0x20 | n, op_shift_reg<S, Type, Left, true>);
-        }
-    }
+// One shift or rotate: its type goes in the "tt" bits, its direction in "d".
+// On a register, 6 (byte, word) or 8 (long) and 2 a position, the count in the
+// opcode (1-8) or in Dn; on a memory word, by one, 8.
+template <int S, int Type, bool Left> void fill_register(m68k_table_builder* t, uint32_t size) {
+    constexpr int cycles = m68k_by_size<S>(6, 8);
+    const m68k_encoding e = m68k_op("1110 ...d ssit t...").with('t', Type).with('d', Left);
+    m68k_fill(t, e.with('s', size).with('i', 0), op_shift_reg<S, Type, Left, false, cycles, 2>);
+    m68k_fill(t, e.with('s', size).with('i', 1), op_shift_reg<S, Type, Left, true, cycles, 2>);
 }
 
-template <int Type, bool Left> void fill_type() {
-    fill_reg<1, Type, Left>(0x00);
-    fill_reg<2, Type, Left>(0x40);
-    fill_reg<4, Type, Left>(0x80);
-    m68k_fill_modes(uint16_t(0xE0C0 | Type << 9 | (Left ? 0x100 : 0)), m68k_ea_memory_alterable,
-                    M68K_MODES(op_shift_mem, Type, Left));
+template <int Type, bool Left> void fill_type(m68k_table_builder* t) {
+    fill_register<1, Type, Left>(t, 0b00);
+    fill_register<2, Type, Left>(t, 0b01);
+    fill_register<4, Type, Left>(t, 0b10);
+    m68k_fill_ea(t, m68k_op("1110 0ttd 11.. ....").with('t', Type).with('d', Left),
+                 m68k_ea_memory_alterable, M68K_MODES(op_shift_mem, Type, Left, 8));
 }
 
 } // namespace
 
-void m68k_fill_shift() {
-    fill_type<shift_as, false>();
-    fill_type<shift_as, true>();
-    fill_type<shift_ls, false>();
-    fill_type<shift_ls, true>();
-    fill_type<shift_rox, false>();
-    fill_type<shift_rox, true>();
-    fill_type<shift_ro, false>();
-    fill_type<shift_ro, true>();
+void m68k_fill_shift(m68k_table_builder* t) {
+    fill_type<shift_as, false>(t);
+    fill_type<shift_as, true>(t);
+    fill_type<shift_ls, false>(t);
+    fill_type<shift_ls, true>(t);
+    fill_type<shift_rox, false>(t);
+    fill_type<shift_rox, true>(t);
+    fill_type<shift_ro, false>(t);
+    fill_type<shift_ro, true>(t);
 }

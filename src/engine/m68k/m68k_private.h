@@ -82,14 +82,91 @@ constexpr uint16_t m68k_ea_control =
     (1 << m68k_mode_ai) | (1 << m68k_mode_di) | (1 << m68k_mode_ix) | (1 << m68k_mode_aw) |
     (1 << m68k_mode_al) | (1 << m68k_mode_pcdi) | (1 << m68k_mode_pcix);
 
+// --- the decode table (m68k_table.cpp) ----------------------------------------
+
 using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode);
 extern m68k_handler m68k_table[65536];
 
-// Puts handler h[mode] at base | mode | register for every mode in `modes`.
-void m68k_fill_modes(uint16_t base, uint16_t modes, const m68k_handler (&h)[m68k_mode_count]);
-inline void m68k_fill(uint16_t opcode, m68k_handler h) {
-    m68k_table[opcode] = h;
+// An opcode pattern as the manual draws it: sixteen characters, the most
+// significant bit first, spaces ignored. '0' and '1' are fixed bits, '.' free
+// ones (a register, a displacement, an effective address); a letter marks a
+// field (a size, a direction) whose value the group supplies with `with`.
+struct m68k_encoding {
+    static constexpr int max_letters = 4;
+    uint16_t bits = 0;  // the values of the fixed bits
+    uint16_t fixed = 0; // which bits are fixed
+    uint16_t field = 0; // the letters' bits, not yet given
+    char letter[max_letters] = {};
+    uint16_t letter_bits[max_letters] = {};
+
+    // Letter `name`'s bits from `value`, its lowest bit in the lowest of them.
+    constexpr m68k_encoding with(char name, uint32_t value) const {
+        m68k_encoding e = *this;
+        for (int i = 0; i < max_letters; ++i) {
+            if (letter[i] != name) continue;
+            for (int bit = 0; bit < 16; ++bit) {
+                if ((letter_bits[i] & (1u << bit)) == 0) continue;
+                if ((value & 1) != 0) e.bits = uint16_t(e.bits | 1u << bit);
+                value >>= 1;
+            }
+            e.fixed = uint16_t(e.fixed | letter_bits[i]);
+            e.field = uint16_t(e.field & ~letter_bits[i]);
+        }
+        return e;
+    }
+};
+
+// Never defined: a pattern that is not sixteen 0, 1, '.' or letters stops the
+// build where m68k_op reaches it.
+void m68k_op_pattern_is_malformed();
+
+consteval m68k_encoding m68k_op(const char* pattern) {
+    m68k_encoding e;
+    int count = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        const char c = *p;
+        if (c == ' ') continue;
+        if (count == 16) m68k_op_pattern_is_malformed();
+        const auto bit = uint16_t(0x8000u >> count++);
+        if (c == '0' || c == '1') {
+            e.fixed = uint16_t(e.fixed | bit);
+            if (c == '1') e.bits = uint16_t(e.bits | bit);
+        } else if (c >= 'a' && c <= 'z') {
+            int i = 0;
+            while (i < m68k_encoding::max_letters && e.letter[i] != 0 && e.letter[i] != c) ++i;
+            if (i == m68k_encoding::max_letters) m68k_op_pattern_is_malformed();
+            e.letter[i] = c;
+            e.letter_bits[i] = uint16_t(e.letter_bits[i] | bit);
+            e.field = uint16_t(e.field | bit);
+        } else if (c != '.') {
+            m68k_op_pattern_is_malformed();
+        }
+    }
+    if (count != 16) m68k_op_pattern_is_malformed();
+    return e;
 }
+
+// The table as the groups fill it. A slot filled twice, a pattern whose
+// letters were not given, or an effective-address entry whose pattern fixes
+// the address bits is an error: counted, the first opcode kept to name it.
+struct m68k_table_builder {
+    m68k_handler* table; // 65536 slots, null until filled
+    int errors;
+    uint32_t first_error;
+};
+
+// Every opcode the pattern stands for gets `h`; with `except`, all but those
+// that pattern also matches.
+void m68k_fill(m68k_table_builder* t, m68k_encoding e, m68k_handler h);
+void m68k_fill_except(m68k_table_builder* t, m68k_encoding e, m68k_encoding except, m68k_handler h);
+// The low six bits of the pattern are an effective address: every opcode of
+// a mode in `modes` gets that mode's handler h[mode].
+void m68k_fill_ea(m68k_table_builder* t, m68k_encoding e, uint16_t modes,
+                  const m68k_handler (&h)[m68k_mode_count]);
+
+// Fills t->table from scratch, every group, then the rest with the illegal
+// instruction's handler; errors say whether it went wrong.
+void m68k_build_table(m68k_table_builder* t);
 
 // The handler of every mode of a template whose last parameter is the mode.
 #define M68K_MODES(fn, ...)                                                                        \
@@ -102,14 +179,40 @@ inline void m68k_fill(uint16_t opcode, m68k_handler h) {
             &fn<__VA_ARGS__ __VA_OPT__(, ) 10>, &fn<__VA_ARGS__ __VA_OPT__(, ) 11>                 \
     }
 
-// Each group of instructions fills its own part of the table.
-void m68k_fill_move();
-void m68k_fill_arith();
-void m68k_fill_logic();
-void m68k_fill_shift();
-void m68k_fill_bits();
-void m68k_fill_flow();
-void m68k_fill_system();
+// Each group of instructions fills its own part of the table. The clock
+// cycles stand beside the entries, as template arguments of the handlers:
+// the figures of the manual's timing tables, before the operand's
+// effective-address time (m68k_ea_cycles) that most handlers add themselves.
+void m68k_fill_move(m68k_table_builder* t);
+void m68k_fill_arith(m68k_table_builder* t);
+void m68k_fill_logic(m68k_table_builder* t);
+void m68k_fill_shift(m68k_table_builder* t);
+void m68k_fill_bits(m68k_table_builder* t);
+void m68k_fill_flow(m68k_table_builder* t);
+void m68k_fill_system(m68k_table_builder* t);
+
+// A figure that the manual gives for byte and word operations, and for long ones.
+template <int S> constexpr int m68k_by_size(int byte_word, int longword) {
+    return S == 4 ? longword : byte_word;
+}
+
+// A figure per addressing mode, where the manual tabulates an instruction
+// mode by mode (LEA, PEA, JMP, JSR, MOVEM); 0 where a mode is not allowed.
+struct m68k_mode_cycles {
+    int dn = 0, an = 0, ai = 0, pi = 0, pd = 0, di = 0, ix = 0, aw = 0, al = 0, pcdi = 0, pcix = 0,
+        imm = 0;
+
+    constexpr int operator[](int mode) const {
+        const int by_mode[m68k_mode_count] = {dn, an, ai, pi, pd, di, ix, aw, al, pcdi, pcix, imm};
+        return by_mode[mode];
+    }
+};
+
+// Entering a group 1 or 2 exception (TRAP, TRAPV, illegal and privileged
+// instructions, trace), an interrupt, an address error.
+constexpr int m68k_exception_cycles = 34;
+constexpr int m68k_interrupt_cycles = 44;
+constexpr int m68k_address_error_cycles = 54;
 
 // --- exceptions (m68k.cpp) ---------------------------------------------------
 
