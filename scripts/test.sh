@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # the formatting of every C++ file, the normal build tree, a second tree built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets'
-# clang tree. The last line sums up the whole run: passed, failed (by name),
+# with AddressSanitizer and UndefinedBehaviorSanitizer, a ThreadSanitizer tree
+# of the tests where threads meet, and the fuzz targets' clang tree. The last line sums up the whole run: passed, failed (by name),
 # skipped (by name, with the reason the test gave) and how long it took.
-#   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize) and FUZZ_BUILD_DIR
-#   (build-fuzz) name the trees.
+#   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize), TSAN_BUILD_DIR
+#   (build-tsan) and FUZZ_BUILD_DIR (build-fuzz) name the trees.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build_dir=${BUILD_DIR:-build}
 sanitize_dir=${SANITIZE_BUILD_DIR:-build-sanitize}
+tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 
 passed=0 failed=0 skipped=0
@@ -25,6 +26,10 @@ fi
 
 scripts/build.sh -DCRACKTRO_TESTS=ON
 BUILD_DIR=$sanitize_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_SANITIZE=ON
+# Only the sound device's and the music player's tests: there the notification
+# thread meets the main thread.
+BUILD_DIR=$tsan_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_TSAN=ON \
+  music_tests platform_audio_tests
 
 # The fuzz targets need clang's libFuzzer: a build of the engine alone.
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON \
@@ -87,6 +92,8 @@ run_tests "$build_dir"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   run_tests "$sanitize_dir" -E '^e2e\.run_script_'
+
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} run_tests "$tsan_dir" -R '^(music|audio)\.'
 
 run_tests "$fuzz_dir"
 

@@ -4,6 +4,7 @@
 // double), win32/ (the native Windows port); each has a file per service.
 #pragma once
 
+#include "platform/os_audio.h"
 #include "platform/os_dialog.h"
 #include "platform/os_display.h"
 #include "platform/os_gl.h"

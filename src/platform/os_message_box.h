@@ -11,6 +11,7 @@ constexpr uint32_t os_box_yes_no = 0x04;
 constexpr uint32_t os_box_icon_stop = 0x10;
 constexpr uint32_t os_box_icon_exclamation = 0x30;
 constexpr uint32_t os_box_icon_information = 0x40;
+constexpr uint32_t os_box_task_modal = 0x2000; // holds every window of the program, not one
 constexpr uint32_t os_box_buttons_mask = 0x0F;
 constexpr uint32_t os_box_icon_mask = 0xF0;
 constexpr int32_t os_answer_none = 0; // the box could not be shown

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/double/double_internal.h"
+#include "platform/double/os_double_audio.h"
 
 os_double_script os_double;
 
@@ -26,6 +27,7 @@ void os_double_reset() {
     double_display_reset();
     double_gl_reset();
     double_dialog_reset();
+    os_double_audio_reset();
 }
 
 const std::vector<std::string>& os_double_calls() {

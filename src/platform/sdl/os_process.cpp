@@ -105,6 +105,7 @@ bool os_start() {
 
 void os_finish() {
     // Contexts before their windows, everything before SDL itself.
+    sdl_audio_finish();
     sdl_gl_finish();
     sdl_dialog_finish();
     sdl_window_finish();

@@ -107,3 +107,6 @@ void sdl_dialog_finish();
 constexpr sdl_gl_format sdl_default_format = {8, 8, 8, 0, 16, 0, 1, 0, 0, 0, 0};
 void sdl_apply_format(const sdl_gl_format& format);
 void sdl_gl_finish();
+
+// os_audio.cpp: every device left open is reset and closed, SDL's audio ends.
+void sdl_audio_finish();

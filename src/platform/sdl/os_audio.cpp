@@ -1,0 +1,342 @@
+// The wave output device over SDL's audio: SDL's callback copies the queued
+// buffers out back to back (silence when none is queued or while paused) and
+// hands each finished one to a notification thread of the device's own, which
+// marks it done and runs the completion routine. The routine may take its
+// time there and queue the buffer again; the samples keep flowing meanwhile.
+#include "platform/os_audio.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <SDL.h>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+constexpr int sdl_max_wave_devices = 4;
+constexpr uint16_t sdl_wave_callback_frames = 1024;
+
+struct sdl_wave_device {
+    // 0 while the slot is free; part of the handle, so that the handle of a
+    // closed device never reaches the next one in the slot.
+    std::atomic<uint32_t> generation;
+    SDL_AudioDeviceID id;
+    os_wave_callback callback;
+    uintptr_t instance;
+    uint8_t silence;
+    std::thread notifier;
+    std::atomic<std::thread::id> notifier_id;
+
+    std::mutex lock;                   // everything below
+    std::condition_variable wake;      // the notifier: a buffer is done, or closing
+    std::condition_variable delivered; // a reset: its completions have run
+    os_wave_header* queue_head;        // playing first
+    os_wave_header* queue_tail;
+    uint32_t played; // bytes of queue_head already out
+    os_wave_header* done_head;
+    os_wave_header* done_tail;
+    uint64_t handed_over; // buffers put on the done list, ever
+    uint64_t announced;   // of these, whose completion has returned
+    bool paused;
+    bool closing;
+};
+
+sdl_wave_device sdl_wave_devices[sdl_max_wave_devices];
+uint32_t sdl_wave_generation = 0;
+
+os_wave_out sdl_wave_handle(int index, uint32_t generation) {
+    return os_wave_out(uintptr_t(generation) << 8 | uintptr_t(index + 1));
+}
+
+sdl_wave_device* sdl_wave_find(os_wave_out device) {
+    const uintptr_t h = uintptr_t(device);
+    const int index = int(h & 0xFF) - 1;
+    if (index < 0 || index >= sdl_max_wave_devices) return nullptr;
+    sdl_wave_device& d = sdl_wave_devices[index];
+    const uint32_t generation = d.generation.load(std::memory_order_acquire);
+    return generation != 0 && generation == uint32_t(h >> 8) ? &d : nullptr;
+}
+
+void sdl_wave_append(os_wave_header** head, os_wave_header** tail, os_wave_header* h) {
+    h->link = nullptr;
+    if (*tail)
+        (*tail)->link = h;
+    else
+        *head = h;
+    *tail = h;
+}
+
+// SDL's audio thread.
+void sdl_wave_mix(void* user, Uint8* out, int length) {
+    sdl_wave_device& d = *static_cast<sdl_wave_device*>(user);
+    std::lock_guard<std::mutex> guard(d.lock);
+    bool finished = false;
+    while (length > 0 && !d.paused && d.queue_head) {
+        os_wave_header* h = d.queue_head;
+        const uint32_t left = h->length - d.played;
+        const uint32_t n = left < uint32_t(length) ? left : uint32_t(length);
+        if (n > 0) std::memcpy(out, h->data + d.played, n);
+        out += n;
+        length -= int(n);
+        d.played += n;
+        if (d.played == h->length) {
+            d.queue_head = h->link;
+            if (!d.queue_head) d.queue_tail = nullptr;
+            d.played = 0;
+            sdl_wave_append(&d.done_head, &d.done_tail, h);
+            ++d.handed_over;
+            finished = true;
+        }
+    }
+    if (length > 0) std::memset(out, d.silence, size_t(length));
+    if (finished) d.wake.notify_one();
+}
+
+void sdl_wave_notify(sdl_wave_device* d, os_wave_out handle) {
+    d->callback(handle, os_wom_open, d->instance, 0, 0);
+    std::unique_lock<std::mutex> guard(d->lock);
+    for (;;) {
+        d->wake.wait(guard, [d] { return d->done_head || d->closing; });
+        if (!d->done_head) break;
+        os_wave_header* h = d->done_head;
+        d->done_head = h->link;
+        if (!d->done_head) d->done_tail = nullptr;
+        h->link = nullptr;
+        h->flags = (h->flags & ~os_wave_in_queue) | os_wave_done;
+        guard.unlock();
+        d->callback(handle, os_wom_done, d->instance, uintptr_t(h), 0);
+        guard.lock();
+        ++d->announced;
+        d->delivered.notify_all();
+    }
+    guard.unlock();
+    d->callback(handle, os_wom_close, d->instance, 0, 0);
+}
+
+bool sdl_wave_format_playable(const os_wave_format& f) {
+    if (f.format_tag != os_wave_format_pcm) return false;
+    if (f.channels < 1 || f.channels > 2) return false;
+    if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
+    if (f.block_align != f.channels * f.bits_per_sample / 8) return false;
+    if (f.samples_per_second < 1000 || f.samples_per_second > 192000) return false;
+    return f.average_bytes_per_second == f.samples_per_second * f.block_align;
+}
+
+// SDL's audio starts on the first open; a system without a usable driver is
+// asked again on the next one.
+bool sdl_audio_started() {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool sdl_on_notifier(const sdl_wave_device* d) {
+    return std::this_thread::get_id() == d->notifier_id.load();
+}
+
+// With `closing` set and the queue empty: the last completions run, then
+// the device is gone.
+void sdl_wave_release(sdl_wave_device* d) {
+    d->wake.notify_one();
+    SDL_CloseAudioDevice(d->id);
+    d->notifier.join();
+    d->generation.store(0, std::memory_order_release);
+}
+
+const char* sdl_wave_text(uint32_t error) {
+    switch (error) {
+    case os_wave_ok:
+        return "The command completed successfully.";
+    case os_wave_error:
+        return "The sound device reported an unspecified error.";
+    case os_wave_bad_device_id:
+        return "There is no sound output device.";
+    case os_wave_not_enabled:
+        return "The sound driver could not be enabled.";
+    case os_wave_allocated:
+        return "The sound output device is already in use.";
+    case os_wave_invalid_handle:
+        return "The sound device handle is not valid.";
+    case os_wave_no_driver:
+        return "There is no sound driver.";
+    case os_wave_no_memory:
+        return "There is not enough memory for the sound device.";
+    case os_wave_not_supported:
+        return "The sound device does not support this function.";
+    case os_wave_bad_error_number:
+        return "The error number is not known.";
+    case os_wave_invalid_flag:
+        return "A flag passed to the sound device is not valid.";
+    case os_wave_invalid_parameter:
+        return "A parameter passed to the sound device is not valid.";
+    case os_wave_handle_busy:
+        return "The sound device is in use by another thread, such as its completion routine.";
+    case os_wave_bad_format:
+        return "The sound device cannot play this format.";
+    case os_wave_still_playing:
+        return "Buffers are still queued on the sound device.";
+    case os_wave_unprepared:
+        return "The sound buffer's header has not been prepared.";
+    case os_wave_synchronous_only:
+        return "The sound device can only be used synchronously.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
+                          os_wave_callback callback, uintptr_t instance) {
+    if (!device || !format || !callback) return os_wave_invalid_parameter;
+    if (!sdl_wave_format_playable(*format)) return os_wave_bad_format;
+    int index = 0;
+    while (index < sdl_max_wave_devices && sdl_wave_devices[index].generation.load() != 0) ++index;
+    if (index == sdl_max_wave_devices) return os_wave_allocated;
+    if (!sdl_audio_started()) return os_wave_no_driver;
+
+    sdl_wave_device& d = sdl_wave_devices[index];
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = int(format->samples_per_second);
+    want.format = format->bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = uint8_t(format->channels);
+    want.samples = sdl_wave_callback_frames;
+    want.callback = sdl_wave_mix;
+    want.userdata = &d;
+    // SDL converts to whatever the hardware takes: the callback always sees
+    // the caller's format.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        const char* why = SDL_GetError();
+        return why && (std::strstr(why, "busy") || std::strstr(why, "Busy"))
+                   ? os_wave_allocated
+                   : os_wave_bad_device_id;
+    }
+    // SDL opens its devices paused and calls back only once unpaused: until
+    // then no one touches the slot but this thread.
+    d.id = id;
+    d.callback = callback;
+    d.instance = instance;
+    d.silence = have.silence;
+    d.queue_head = d.queue_tail = d.done_head = d.done_tail = nullptr;
+    d.played = 0;
+    d.handed_over = d.announced = 0;
+    d.paused = false;
+    d.closing = false;
+    if (++sdl_wave_generation > 0xFFFFFF) sdl_wave_generation = 1;
+    const uint32_t generation = sdl_wave_generation;
+    const os_wave_out handle = sdl_wave_handle(index, generation);
+    d.generation.store(generation, std::memory_order_release);
+    d.notifier = std::thread(sdl_wave_notify, &d, handle);
+    d.notifier_id = d.notifier.get_id();
+    SDL_PauseAudioDevice(id, 0);
+    *device = handle;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    std::lock_guard<std::mutex> guard(d->lock);
+    header->flags |= os_wave_prepared;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    std::lock_guard<std::mutex> guard(d->lock);
+    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
+    header->flags &= ~os_wave_prepared;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t header_size) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    std::lock_guard<std::mutex> guard(d->lock);
+    if (d->closing) return os_wave_invalid_handle;
+    if (!(header->flags & os_wave_prepared)) return os_wave_unprepared;
+    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
+    header->flags = (header->flags & ~os_wave_done) | os_wave_in_queue;
+    sdl_wave_append(&d->queue_head, &d->queue_tail, header);
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_pause(os_wave_out device) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->paused = true;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_restart(os_wave_out device) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->paused = false;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_reset(os_wave_out device) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    // Waiting for our own completions from within one would never end.
+    if (sdl_on_notifier(d)) return os_wave_handle_busy;
+    std::unique_lock<std::mutex> guard(d->lock);
+    while (os_wave_header* h = d->queue_head) {
+        d->queue_head = h->link;
+        sdl_wave_append(&d->done_head, &d->done_tail, h);
+        ++d->handed_over;
+    }
+    d->queue_tail = nullptr;
+    d->played = 0;
+    const uint64_t all = d->handed_over;
+    d->wake.notify_one();
+    d->delivered.wait(guard, [d, all] { return d->announced >= all; });
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_close(os_wave_out device) {
+    sdl_wave_device* d = sdl_wave_find(device);
+    if (!d) return os_wave_invalid_handle;
+    if (sdl_on_notifier(d)) return os_wave_handle_busy;
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (d->queue_head) return os_wave_still_playing;
+        d->closing = true; // no more writes
+    }
+    sdl_wave_release(d);
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_error_text(uint32_t error, char* text, uint32_t size) {
+    if (!text || size == 0) return os_wave_invalid_parameter;
+    const char* known = sdl_wave_text(error);
+    SDL_strlcpy(text, known ? known : "", size);
+    return known ? os_wave_ok : os_wave_bad_error_number;
+}
+
+void sdl_audio_finish() {
+    for (int i = 0; i < sdl_max_wave_devices; ++i) {
+        sdl_wave_device& d = sdl_wave_devices[i];
+        const uint32_t generation = d.generation.load();
+        if (generation == 0) continue;
+        // Left open by its owner: every buffer goes back before the device.
+        os_wave_out_reset(sdl_wave_handle(i, generation));
+        {
+            std::lock_guard<std::mutex> guard(d.lock);
+            d.closing = true;
+        }
+        sdl_wave_release(&d);
+    }
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
