@@ -51,7 +51,7 @@ std::vector<int16_t> reference(const std::vector<uint8_t>& image, int frames) {
 std::vector<int16_t> played() {
     const std::vector<uint8_t> bytes = os_double_audio_played();
     std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 

@@ -88,6 +88,7 @@ class wave_out : public ::testing::Test {
         wave_memory = {failing_allocate, counted_release};
     }
     void TearDown() override {
+        for (wave_header* h : made) wave_detach_header(h);
         wave_close(device);
         for (wave_header* h : made) wave_release_header(h);
         wave_memory = saved_memory;

@@ -38,18 +38,21 @@ struct double_audio_device {
 
 double_audio_device audio;
 
-void audio_log(const std::string& call) {
-    if (os_double_audio.log_calls) audio.log.push_back(call);
-}
-
 std::string audio_handle(os_wave_out device) {
     return std::to_string(uintptr_t(device));
 }
 
-std::string audio_header(const char* call, os_wave_out device, const os_wave_header* h) {
-    return std::string(call) + " h=" + audio_handle(device) +
-           " header=" + double_hex(uintptr_t(h)) +
-           " length=" + (h ? std::to_string(h->length) : "-");
+// The texts are made only when they are kept: unlogged calls allocate nothing.
+void audio_log_device(const char* call, os_wave_out device) {
+    if (os_double_audio.log_calls)
+        audio.log.push_back(std::string(call) + " h=" + audio_handle(device));
+}
+
+void audio_log_header(const char* call, os_wave_out device, const os_wave_header* h) {
+    if (!os_double_audio.log_calls) return;
+    audio.log.push_back(std::string(call) + " h=" + audio_handle(device) +
+                        " header=" + double_hex(uintptr_t(h)) +
+                        " length=" + (h ? std::to_string(h->length) : "-"));
 }
 
 // Under the lock: a call for the open device, or a stale one.
@@ -214,7 +217,7 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
             bytes += two;
         }
     }
-    audio_log("wave_open format=" + bytes);
+    if (os_double_audio.log_calls) audio.log.push_back("wave_open format=" + bytes);
     if (!device || !format || !callback) return os_wave_invalid_parameter;
     if (os_double_audio.open_result != os_wave_ok) return os_double_audio.open_result;
     if (audio.now.device != os_wave_out{}) return os_wave_allocated;
@@ -232,7 +235,7 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
 
 uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     std::lock_guard<std::mutex> guard(audio.lock);
-    audio_log(audio_header("wave_prepare", device, header));
+    audio_log_header("wave_prepare", device, header);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
     if (const uint32_t r = audio_scripted(&os_double_audio.prepare_results)) return r;
@@ -242,7 +245,7 @@ uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_
 
 uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     std::lock_guard<std::mutex> guard(audio.lock);
-    audio_log(audio_header("wave_unprepare", device, header));
+    audio_log_header("wave_unprepare", device, header);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
     if (header->flags & os_wave_in_queue) return os_wave_still_playing;
@@ -253,7 +256,7 @@ uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint3
 
 uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     std::lock_guard<std::mutex> guard(audio.lock);
-    audio_log(audio_header("wave_write", device, header));
+    audio_log_header("wave_write", device, header);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
     if (!(header->flags & os_wave_prepared)) return os_wave_unprepared;
@@ -268,7 +271,7 @@ uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t 
 
 uint32_t os_wave_out_pause(os_wave_out device) {
     std::lock_guard<std::mutex> guard(audio.lock);
-    audio_log("wave_pause h=" + audio_handle(device));
+    audio_log_device("wave_pause", device);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (os_double_audio.pause_result != os_wave_ok) return os_double_audio.pause_result;
     audio.now.paused = true;
@@ -277,7 +280,7 @@ uint32_t os_wave_out_pause(os_wave_out device) {
 
 uint32_t os_wave_out_restart(os_wave_out device) {
     std::lock_guard<std::mutex> guard(audio.lock);
-    audio_log("wave_restart h=" + audio_handle(device));
+    audio_log_device("wave_restart", device);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (os_double_audio.restart_result != os_wave_ok) return os_double_audio.restart_result;
     audio.now.paused = false;
@@ -287,7 +290,7 @@ uint32_t os_wave_out_restart(os_wave_out device) {
 
 uint32_t os_wave_out_reset(os_wave_out device) {
     std::unique_lock<std::mutex> guard(audio.lock);
-    audio_log("wave_reset h=" + audio_handle(device));
+    audio_log_device("wave_reset", device);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (audio_on_player()) return os_wave_handle_busy;
     if (os_double_audio.reset_completes_on_caller || !audio.player_running) {
@@ -318,7 +321,7 @@ uint32_t os_wave_out_reset(os_wave_out device) {
 
 uint32_t os_wave_out_close(os_wave_out device) {
     std::unique_lock<std::mutex> guard(audio.lock);
-    audio_log("wave_close h=" + audio_handle(device));
+    audio_log_device("wave_close", device);
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (audio_on_player()) return os_wave_handle_busy;
     if (audio.head) return os_wave_still_playing;
@@ -340,8 +343,9 @@ uint32_t os_wave_out_close(os_wave_out device) {
 uint32_t os_wave_out_error_text(uint32_t error, char* text, uint32_t size) {
     {
         std::lock_guard<std::mutex> guard(audio.lock);
-        audio_log("wave_error_text code=" + std::to_string(error) +
-                  " size=" + std::to_string(size));
+        if (os_double_audio.log_calls)
+            audio.log.push_back("wave_error_text code=" + std::to_string(error) +
+                                " size=" + std::to_string(size));
     }
     if (!text || size == 0) return os_wave_invalid_parameter;
     char own[64];

@@ -1,0 +1,136 @@
+// The end-to-end sound test's helper.
+//   sound_check tune OUT.sc68
+//       writes the main tune the program carries; status 77 (a skip) when the
+//       build has none yet.
+//   sound_check compare PLAYED.raw REFERENCE.wav SECONDS
+//       PLAYED is what the sound device was sent (16-bit stereo, as SDL's disk
+//       driver writes it), REFERENCE what sc68-render made of the tune. From
+//       the first sound of each on, every frame the device played must be the
+//       reference's, up to the last sound played, and that must be at least
+//       SECONDS long. Status 0 when it is, 1 with the first difference.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "music/tunes.h"
+
+namespace {
+
+bool read_file(const char* path, std::vector<unsigned char>* bytes) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "sound_check: cannot open %s\n", path);
+        return false;
+    }
+    unsigned char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes->insert(bytes->end(), block, block + n);
+    std::fclose(f);
+    return true;
+}
+
+std::vector<int16_t> samples_of(const unsigned char* p, size_t bytes) {
+    std::vector<int16_t> out(bytes / 4 * 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = int16_t(p[2 * i] | p[2 * i + 1] << 8);
+    return out;
+}
+
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The samples of a WAV file's data chunk.
+bool wav_samples(const std::vector<unsigned char>& file, std::vector<int16_t>* out) {
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0) return false;
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = le32(&file[at + 4]);
+        if (std::memcmp(&file[at], "data", 4) == 0) {
+            const size_t n = size < file.size() - at - 8 ? size : file.size() - at - 8;
+            *out = samples_of(&file[at + 8], n);
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+size_t first_sound(const std::vector<int16_t>& s) {
+    size_t frame = 0;
+    while (2 * frame < s.size() && s[2 * frame] == 0 && s[2 * frame + 1] == 0) ++frame;
+    return frame;
+}
+
+size_t end_of_sound(const std::vector<int16_t>& s) {
+    size_t frame = s.size() / 2;
+    while (frame > 0 && s[2 * frame - 2] == 0 && s[2 * frame - 1] == 0) --frame;
+    return frame;
+}
+
+int compare(const char* played_path, const char* reference_path, double seconds) {
+    std::vector<unsigned char> played_file, reference_file;
+    if (!read_file(played_path, &played_file) || !read_file(reference_path, &reference_file))
+        return 1;
+    const std::vector<int16_t> played = samples_of(played_file.data(), played_file.size());
+    std::vector<int16_t> reference;
+    if (!wav_samples(reference_file, &reference)) {
+        std::fprintf(stderr, "sound_check: %s is no WAV file\n", reference_path);
+        return 1;
+    }
+    const size_t p0 = first_sound(played), p1 = end_of_sound(played);
+    const size_t r0 = first_sound(reference);
+    if (p0 >= p1) {
+        std::fprintf(stderr, "sound_check: nothing was played (%zu frames of silence)\n",
+                     played.size() / 2);
+        return 1;
+    }
+    const size_t frames = p1 - p0;
+    std::printf("played: %zu frames of silence, then %zu frames (%.2f s) of the tune\n", p0, frames,
+                double(frames) / 44100.0);
+    if (r0 + frames > reference.size() / 2) {
+        std::fprintf(stderr, "sound_check: the reference is shorter than what was played\n");
+        return 1;
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const int16_t got = played[2 * (p0 + i) + size_t(side)];
+            const int16_t want = reference[2 * (r0 + i) + size_t(side)];
+            if (got != want) {
+                std::fprintf(stderr,
+                             "sound_check: frame %zu of the tune (%.4f s, %zu into its quarter "
+                             "second) differs on the %s: played %d, the tune has %d\n",
+                             i, double(i) / 44100.0, i % 11025, side ? "right" : "left", got, want);
+                return 1;
+            }
+        }
+    }
+    if (double(frames) < seconds * 44100.0) {
+        std::fprintf(stderr, "sound_check: only %.2f s were played, not %.2f\n",
+                     double(frames) / 44100.0, seconds);
+        return 1;
+    }
+    std::printf("the same, sample for sample, across %zu buffer boundaries\n", frames / 11025);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "tune") == 0) {
+        if (main_tune_image_length == 0) {
+            std::printf("sound_check: this build carries no main tune yet\n");
+            return 77;
+        }
+        FILE* f = std::fopen(argv[2], "wb");
+        if (!f ||
+            std::fwrite(main_tune_image, 1, main_tune_image_length, f) != main_tune_image_length)
+            return 1;
+        return std::fclose(f) == 0 ? 0 : 1;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
+        return compare(argv[2], argv[3], std::atof(argv[4]));
+    std::fprintf(stderr, "usage: sound_check tune OUT.sc68 | compare PLAYED.raw REFERENCE.wav "
+                         "SECONDS\n");
+    return 2;
+}
