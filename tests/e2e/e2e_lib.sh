@@ -28,6 +28,18 @@ e2e_launcher_die="278 95"
 e2e_launcher_fullscreen="190 27"
 e2e_launcher_vsync="190 57"
 
+# A top-level window titled TITLE exactly (SDL's message boxes among them,
+# which xdotool's search does not find); its id, or nothing after 20 seconds.
+e2e_titled_window() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xwininfo -root -tree | grep -F "\"$1\"" | head -1 | awk '{print $1}')
+        [ -n "$id" ] && echo "$id" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # A window with the intro's title other than the launcher DIALOG (given or
 # none); its id, or nothing after 20 seconds.
 e2e_window_after_launcher() {

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The launcher as a user meets it, on the current X display:
+#   launcher.sh CRACKTRO SEND_CLOSE CASE OUT_DIR PICTURE.bmp
+# CASE:
+#   looks       opens centred with VSync ticked, FullScreen not, and its
+#               picture (OUT_DIR/launcher.png is the dialog's screenshot);
+#               Escape leaves it open; "or Die!" ends with status 0 and no
+#               intro window
+#   close       closing the dialog does the same as "or Die!"
+#   fullscreen  "Retro!" with FullScreen ticked: a full-screen 640 x 480 intro
+#               where the display has that mode; where it has not, the
+#               question comes up, and Yes gives a centred 640 x 480 window
+#               (OUT_DIR/fullscreen_WxH.png is the intro on a W x H screen)
+set -u
+. "$(dirname "$0")/e2e_lib.sh"
+cracktro=$1 send_close=$2 case=$3 out=$4 picture=$5
+work=$(mktemp -d)
+pid=
+fail() {
+    echo "FAIL ($case): $*"
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+    exit 1
+}
+
+# The screen's size.
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+
+"$cracktro" &
+pid=$!
+dialog=$(e2e_launcher_window)
+[ -n "$dialog" ] || fail "no launcher dialog"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+dx=$X dy=$Y
+[ "$dx" = $(((screen_w - 360) / 2)) ] && [ "$dy" = $(((screen_h - 120) / 2)) ] ||
+    fail "dialog at ($dx, $dy), not centred on the ${screen_w} x ${screen_h} screen"
+
+# The dialog as shown, once it has painted (its grey face).
+shot() {
+    for _ in $(seq 50); do
+        import -window root -crop 360x120+"$dx"+"$dy" +repage "$1" 2>/dev/null &&
+            [ "$(e2e_pixel "$1" 350 5)" = C0C0C0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Black pixels inside a check box (13 x 13 at X, Y of the dialog, the white
+# inside two pixels in).
+ticked() {
+    local n
+    n=$(convert "$1" -crop 9x9+$(($2 + 2))+$(($3 + 2)) +repage -fx '(r==0 && g==0 && b==0) ? 1 : 0' \
+        -format '%[fx:round(mean*w*h)]' info:)
+    [ "$n" -gt 10 ]
+}
+# Boxes: VSync at (176, 50), FullScreen at (176, 20), 15 high, the box a
+# pixel down.
+vsync_box="176 51" fullscreen_box="176 21"
+
+no_intro_window_while_running() {
+    while kill -0 "$pid" 2>/dev/null; do
+        for id in $(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null); do
+            [ "$id" != "$dialog" ] && fail "an intro window opened"
+        done
+        sleep 0.05
+    done
+}
+
+# Ends in a second with status 0 and without an intro window.
+expect_plain_exit() {
+    local started=$SECONDS
+    no_intro_window_while_running &
+    local watcher=$!
+    e2e_wait_exit "$pid" 1 || fail "still running a second after $1"
+    wait "$pid"
+    local status=$?
+    pid=
+    wait "$watcher" || exit 1
+    [ $status = 0 ] || fail "exit status $status after $1"
+    [ $((SECONDS - started)) -le 2 ] || fail "took too long"
+}
+
+case $case in
+looks)
+    shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    cp "$work/dialog.png" "$out/launcher.png"
+    # shellcheck disable=SC2086
+    ticked "$work/dialog.png" $vsync_box || fail "VSync is not ticked"
+    # shellcheck disable=SC2086
+    ticked "$work/dialog.png" $fullscreen_box && fail "FullScreen is ticked"
+    # The picture at (10, 5), 75 x 110, inside its one-pixel sunken edge:
+    # exactly the bitmap's inner 73 x 108 pixels.
+    convert "$work/dialog.png" -crop 73x108+11+6 +repage "$work/shown.png"
+    convert "$picture" -crop 73x108+1+1 +repage "$work/expected.png"
+    differ=$(compare -metric AE "$work/shown.png" "$work/expected.png" null: 2>&1 | cut -d' ' -f1)
+    [ "$differ" = 0 ] || fail "the picture differs from bitmap 103 in $differ pixels"
+    [ "$(e2e_pixel "$work/dialog.png" 10 5)" = 808080 ] || fail "no sunken edge"
+    [ "$(e2e_pixel "$work/dialog.png" 84 114)" = FFFFFF ] || fail "no sunken edge"
+
+    xdotool windowfocus --sync "$dialog" key Escape
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "Escape ended the launcher"
+    # shellcheck disable=SC2086
+    e2e_launcher_click "$dialog" $e2e_launcher_die
+    expect_plain_exit '"or Die!"'
+    ;;
+close)
+    shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    "$send_close" "$dialog" || fail "could not send the close request"
+    expect_plain_exit "the close request"
+    ;;
+fullscreen)
+    shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    # shellcheck disable=SC2086
+    e2e_launcher_click "$dialog" $e2e_launcher_fullscreen
+    sleep 0.3
+    shot "$work/ticked.png"
+    # shellcheck disable=SC2086
+    ticked "$work/ticked.png" $fullscreen_box || fail "a click did not tick FullScreen"
+    if [ "$screen_w" = 640 ] && [ "$screen_h" = 480 ]; then
+        # Xvfb's one mode has no refresh rate, so the 60 Hz that VSync would
+        # ask for is not there: untick it to get the mode itself.
+        # shellcheck disable=SC2086
+        e2e_launcher_click "$dialog" $e2e_launcher_vsync
+        # shellcheck disable=SC2086
+        e2e_launcher_click "$dialog" $e2e_launcher_retro
+        want_x=0 want_y=0
+    else
+        # shellcheck disable=SC2086
+        e2e_launcher_click "$dialog" $e2e_launcher_retro
+        # Refused: the question, and Yes (its default button).
+        box=$(e2e_titled_window "Amiga Retro Remake") || fail "no question about windowed mode"
+        sleep 0.2
+        xdotool windowfocus --sync "$box" key Return
+        want_x=$(((screen_w - 640) / 2)) want_y=$(((screen_h - 480) / 2))
+    fi
+    wid=$(e2e_window_after_launcher "$dialog")
+    [ -n "$wid" ] || fail "no intro window"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "intro window is ${WIDTH}x${HEIGHT}"
+    [ "$X" = "$want_x" ] && [ "$Y" = "$want_y" ] || fail "intro window at ($X, $Y)"
+    # The cube's blue in the middle of the window once frames come.
+    blue=0
+    for _ in $(seq 50); do
+        import -window root -crop 640x480+"$X"+"$Y" +repage "$work/intro.png" 2>/dev/null
+        blue=$(convert "$work/intro.png" -crop 200x200+220+140 +repage \
+            -fx '(r==0 && g==0 && b>0.2) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:)
+        [ "$blue" -gt 2000 ] && break
+        sleep 0.1
+    done
+    [ "$blue" -gt 2000 ] || fail "no cube shown in the intro window"
+    cp "$work/intro.png" "$out/fullscreen_${screen_w}x${screen_h}.png"
+    xdotool windowfocus --sync "$wid" key Escape
+    e2e_wait_exit "$pid" 2 || fail "still running after Escape"
+    wait "$pid"
+    status=$?
+    pid=
+    [ $status = 0 ] || fail "exit status $status"
+    ;;
+*) fail "unknown case" ;;
+esac
+rm -rf "$work"
+echo "PASS ($case)"
