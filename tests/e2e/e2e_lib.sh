@@ -18,9 +18,11 @@ e2e_launcher_window() {
     return 1
 }
 
-# Clicks the launcher's control at X, Y of its client area, as a user would.
+# Clicks the launcher's control at X, Y of its client area, as a user would:
+# two runs of xdotool, since a click chained after a move to a window would
+# be sent to that window as a synthetic event instead of real input.
 e2e_launcher_click() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
+    xdotool mousemove --window "$1" "$2" "$3" && xdotool click 1
 }
 # The middles of the launcher's controls.
 e2e_launcher_retro="150 95"

@@ -96,7 +96,8 @@ looks)
     [ "$(e2e_pixel "$work/dialog.png" 10 5)" = 808080 ] || fail "no sunken edge"
     [ "$(e2e_pixel "$work/dialog.png" 84 114)" = FFFFFF ] || fail "no sunken edge"
 
-    xdotool windowfocus --sync "$dialog" key Escape
+    # Apart, so that the key is real input rather than an event sent to the window.
+    xdotool windowfocus --sync "$dialog" && xdotool key Escape
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "Escape ended the launcher"
     # shellcheck disable=SC2086
@@ -130,7 +131,7 @@ fullscreen)
         # Refused: the question, and Yes (its default button).
         box=$(e2e_titled_window "Amiga Retro Remake") || fail "no question about windowed mode"
         sleep 0.2
-        xdotool windowfocus --sync "$box" key Return
+        xdotool windowfocus --sync "$box" && xdotool key Return
         want_x=$(((screen_w - 640) / 2)) want_y=$(((screen_h - 480) / 2))
     fi
     wid=$(e2e_window_after_launcher "$dialog")
@@ -149,7 +150,7 @@ fullscreen)
     done
     [ "$blue" -gt 2000 ] || fail "no cube shown in the intro window"
     cp "$work/intro.png" "$out/fullscreen_${screen_w}x${screen_h}.png"
-    xdotool windowfocus --sync "$wid" key Escape
+    xdotool windowfocus --sync "$wid" && xdotool key Escape
     e2e_wait_exit "$pid" 2 || fail "still running after Escape"
     wait "$pid"
     status=$?

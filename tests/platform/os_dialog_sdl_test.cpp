@@ -187,7 +187,7 @@ TEST_F(os_dialog_sdl, the_window_is_the_templates_size_in_pixels_centred_with_it
         }
         return 0;
     };
-    EXPECT_EQ(run_with_input("mousemove --window WINDOW 150 95 click 1"), 7);
+    EXPECT_EQ(run_with_input("mousemove --window WINDOW 150 95 -- click 1"), 7);
     // 180 x 60 dialog units of 8 / 4 by 16 / 8 pixels, on a 1920 x 1080 screen.
     EXPECT_EQ(got.w, 360);
     EXPECT_EQ(got.h, 120);
@@ -242,10 +242,10 @@ TEST_F(os_dialog_sdl, return_with_no_push_button_focused_sends_ok) {
 
 TEST_F(os_dialog_sdl, a_click_toggles_a_check_box_and_a_press_let_go_outside_is_no_click) {
     behaviour = controls_ending_on({501});
-    EXPECT_EQ(run_with_input("mousemove --window WINDOW 150 95 mousedown 1 "
-                             "mousemove --window WINDOW 150 5 mouseup 1 "
-                             "mousemove --window WINDOW 190 57 click 1 "
-                             "mousemove --window WINDOW 278 95 click 1"),
+    EXPECT_EQ(run_with_input("mousemove --window WINDOW 150 95 -- mousedown 1 -- "
+                             "mousemove --window WINDOW 150 5 -- mouseup 1 -- "
+                             "mousemove --window WINDOW 190 57 -- click 1 -- "
+                             "mousemove --window WINDOW 278 95 -- click 1"),
               501);
     ASSERT_EQ(commands(), (std::vector<uint32_t>{502, 501}));
     EXPECT_EQ(received[1].check, os_check_checked);

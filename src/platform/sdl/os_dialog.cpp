@@ -501,9 +501,17 @@ intptr_t os_dialog_box_indirect(os_instance, const void* dialog_template, os_win
             continue;
         }
         if (dialogs[d].dirty) present(dialogs[d]);
+        // Polled with a short sleep rather than waited for: SDL's wait wakes
+        // itself with an event sent to the window, and one still on its way
+        // when a click has ended the dialog and its window is gone is an X
+        // error that ends the process. The sleep also lets a signal be seen.
         SDL_Event e;
-        // Bounded, so that a signal is seen soon without an event.
-        if (SDL_WaitEventTimeout(&e, 50)) handle_event(d, e);
+        bool handled = false;
+        while (!dialogs[d].ended && SDL_PollEvent(&e)) {
+            handle_event(d, e);
+            handled = true;
+        }
+        if (!handled) SDL_Delay(10);
     }
     const intptr_t result = dialogs[d].result;
     free_dialog(d);
