@@ -29,7 +29,7 @@ BUILD_DIR=$sanitize_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_SANITIZE
 # Only the sound device's and the music player's tests: there the notification
 # thread meets the main thread.
 BUILD_DIR=$tsan_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_TSAN=ON \
-  music_tests platform_audio_tests
+  music_tests music_sdl_tests platform_audio_tests
 
 # The fuzz targets need clang's libFuzzer: a build of the engine alone.
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON \

@@ -16,7 +16,9 @@ fail() {
     exit 1
 }
 
-"$cracktro" &
+# With the tunes sounding (into a file: these machines have no sound card),
+# so that every way out stops the music as well.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$cracktro" &
 pid=$!
 
 wid=$(e2e_intro_window)

@@ -1,0 +1,131 @@
+// The music player on the product's sound device, heard through SDL's disk
+// driver at about four times the speed it would play: silence until the
+// resume, then the engine's stream sample for sample across the buffers, and
+// start-to-stop cycles with the refills on the device's notification thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.h"
+#include "music/music_player.h"
+#include "platform/os_process.h"
+#include "sc68_pack.h"
+
+namespace {
+
+std::string disk_dir, disk_file;
+
+std::vector<uint8_t> counter_image() {
+    sc68_pack_track t;
+    t.hardware = 4;
+    t.frames = 1000000;
+    t.d0_given = true;
+    t.d0 = 250;
+    t.data = FIXTURE(counter);
+    sc68_pack_image layout;
+    layout.tracks = {t};
+    return sc68_pack_build(layout);
+}
+
+std::vector<int16_t> reference(const std::vector<uint8_t>& image, int frames) {
+    api68_init_t init{};
+    init.alloc = malloc;
+    init.release = free;
+    api68_t* e = api68_init(&init);
+    std::vector<int16_t> out(2 * size_t(frames));
+    if (!e) return out;
+    api68_load_mem(e, image.data(), image.size());
+    api68_play(e, 1);
+    api68_process(e, out.data(), frames);
+    api68_shutdown(e);
+    return out;
+}
+
+std::vector<int16_t> read_disk_file() {
+    std::vector<int16_t> samples;
+    FILE* f = std::fopen(disk_file.c_str(), "rb");
+    if (!f) return samples;
+    int16_t block[4096];
+    size_t n;
+    while ((n = std::fread(block, 2, 4096, f)) > 0) samples.insert(samples.end(), block, block + n);
+    std::fclose(f);
+    return samples;
+}
+
+class music_on_sdl : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/music_on_sdl_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        disk_dir = dir;
+        disk_file = disk_dir + "/played.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "6", 1); // 1,024 frames every 6 ms
+    }
+    static void TearDownTestSuite() {
+        os_finish();
+        std::remove(disk_file.c_str());
+        std::remove(disk_dir.c_str());
+    }
+    void TearDown() override {
+        music_stop();
+        EXPECT_EQ(engine_handle, nullptr);
+        EXPECT_EQ(device_handle, wave_device{});
+    }
+};
+
+TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
+    const std::vector<uint8_t> image = counter_image();
+    const std::vector<int16_t> expected = reference(image, 40 * music_buffer_frames);
+    music_start(image.data(), image.size());
+    ASSERT_NE(device_handle, wave_device{});
+    // Half a second is queued, yet nothing may come out while paused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    music_resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    music_stop();
+
+    const std::vector<int16_t> file = read_disk_file();
+    size_t first = 0;
+    while (2 * first < file.size() && file[2 * first] == 0 && file[2 * first + 1] == 0) ++first;
+    size_t end = file.size() / 2;
+    while (end > first && file[2 * end - 2] == 0 && file[2 * end - 1] == 0) --end;
+    // 100 ms at this speed is about 16 callbacks of 1,024 frames.
+    EXPECT_GT(first, size_t(8 * 1024)) << "sound before the resume";
+    const size_t frames = end - first;
+    ASSERT_GT(frames, size_t(4 * music_buffer_frames)) << "a few buffer boundaries at least";
+    // Both begin where the stream's first sound is.
+    size_t lead = 0;
+    while (expected[2 * lead] == 0 && expected[2 * lead + 1] == 0) ++lead;
+    ASSERT_LE(lead + frames, expected.size() / 2);
+    for (size_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(file[2 * (first + i)], expected[2 * (lead + i)])
+            << "frame " << lead + i << ", " << (lead + i) % music_buffer_frames
+            << " into its buffer";
+        ASSERT_EQ(file[2 * (first + i) + 1], expected[2 * (lead + i) + 1]) << "frame " << i;
+    }
+}
+
+TEST_F(music_on_sdl, start_to_stop_cycles_with_refills_on_the_notification_thread) {
+    const std::vector<uint8_t> image = counter_image();
+    const char* text = std::getenv("MUSIC_SDL_CYCLES");
+    const int cycles = text && std::atoi(text) > 0 ? std::atoi(text) : 100;
+    for (int i = 0; i < cycles; ++i) {
+        music_start(image.data(), image.size());
+        ASSERT_NE(device_handle, wave_device{}) << "cycle " << i;
+        if (i % 3 != 0) music_resume();
+        // 0 to 60 ms: up to about three refills at this speed.
+        std::this_thread::sleep_for(std::chrono::milliseconds((i * 37) % 61));
+        music_stop();
+        ASSERT_EQ(engine_handle, nullptr);
+        ASSERT_EQ(device_handle, wave_device{});
+    }
+}
+
+} // namespace
