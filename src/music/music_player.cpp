@@ -19,12 +19,6 @@ api68_init_t engine_init_record;
 
 namespace {
 
-// The headers of the last start, given back by the next one: a system may
-// still be in the completion of a buffer it handed back when its close
-// returns, reading the header's record.
-wave_header* retired_a = nullptr;
-wave_header* retired_b = nullptr;
-
 // A refill and music_stop meet here. A refill tests stop_requested and marks
 // itself running under the lock, then works without it; stop sets the flag
 // under the lock and waits until no refill runs before it closes the device
@@ -115,9 +109,6 @@ void music_start(const uint8_t* image, size_t length) {
     if (device_handle == wave_device{}) return; // no device: silent
     wave_pause(device_handle);                  // until music_resume
 
-    wave_release_header(retired_a);
-    wave_release_header(retired_b);
-    retired_a = retired_b = nullptr;
     if (wave_create_header(&header_a) != wave_ok) return;
     if (wave_create_header(&header_b) != wave_ok) return;
     api68_process(engine_handle, buffer_a, music_buffer_frames);
@@ -150,9 +141,10 @@ void music_stop() {
         }
         wave_close(device_handle); // both buffers come back, calling nothing
         device_handle = wave_device{};
-        // A later start makes its own and gives these back.
-        retired_a = header_a;
-        retired_b = header_b;
+        // Once closed, the device runs no completion that could read them;
+        // a later start makes its own.
+        wave_release_header(header_a);
+        wave_release_header(header_b);
         header_a = header_b = nullptr;
     }
     if (engine_handle) {

@@ -27,9 +27,12 @@
 //   caller's thread), so the caller must hold no lock that its completion
 //   routine takes.
 // - Close needs an empty queue (else os_wave_still_playing); os_wom_close goes
-//   to the completion routine; once close returns no completion runs any more
-//   and the handle is dead. Neither reset nor close may be called from within
-//   the completion routine.
+//   to the completion routine; a completion under way on the device's thread
+//   ends before close returns, and after that none runs any more and the
+//   handle is dead: the caller may then free its headers. (Over a system that
+//   does not wait so, count the completions in flight around the routine and
+//   let close wait for none.) Neither reset nor close may be called from
+//   within the completion routine.
 // - The headers belong to the caller: the device reads `data` and `length`
 //   and keeps its own bookkeeping in `flags`, `link` and `reserved` between
 //   prepare and unprepare. The caller must not touch a queued header.

@@ -34,6 +34,7 @@ struct double_audio_device {
     bool player_running = false;
     bool player_stop = false;
     bool delivering = false; // the thread is in a completion
+    bool closing = false;    // a close waits for that completion
 };
 
 double_audio_device audio;
@@ -57,7 +58,7 @@ void audio_log_header(const char* call, os_wave_out device, const os_wave_header
 
 // Under the lock: a call for the open device, or a stale one.
 bool audio_current(os_wave_out device) {
-    if (device != os_wave_out{} && device == audio.now.device) return true;
+    if (device != os_wave_out{} && device == audio.now.device && !audio.closing) return true;
     ++audio.now.stale_calls;
     return false;
 }
@@ -325,10 +326,13 @@ uint32_t os_wave_out_close(os_wave_out device) {
     if (!audio_current(device)) return os_wave_invalid_handle;
     if (audio_on_player()) return os_wave_handle_busy;
     if (audio.head) return os_wave_still_playing;
-    // A system need not wait for a completion under way on its thread: the
-    // double does not either, so that whatever such a completion still does
-    // with the device shows as a stale call.
+    // A completion under way on the playing thread ends first, as the device
+    // contract has it; whatever it still does with the device meanwhile
+    // counts as a stale call, for its owner had begun to close it.
+    audio.closing = true;
     if (audio.delivering) ++audio.now.closes_during_completion;
+    audio.delivered.wait(guard, [] { return !audio.done_head && !audio.delivering; });
+    audio.closing = false;
     audio.now.device = os_wave_out{};
     ++audio.now.closed;
     audio.now.paused = false;

@@ -60,9 +60,10 @@ struct os_double_audio_state {
     bool paused;
     int queued;             // buffers in the queue
     int64_t played_buffers; // ever, by either way of playing
-    int64_t stale_calls;    // calls naming a closed or unknown device
+    // Calls naming a closed or unknown device, or one that is being closed.
+    int64_t stale_calls;
     // Closes that came while the playing thread was in a completion of the
-    // device; the close does not wait for it, as a system need not.
+    // device (and waited for it).
     int64_t closes_during_completion;
 };
 os_double_audio_state os_double_audio_now();
