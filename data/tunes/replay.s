@@ -63,6 +63,7 @@ w_voices:   .space 4*v_size
 w_silence:  .space 2    | a zero word: what silent channels loop on
 w_pwm:      .space 1    | phase of the pulse-width sweep
             .space 1
+w_sine:     .space 256  | a cycle of sine, -127 to 127, for the drums' tones
 w_size:
     .equ    waves, work+w_size      | where init synthesises the waves
 
@@ -74,14 +75,37 @@ w_size:
 | Clears the workspace, synthesises the waves of the song's list into
 | `waves`, one after another (a drum's entry is -2, then in words: samples -
 | 1, pitch step, the step it falls to, the fall (/65536 a sample), tone level
-| (8.8), its fall, noise level (8.8), its fall, and whether the noise is
-| differenced: a hiss for cymbals), and starts the voices.
+| (8.8), its fall, noise level (8.8), its fall (the falls every eighth
+| sample), and whether the noise is differenced: a hiss for cymbals), and
+| starts the voices.
 init:
     lea     work,%a5
     move.l  %a5,%a0
     move.w  #w_size/2-1,%d0
 1:  clr.w   (%a0)+
     dbra    %d0,1b
+    | A cycle of sine from the parabola 4x(1 - |x|), x the phase from -1 to 1.
+    lea     w_sine(%a5),%a2
+    move.w  #-0x8000,%d5
+1:  move.w  %d5,%d0
+    jpl     2f
+    neg.w   %d0
+2:  move.w  #0x8000,%d7
+    sub.w   %d0,%d7
+    mulu    %d0,%d7                 | |x|(1 - |x|), at most 2^28
+    lsl.l   #2,%d7
+    swap    %d7
+    mulu    #127,%d7
+    lsl.l   #2,%d7
+    swap    %d7                     | 0 to 127
+    tst.w   %d5
+    jpl     3f
+    neg.w   %d7
+3:  move.w  %d5,%d1
+    lsr.w   #8,%d1
+    move.b  %d7,0(%a2,%d1.w)        | indexed by the phase's top byte
+    add.w   #0x100,%d5
+    jvc     1b
     lea     song_synth(%pc),%a1
     moveq   #1,%d6                  | the noise's seed
 next_wave:
@@ -106,6 +130,9 @@ next_wave:
     move.l  (%sp)+,v_envelope(%a4)
     pea     song_chords(%pc)
     move.l  (%sp)+,v_chord(%a4)
+    moveq   #8,%d0                  | a semitone up the table: its vibrato stays in it
+    move.w  %d0,v_pitch(%a4)
+    move.w  %d0,v_target(%a4)
     pea     w_silence(%a5)
     move.l  (%sp)+,(%a6)
     move.w  #1,4(%a6)
@@ -119,6 +146,8 @@ silence:
 2:  move.w  %d0,custom+dmacon
     rts
 
+| A drum's sample: a sine falling in pitch plus noise, each decaying; the
+| falls are applied every eighth sample, which keeps init short.
 drum:
     move.w  (%a1),%d1               | samples - 1
     move.w  2(%a1),%d2              | phase step
@@ -126,40 +155,37 @@ drum:
     move.w  12(%a1),%d4             | noise level
     moveq   #0,%d5                  | phase
     sub.l   %a3,%a3                 | the noise before
-1:  | The tone: a sine from the parabola 4x(1 - |x|).
+1:  moveq   #0,%d7
+    cmp.w   #0x100,%d3
+    jcs     3f                      | the tone has died away
     move.w  %d5,%d0
-    jpl     2f
-    neg.w   %d0
-2:  move.w  #0x8000,%d7
-    sub.w   %d0,%d7
-    mulu    %d0,%d7
-    lsl.l   #2,%d7
-    swap    %d7                     | |sine|, 0 to 16384
+    lsr.w   #8,%d0
+    move.b  0(%a2,%d0.w),%d7
+    ext.w   %d7
     move.w  %d3,%d0
     lsr.w   #8,%d0
-    mulu    %d0,%d7
-    lsl.l   #2,%d7
-    swap    %d7                     | times the level: 0 to 127
-    tst.w   %d5
-    jpl     3f
-    neg.w   %d7
+    muls    %d0,%d7
+    asr.w   #7,%d7                  | the tone, times its level
 3:  move.w  %d7,%a4
+    moveq   #0,%d0
+    cmp.w   #0x100,%d4
+    jcs     4f                      | so has the noise
     | The noise, from a linear congruential generator.
     mulu    #25173,%d6
     add.w   #13849,%d6
     move.w  %d6,%d0
     asr.w   #8,%d0
     tst.w   16(%a1)
-    jeq     4f
+    jeq     5f
     move.w  %d0,%d7
     sub.w   %a3,%d0
     asr.w   #1,%d0
     move.w  %d7,%a3
-4:  move.w  %d4,%d7
+5:  move.w  %d4,%d7
     lsr.w   #8,%d7
     muls    %d7,%d0
     asr.w   #7,%d0
-    add.w   %a4,%d0
+4:  add.w   %a4,%d0
     cmp.w   #127,%d0
     jle     5f
     moveq   #127,%d0
@@ -167,8 +193,11 @@ drum:
     jge     6f
     moveq   #-128,%d0
 6:  move.b  %d0,(%a0)+
-    | On: the phase, the pitch falling towards its floor, the levels decaying.
     add.w   %d2,%d5
+    moveq   #7,%d0
+    and.w   %d1,%d0
+    jne     7f
+    | The pitch falls towards its floor, the levels decay.
     move.w  %d2,%d0
     sub.w   4(%a1),%d0
     mulu    6(%a1),%d0
@@ -182,7 +211,7 @@ drum:
     mulu    14(%a1),%d0
     swap    %d0
     sub.w   %d0,%d4
-    dbra    %d1,1b
+7:  dbra    %d1,1b
     lea     18(%a1),%a1
     jra     next_wave
 

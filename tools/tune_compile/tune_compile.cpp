@@ -320,6 +320,28 @@ void define_wave(tune_song* song, int line, const std::vector<std::string>& w) {
             }
             wave.sweep_speed = option_int(*song, line, o, "speed", 2, 1, 127);
         }
+    } else if (kind == "shape") {
+        // Straight segments SAMPLES:FROM..TO, one after another around the cycle.
+        if (!power_of_two_length(wave.length))
+            fail(*song, line, "a cycle of %d samples plays no note of the table", wave.length);
+        int samples = 0;
+        for (size_t i = 4; i < w.size(); ++i) {
+            size_t colon = w[i].find(':');
+            int n = 0;
+            double from, to;
+            if (colon == std::string::npos || !parse_int(w[i].substr(0, colon), &n) || n < 1 ||
+                !parse_range(w[i].substr(colon + 1), &from, &to) || from < -127 || from > 127 ||
+                to < -127 || to > 127) {
+                fail(*song, line, "a shape's segments are SAMPLES:FROM..TO, levels -127 to 127");
+                break;
+            }
+            const int level = static_cast<int>(std::lround(from * 256));
+            const int step = n > 1 ? static_cast<int>(std::lround((to - from) * 256 / (n - 1))) : 0;
+            wave.segments.push_back({n, level, step});
+            samples += n;
+        }
+        if (samples != wave.length)
+            fail(*song, line, "the segments make %d samples, not %d", samples, wave.length);
     } else if (kind == "drum") {
         wave.kind = wave_drum;
         auto o = options(
@@ -339,7 +361,7 @@ void define_wave(tune_song* song, int line, const std::vector<std::string>& w) {
         wave.noise_time = option_number(*song, line, o, "noisetime", 1000, 0.1, 100000);
         wave.hiss = o.count("hiss") != 0;
     } else {
-        fail(*song, line, "a wave is square, saw, triangle, pulse or drum");
+        fail(*song, line, "a wave is square, saw, triangle, pulse, shape or drum");
     }
     song->waves.push_back(wave);
 }
@@ -454,6 +476,23 @@ void pattern_bar(tune_song* song, int line, const std::vector<std::string>& w) {
     if (cells != song->bar) fail(*song, line, "a bar has %d rows, this line %d", song->bar, cells);
 }
 
+// A pattern played on another instrument: a copy of its own, made once. Its
+// notes sound as written, whatever the waves' lengths.
+int played_on(tune_song* song, int line, int pattern, const std::string& instrument) {
+    const int in = find_instrument(*song, instrument);
+    if (in < 0) {
+        fail(*song, line, "no instrument %s", instrument.c_str());
+        return pattern;
+    }
+    tune_pattern copy = song->patterns[pattern];
+    copy.name += "_on_" + instrument;
+    copy.instrument = in;
+    const int existing = find_pattern(*song, copy.name);
+    if (existing >= 0) return existing;
+    song->patterns.push_back(copy);
+    return static_cast<int>(song->patterns.size()) - 1;
+}
+
 void order_line(tune_song* song, int line, const std::vector<std::string>& w) {
     if (w.size() == 1 && w[0] == "loop") {
         song->loop = static_cast<int>(song->order.size());
@@ -478,13 +517,20 @@ void order_line(tune_song* song, int line, const std::vector<std::string>& w) {
             entry[c].pattern = entry_continue;
             continue;
         }
-        size_t sign = t.find_first_of("+-", 1);
-        std::string name = t.substr(0, sign);
-        if (sign != std::string::npos && (!parse_int(t.substr(sign), &entry[c].transpose) ||
+        // NAME[+N|-N][@INSTRUMENT]
+        size_t at = t.find('@');
+        std::string played = t.substr(0, at);
+        size_t sign = played.find_first_of("+-", 1);
+        std::string name = played.substr(0, sign);
+        if (sign != std::string::npos && (!parse_int(played.substr(sign), &entry[c].transpose) ||
                                           entry[c].transpose < -48 || entry[c].transpose > 48))
             fail(*song, line, "a transposition is +N or -N semitones, at most 48");
         entry[c].pattern = find_pattern(*song, name);
-        if (entry[c].pattern < 0) fail(*song, line, "no pattern %s", name.c_str());
+        if (entry[c].pattern < 0) {
+            fail(*song, line, "no pattern %s", name.c_str());
+        } else if (at != std::string::npos) {
+            entry[c].pattern = played_on(song, line, entry[c].pattern, t.substr(at + 1));
+        }
     }
     for (int r = 0; r < repeat; ++r) {
         song->order.push_back(entry);
@@ -506,8 +552,12 @@ bool read_song(const char* path, tune_song* song) {
     while (fgets(buffer, sizeof buffer, f) != nullptr) {
         ++line;
         std::string text = buffer;
-        size_t hash = text.find('#');
-        if (hash != std::string::npos) text.resize(hash);
+        // A comment starts with a word that begins with #: G#5 is a note.
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
+                text.resize(i);
+                break;
+            }
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         std::vector<std::string> w = split(text);
         if (w.empty()) continue;
@@ -842,10 +892,11 @@ void write_pattern(writer* w, const tune_song& song, const compiled& c, const tu
     flush_bytes(w);
 }
 
-// The fall of a level by exp(-1/(time * rate)) a sample, in 65536ths.
+// The fall of a level by exp(-1/(time * rate)) a sample, in 65536ths, as the
+// routine applies it: every eighth sample.
 int fall(double ms, double rate) {
     double samples = ms / 1000.0 * rate;
-    int k = static_cast<int>(std::lround((1.0 - std::exp(-1.0 / samples)) * 65536.0));
+    int k = static_cast<int>(std::lround((1.0 - std::exp(-8.0 / samples)) * 65536.0));
     return std::clamp(k, 0, 65535);
 }
 
