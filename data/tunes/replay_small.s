@@ -1,9 +1,10 @@
 | The replay routine of small songs (the launcher's jingle has 400 bytes for
 | routine and song): up to four voices, each looping one pattern on one wave,
 | every note fading from its voice's peak volume. The song file that includes
-| this one defines song_voices and lays out the song_* data after it, the
-| durations and periods first, in reach of the indexed loads
-| (tools/tune_compile writes both from the song's text).
+| this one defines song_voices and lays out the song_* data after it: the
+| durations and periods first, in reach of the indexed loads, then the wave
+| list and right behind it the voice table (tools/tune_compile writes both
+| from the song's text).
 |
 | Entry points, as the player calls them: +0 start, +4 silence, +8 once a
 | replay frame. The player keeps nothing in registers across our calls.
@@ -46,9 +47,7 @@ init:
     lea     4*v_size(%a4),%a0       | the waves
     lea     song_synth(%pc),%a1
     synth_segments 4f
-4:
-    lea     custom+aud0,%a6
-    lea     song_voice_table(%pc),%a1
+4:  lea     custom+aud0,%a6         | a1: the voice table, behind the wave list
     moveq   #song_voices-1,%d7
 1:  move.w  (%a1)+,%d0
     lea     -2(%a1,%d0.w),%a0

@@ -5,6 +5,7 @@
 // Exit status: 0 done, 1 the song has an error (reported with its line), 2
 // bad arguments.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -253,6 +254,15 @@ bool parse_envelope(const std::string& text, std::vector<int>* out) {
     return !out->empty();
 }
 
+// Names become labels of the assembler source.
+bool good_name(const std::string& name) {
+    if (name.empty() || !(isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+        return false;
+    for (char c : name)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
 int find_wave(const tune_song& song, const std::string& name) {
     for (size_t i = 0; i < song.waves.size(); ++i)
         if (song.waves[i].name == name) return static_cast<int>(i);
@@ -291,6 +301,7 @@ void define_wave(tune_song* song, int line, const std::vector<std::string>& w) {
         return;
     }
     wave.name = w[1];
+    if (!good_name(wave.name)) fail(*song, line, "a name is letters, digits and _");
     if (find_wave(*song, wave.name) >= 0) fail(*song, line, "wave %s again", wave.name.c_str());
     const std::string& kind = w[2];
     if (kind == "square" || kind == "saw" || kind == "triangle" || kind == "pulse") {
@@ -373,6 +384,7 @@ void define_instrument(tune_song* song, int line, const std::vector<std::string>
         return;
     }
     in.name = w[1];
+    if (!good_name(in.name)) fail(*song, line, "a name is letters, digits and _");
     if (find_instrument(*song, in.name) >= 0)
         fail(*song, line, "instrument %s again", in.name.c_str());
     in.wave = find_wave(*song, w[2]);
@@ -580,6 +592,7 @@ bool read_song(const char* path, tune_song* song) {
             p.line = line;
             if (w.size() < 2 || w.size() > 3) fail(*song, line, "pattern NAME [INSTRUMENT]");
             if (w.size() >= 2) p.name = w[1];
+            if (!good_name(p.name)) fail(*song, line, "a name is letters, digits and _");
             if (find_pattern(*song, p.name) >= 0)
                 fail(*song, line, "pattern %s again", p.name.c_str());
             if (w.size() == 3) {
@@ -795,8 +808,9 @@ bool check_song(const tune_song& song, compiled* out) {
     out->voices = out->small ? voices : channels;
     out->res = out->small ? 1 : steps_per_semitone;
 
-    // A semitone below the lowest note leaves room for vibrato.
-    out->base = low - 1;
+    // A semitone below the lowest note leaves room for vibrato (which the small
+    // routine does not have).
+    out->base = out->small ? low : low - 1;
     out->top = (high - out->base) * out->res + vib;
     if (high - out->base > 255) fail(song, 1, "the song spans more than 255 semitones");
     for (const tune_pattern& p : song.patterns) {
@@ -1024,11 +1038,14 @@ void write_small(writer* w, const tune_song& song, const compiled& c,
     for (int ch = 0; ch < c.voices; ++ch) {
         const tune_instrument& in = song.instruments[c.channel_instrument[ch]];
         const tune_wave& wave = song.waves[in.wave];
+        // The routine takes a frame's fade before it sets the volume, so a
+        // note starts one fade above its peak.
         const int peak = in.fade_peak * 256;
+        const int fade = (peak + in.fade_frames - 1) / in.fade_frames;
         fprintf(f, "    .word   pat_%s-.\n", song.patterns[song.order[0][ch].pattern].name.c_str());
         fprintf(f, "    .long   waves+%d\n", offsets[in.wave]);
-        fprintf(f, "    .word   %d, %d, %d    | %s\n", wave.length / 2, peak,
-                (peak + in.fade_frames - 1) / in.fade_frames, in.name.c_str());
+        fprintf(f, "    .word   %d, %d, %d    | %s\n", wave.length / 2, peak + fade, fade,
+                in.name.c_str());
     }
     std::vector<bool> written(song.patterns.size(), false);
     for (int ch = 0; ch < c.voices; ++ch) {
