@@ -159,6 +159,22 @@ struct heard {
     int frame, channel, note, volume;
 };
 
+// Each expected note (at its period for the channel's wave of `samples` a
+// cycle) and volume, or silence, at its frame.
+template <size_t n>
+void expect_heard(const std::vector<std::array<channel_state, 4>>& frames,
+                  const heard (&expected)[n], std::array<int, 4> samples) {
+    for (const heard& h : expected) {
+        SCOPED_TRACE("frame " + std::to_string(h.frame) + ", channel " + std::to_string(h.channel));
+        const channel_state& s = frames[h.frame][h.channel];
+        EXPECT_EQ(s.volume, h.volume);
+        EXPECT_EQ(s.busy, h.note != silent);
+        if (h.note != silent) {
+            EXPECT_EQ(s.period, period_of(h.note, samples[h.channel]));
+        }
+    }
+}
+
 bool have_assembler() {
     return std::string(M68K_AS).find("NOTFOUND") == std::string::npos && M68K_AS[0] != '\0';
 }
@@ -194,17 +210,7 @@ TEST(TuneCompile, ASongPlaysWhatItsTextSays) {
         {0, 3, silent, 0}, {23, 3, silent, 0},                   // a rest
         {48, 0, E5, 20},   {60, 0, Fs5, 20},   {49, 1, Bb4, 30}, // the loop: from line 3
     };
-    for (const heard& h : expected) {
-        SCOPED_TRACE("frame " + std::to_string(h.frame) + ", channel " + std::to_string(h.channel));
-        const channel_state& s = frames[h.frame][h.channel];
-        EXPECT_EQ(s.volume, h.volume);
-        if (h.note == silent) {
-            EXPECT_FALSE(s.busy);
-        } else {
-            EXPECT_TRUE(s.busy);
-            EXPECT_EQ(s.period, period_of(h.note, 16));
-        }
-    }
+    expect_heard(frames, expected, {16, 16, 32, 32});
     // The drums: struck on rows 0 and 2 of every bar, each a one-shot sample
     // restarted at its note's period.
     for (int frame : {0, 6, 12, 18, 24, 30}) {
@@ -234,12 +240,7 @@ TEST(TuneCompile, ASmallSongFadesItsNotesAndLoopsItsPatterns) {
         {0, 0, A4, 40}, {1, 0, A4, 30}, {3, 0, A4, 10}, {4, 0, C5, 40},  {8, 0, A4, 40},
         {0, 1, 33, 20}, {7, 1, 33, 16}, {8, 1, 28, 20}, {16, 1, 33, 20},
     };
-    for (const heard& h : expected) {
-        SCOPED_TRACE("frame " + std::to_string(h.frame) + ", channel " + std::to_string(h.channel));
-        const channel_state& s = frames[h.frame][h.channel];
-        EXPECT_EQ(s.volume, h.volume);
-        EXPECT_EQ(s.period, period_of(h.note, h.channel == 0 ? 16 : 64));
-    }
+    expect_heard(frames, expected, {16, 64, 0, 0});
     for (const auto& frame : frames) EXPECT_FALSE(frame[2].busy || frame[3].busy);
 }
 

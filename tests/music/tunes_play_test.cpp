@@ -184,6 +184,21 @@ seam seam_at(const rendering& r, size_t sample) {
     return s;
 }
 
+// The seam where the music starts over, `length` replay frames in, is no
+// rougher than the music's own bar lines (a bar is 96 replay frames): no
+// burst of steps, no dip in level.
+void expect_smooth_seam(const rendering& r, size_t length) {
+    seam worst{0, 1e300};
+    for (size_t bar = 96; bar < length; bar += 96) {
+        seam s = seam_at(r, bar * frame_samples);
+        worst.steps = std::max(worst.steps, s.steps);
+        worst.quietest = std::min(worst.quietest, s.quietest);
+    }
+    const seam loop = seam_at(r, length * frame_samples);
+    EXPECT_LE(loop.steps, 1.5 * worst.steps);
+    EXPECT_GE(loop.quietest, 0.5 * worst.quietest);
+}
+
 class MainTune : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -265,18 +280,8 @@ TEST(MainTuneLoop, StartsOverSeamlesslyAfterMoreThanAMinute) {
     ASSERT_NE(length, 0u) << "no loop within 190 seconds";
     EXPECT_GT(length, 60u * replay_rate);
     EXPECT_LT(difference(fingerprint(r), length, 10 * replay_rate), heard_again);
-    // It starts over at a bar line (a bar is 96 replay frames) ...
-    EXPECT_EQ(length % 96, 0u) << length;
-    // ... and the seam is no rougher than the music's own bar lines.
-    seam worst{0, 1e300};
-    for (size_t bar = 96; bar < length; bar += 96) {
-        seam s = seam_at(r, bar * frame_samples);
-        worst.steps = std::max(worst.steps, s.steps);
-        worst.quietest = std::min(worst.quietest, s.quietest);
-    }
-    const seam loop = seam_at(r, length * frame_samples);
-    EXPECT_LE(loop.steps, 1.5 * worst.steps);
-    EXPECT_GE(loop.quietest, 0.5 * worst.quietest);
+    EXPECT_EQ(length % 96, 0u) << "it starts over at a bar line, not " << length;
+    expect_smooth_seam(r, length);
 }
 
 TEST(DialogTune, LoopsWithoutAClick) {
@@ -286,16 +291,8 @@ TEST(DialogTune, LoopsWithoutAClick) {
     const size_t length = loop_length(r, replay_rate, 2 * replay_rate);
     ASSERT_NE(length, 0u) << "no loop within 18 seconds";
     EXPECT_LT(difference(fingerprint(r), length, 2 * replay_rate), heard_again);
-    EXPECT_EQ(length % 96, 0u) << length;
-    seam worst{0, 1e300};
-    for (size_t bar = 96; bar < length; bar += 96) {
-        seam s = seam_at(r, bar * frame_samples);
-        worst.steps = std::max(worst.steps, s.steps);
-        worst.quietest = std::min(worst.quietest, s.quietest);
-    }
-    const seam loop = seam_at(r, length * frame_samples);
-    EXPECT_LE(loop.steps, 1.5 * worst.steps);
-    EXPECT_GE(loop.quietest, 0.5 * worst.quietest);
+    EXPECT_EQ(length % 96, 0u) << "it starts over at a bar line, not " << length;
+    expect_smooth_seam(r, length);
     int16_t peak = 0;
     for (int16_t v : r.pcm) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
     EXPECT_LT(peak, 32767);

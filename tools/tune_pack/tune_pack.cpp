@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "sc68_pack.h"
@@ -24,22 +26,6 @@ static_assert(sizeof composer == 14 && sizeof alias == 5,
 constexpr uint32_t endless_seconds = 0xFFFFFFFF; // the player loops the track for ever anyway
 constexpr uint32_t paula_hardware = 4;
 constexpr uint32_t no_loop = 0xFFFFFFFF; // "LP": no loop count of its own
-
-bool read_file(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) {
-        fprintf(stderr, "tune-pack: cannot open %s: %s\n", path, strerror(errno));
-        return false;
-    }
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    bool ok = ferror(f) == 0;
-    fclose(f);
-    if (!ok) fprintf(stderr, "tune-pack: cannot read %s\n", path);
-    return ok;
-}
 
 bool parse_number(const char* text, unsigned long* out) {
     char* end = nullptr;
@@ -58,8 +44,13 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: tune-pack MUSIC.bin DATA_SIZE LOAD_ADDRESS OUT.sc68\n");
         return 2;
     }
-    std::vector<uint8_t> music;
-    if (!read_file(argv[1], &music)) return 1;
+    std::ifstream in(argv[1], std::ios::binary);
+    std::vector<uint8_t> music((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        fprintf(stderr, "tune-pack: cannot read %s\n", argv[1]);
+        return 1;
+    }
     if (music.size() > data_size) {
         fprintf(stderr, "tune-pack: %s has %zu bytes, %lu more than its image holds\n", argv[1],
                 music.size(), music.size() - data_size);
