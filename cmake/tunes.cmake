@@ -97,4 +97,5 @@ endif()
 
 target_link_libraries(music PUBLIC tunes)
 # So that sc68-render has something to play out of the box.
-install(FILES ${tunes_images} DESTINATION share/cracktro/tunes)
+include(GNUInstallDirs)
+install(FILES ${tunes_images} DESTINATION ${CMAKE_INSTALL_DATADIR}/cracktro/tunes)

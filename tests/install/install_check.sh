@@ -15,6 +15,7 @@ trap 'rm -rf "$work"' EXIT
 programs="cracktro cracktro-frames sc68-render m68k-conformance make_art"
 icon_sizes="16 22 24 32 48 64 128 256"
 required="usr/share/applications/cracktro.desktop usr/share/man/man6/cracktro.6.gz"
+required="$required usr/share/cracktro/tunes/main_tune.sc68 usr/share/cracktro/tunes/dialog_tune.sc68"
 for p in $programs; do required="$required usr/bin/$p"; done
 for p in cracktro-frames sc68-render m68k-conformance make_art; do
     required="$required usr/share/man/man1/$p.1.gz"

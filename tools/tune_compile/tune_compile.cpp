@@ -1,11 +1,10 @@
 // tune-compile SONG.tune OUT.s: turns a song written as text (waves,
 // instruments, patterns a bar a line, the order they play in) into the 68000
-// assembler source of its music data: the feature switches, the replay
-// routine (included), and the song's tables in the routine's byte format.
-// Exit status: 0 done, 1 the song has an error (reported with its line), 2
-// bad arguments.
+// assembler source of its music data: the replay routine it plays on
+// (included) and the song's tables in the routines' byte format.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -15,6 +14,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "cli/cli.h"
 
 namespace {
 
@@ -27,6 +28,26 @@ constexpr int most_chords = 14;
 constexpr int most_patterns = 255;
 constexpr int channels = 4;
 constexpr int wave_space = 0x38000; // from the workspace to below the stack at the top of RAM
+
+const cli_argument argument_table[] = {
+    {"SONG.tune", "the song's text"},
+    {"OUT.s", "the 68000 source to write: the routine it plays on, included, and the song's data"},
+};
+
+const cli_tool tool = {
+    .name = "tune-compile",
+    .synopsis = "SONG.tune OUT.s",
+    .summary = "Turns a song written as text (waves, instruments, patterns a bar a line, the\n"
+               "order they play in) into the 68000 source of its music data, on the small\n"
+               "replay routine when the song needs no more, else on the full one.",
+    .arguments = argument_table,
+    .argument_count = std::size(argument_table),
+    .fewest_arguments = 2,
+    .most_arguments = 2,
+    .notes = "Exit status: 0 done, 1 the song has an error (said with its line; no OUT.s is\n"
+             "left), 2 bad arguments. The build runs it on data/tunes/*.tune; the notation\n"
+             "is described at the top of data/tunes/main_tune.tune.",
+};
 
 enum wave_kind { wave_segments, wave_pulse, wave_drum };
 
@@ -554,7 +575,7 @@ bool read_song(const char* path, tune_song* song) {
     song->path = path;
     FILE* f = fopen(path, "rb");
     if (f == nullptr) {
-        fprintf(stderr, "tune-compile: cannot open %s\n", path);
+        cli_failure(tool, "cannot open %s: %s", path, strerror(errno));
         return false;
     }
     song->chords.push_back({0});
@@ -1099,7 +1120,7 @@ bool write_source(const tune_song& song, const compiled& c, const char* path, co
 
     FILE* f = fopen(path, "wb");
     if (f == nullptr) {
-        fprintf(stderr, "tune-compile: cannot create %s\n", path);
+        cli_failure(tool, "cannot create %s: %s", path, strerror(errno));
         return false;
     }
     writer w{f, {}, {}};
@@ -1130,7 +1151,7 @@ bool write_source(const tune_song& song, const compiled& c, const char* path, co
     }
 
     if (fclose(f) != 0) {
-        fprintf(stderr, "tune-compile: cannot write %s\n", path);
+        cli_failure(tool, "cannot write %s", path);
         remove(path);
         return false;
     }
@@ -1140,13 +1161,12 @@ bool write_source(const tune_song& song, const compiled& c, const char* path, co
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: tune-compile SONG.tune OUT.s\n");
-        return 2;
-    }
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
     tune_song song;
-    if (!read_song(argv[1], &song)) return 1;
+    if (!read_song(arguments[0], &song)) return cli_status_failure;
     compiled c;
-    if (!check_song(song, &c)) return 1;
-    return write_source(song, c, argv[2], argv[1]) ? 0 : 1;
+    if (!check_song(song, &c)) return cli_status_failure;
+    return write_source(song, c, arguments[1], arguments[0]) ? 0 : cli_status_failure;
 }

@@ -2,8 +2,6 @@
 // music data of one of our tunes into the SC68 image that the program embeds:
 // the same chunks in the same order for both tunes, the music data padded
 // with zeros to DATA_SIZE bytes, and an "EF" chunk behind the content.
-// Exit status: 0 done, 1 the data does not fit or a file could not be used,
-// 2 bad arguments.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "cli/cli.h"
 #include "sc68_pack.h"
 
 namespace {
@@ -36,26 +35,44 @@ bool parse_number(const char* text, unsigned long* out) {
     return true;
 }
 
+const cli_argument argument_table[] = {
+    {"MUSIC.bin", "the assembled music data: routine and song"},
+    {"DATA_SIZE", "the size of the music data in the image; MUSIC.bin is padded with zeros to it"},
+    {"LOAD_ADDRESS", "where the engine puts the music data, as the routine was linked (0x28EB8)"},
+    {"OUT.sc68", "the image to write"},
+};
+
+const cli_tool tool = {
+    .name = "tune-pack",
+    .synopsis = "MUSIC.bin DATA_SIZE LOAD_ADDRESS OUT.sc68",
+    .summary = "Wraps the assembled music data of one of our tunes into the SC68 image the\n"
+               "program embeds: the same chunks in the same order for both tunes.",
+    .arguments = argument_table,
+    .argument_count = std::size(argument_table),
+    .fewest_arguments = 4,
+    .most_arguments = 4,
+    .notes = "Exit status: 0 done, 1 the music data does not fit or a file could not be used,\n"
+             "2 bad arguments. The build runs it for data/tunes; see cmake/tunes.cmake.",
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
     unsigned long data_size, address;
-    if (argc != 5 || !parse_number(argv[2], &data_size) || !parse_number(argv[3], &address)) {
-        fprintf(stderr, "usage: tune-pack MUSIC.bin DATA_SIZE LOAD_ADDRESS OUT.sc68\n");
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
+    if (!parse_number(arguments[1], &data_size))
+        return cli_usage_error(tool, "DATA_SIZE must be a number of bytes, not '%s'", arguments[1]);
+    if (!parse_number(arguments[2], &address))
+        return cli_usage_error(tool, "LOAD_ADDRESS must be an address, not '%s'", arguments[2]);
+    std::ifstream in(arguments[0], std::ios::binary);
     std::vector<uint8_t> music((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        fprintf(stderr, "tune-pack: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    if (music.size() > data_size) {
-        fprintf(stderr, "tune-pack: %s has %zu bytes, %lu more than its image holds\n", argv[1],
-                music.size(), music.size() - data_size);
-        return 1;
-    }
+    if (!in.good() && !in.eof()) return cli_failure(tool, "cannot read %s", arguments[0]);
+    if (music.size() > data_size)
+        return cli_failure(tool, "%s has %zu bytes, %lu more than its image holds", arguments[0],
+                           music.size(), music.size() - data_size);
     music.resize(data_size, 0);
 
     std::vector<uint8_t> image = sc68_pack_begin();
@@ -72,18 +89,5 @@ int main(int argc, char** argv) {
     sc68_pack_finish(&image);
     // Behind the content, outside the base chunk's size: never read.
     sc68_pack_chunk(&image, "EF", nullptr, 0);
-
-    FILE* f = fopen(argv[4], "wb");
-    if (f == nullptr) {
-        fprintf(stderr, "tune-pack: cannot create %s: %s\n", argv[4], strerror(errno));
-        return 1;
-    }
-    bool ok = fwrite(image.data(), 1, image.size(), f) == image.size();
-    if (fclose(f) != 0) ok = false;
-    if (!ok) {
-        fprintf(stderr, "tune-pack: cannot write %s\n", argv[4]);
-        remove(argv[4]);
-        return 1;
-    }
-    return 0;
+    return cli_write_file(tool, arguments[3], image.data(), image.size()) ? 0 : cli_status_failure;
 }
