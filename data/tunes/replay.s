@@ -74,10 +74,10 @@ w_size:
 
 | Clears the workspace, synthesises the waves of the song's list into
 | `waves`, one after another (a drum's entry is -2, then in words: samples -
-| 1, pitch step, the step it falls to, the fall (/65536 a sample), tone level
-| (8.8), its fall, noise level (8.8), its fall (the falls every eighth
-| sample), and whether the noise is differenced: a hiss for cymbals), and
-| starts the voices.
+| 1, pitch step, the step it falls to, the fall, tone level (8.8), its fall,
+| noise level (8.8), its fall, the falls in 65536ths every eighth sample, and
+| whether the noise is differenced: a hiss for cymbals), and starts the
+| voices.
 init:
     lea     work,%a5
     move.l  %a5,%a0

@@ -45,8 +45,8 @@ const cli_tool tool = {
     .fewest_arguments = 2,
     .most_arguments = 2,
     .notes = "Exit status: 0 done, 1 the song has an error (said with its line; no OUT.s is\n"
-             "left), 2 bad arguments. The build runs it on data/tunes/*.tune; the notation\n"
-             "is described at the top of data/tunes/main_tune.tune.",
+             "left), 2 bad arguments. The build runs it on data/tunes/*.tune;\n"
+             "data/tunes/README.md describes the notation.",
 };
 
 enum wave_kind { wave_segments, wave_pulse, wave_drum };
