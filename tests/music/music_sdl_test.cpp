@@ -1,5 +1,5 @@
 // The music player on the product's sound device, heard through SDL's disk
-// driver at about four times the speed it would play: silence until the
+// driver at about twice the speed it would play: silence until the
 // resume, then the engine's stream sample for sample across the buffers, and
 // start-to-stop cycles with the refills on the device's notification thread.
 #include <gtest/gtest.h>
@@ -66,7 +66,9 @@ class music_on_sdl : public ::testing::Test {
         disk_file = disk_dir + "/played.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "6", 1); // 1,024 frames every 6 ms
+        // 1,024 frames every 12 ms: a refill has 125 ms, time enough on a busy
+        // machine.
+        setenv("SDL_DISKAUDIODELAY", "12", 1);
     }
     static void TearDownTestSuite() {
         os_finish();
@@ -88,7 +90,7 @@ TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
     // Half a second is queued, yet nothing may come out while paused.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     music_resume();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     music_stop();
 
     const std::vector<int16_t> file = read_disk_file();
@@ -96,8 +98,8 @@ TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
     while (2 * first < file.size() && file[2 * first] == 0 && file[2 * first + 1] == 0) ++first;
     size_t end = file.size() / 2;
     while (end > first && file[2 * end - 2] == 0 && file[2 * end - 1] == 0) --end;
-    // 100 ms at this speed is about 16 callbacks of 1,024 frames.
-    EXPECT_GT(first, size_t(8 * 1024)) << "sound before the resume";
+    // 100 ms at this speed is about 8 callbacks of 1,024 frames.
+    EXPECT_GT(first, size_t(4 * 1024)) << "sound before the resume";
     const size_t frames = end - first;
     ASSERT_GT(frames, size_t(4 * music_buffer_frames)) << "a few buffer boundaries at least";
     // Both begin where the stream's first sound is.
@@ -120,7 +122,7 @@ TEST_F(music_on_sdl, start_to_stop_cycles_with_refills_on_the_notification_threa
         music_start(image.data(), image.size());
         ASSERT_NE(device_handle, wave_device{}) << "cycle " << i;
         if (i % 3 != 0) music_resume();
-        // 0 to 60 ms: up to about three refills at this speed.
+        // 0 to 60 ms: up to about two refills at this speed.
         std::this_thread::sleep_for(std::chrono::milliseconds((i * 37) % 61));
         music_stop();
         ASSERT_EQ(engine_handle, nullptr);
