@@ -1,5 +1,7 @@
 #include "shell/launcher.h"
 
+#include <iterator>
+
 #include "music/music.h"
 #include "music/tunes.h"
 #include "shell/display_settings.h"
@@ -63,8 +65,9 @@ void launcher_set_check(os_window box, bool checked) {
 
 void launcher_initialise(os_window dialog) {
     display_settings.vsync = launcher_vsync_initial;
-    os_window made[4];
-    for (size_t i = 0; i < 4; i++) made[i] = launcher_create(dialog, launcher_buttons[i]);
+    os_window made[std::size(launcher_buttons)];
+    for (size_t i = 0; i < std::size(launcher_buttons); i++)
+        made[i] = launcher_create(dialog, launcher_buttons[i]);
     launcher_vsync_box = made[0];
     launcher_fullscreen_box = made[1];
     launcher_set_check(launcher_vsync_box, display_settings.vsync);

@@ -4,6 +4,7 @@
 // rest of the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,57 +106,37 @@ TEST_F(launcher_test, initialisation_makes_the_controls_in_order_then_starts_the
 
 struct way_out {
     const char* name;
-    std::vector<os_message> messages;
     bool exit_requested;
     bool fullscreen;
     bool vsync;
-    bool marks_follow = true; // only clicks reach the boxes' own marks
+    std::vector<os_message> messages;
 };
 
 TEST_F(launcher_test, each_way_out_leaves_its_choice_and_stops_the_tune_before_the_end) {
+    // One case to a line or two reads as a table.
+    // clang-format off
     const way_out cases[] = {
-        {"Retro!", {click(launcher_id_retro)}, false, false, true},
-        {"or Die!", {click(launcher_id_die)}, true, false, true},
-        {"close request", {close_request}, true, false, true},
-        {"FullScreen ticked",
-         {click(launcher_id_fullscreen), click(launcher_id_retro)},
-         false,
-         true,
-         true},
-        {"VSync unticked",
-         {click(launcher_id_vsync), click(launcher_id_retro)},
-         false,
-         false,
-         false},
-        {"both ticked twice",
+        {"Retro!", false, false, true, {click(launcher_id_retro)}},
+        {"or Die!", true, false, true, {click(launcher_id_die)}},
+        {"close request", true, false, true, {close_request}},
+        {"FullScreen ticked", false, true, true,
+         {click(launcher_id_fullscreen), click(launcher_id_retro)}},
+        {"VSync unticked", false, false, false,
+         {click(launcher_id_vsync), click(launcher_id_retro)}},
+        {"both ticked twice", false, false, true,
          {click(launcher_id_vsync), click(launcher_id_fullscreen), click(launcher_id_vsync),
-          click(launcher_id_fullscreen), click(launcher_id_retro)},
-         false,
-         false,
-         true},
-        {"Escape, then Retro!", {cancel, click(launcher_id_retro)}, false, false, true},
-        {"Return's default command, then Retro!",
-         {command(uintptr_t(os_id_ok)), click(launcher_id_retro)},
-         false,
-         false,
-         true},
-        {"a notification in the high word",
-         {command(uintptr_t(launcher_id_fullscreen) | 0x12340000u), click(launcher_id_die)},
-         true,
-         true,
-         true,
-         false},
-        {"ids next to the table's",
-         {command(499), command(504), command(505), close_request},
-         true,
-         false,
-         true},
-        {"FullScreen, then closed",
-         {click(launcher_id_fullscreen), close_request},
-         true,
-         true,
-         true},
+          click(launcher_id_fullscreen), click(launcher_id_retro)}},
+        {"Escape, then Retro!", false, false, true, {cancel, click(launcher_id_retro)}},
+        {"Return's default command, then Retro!", false, false, true,
+         {command(uintptr_t(os_id_ok)), click(launcher_id_retro)}},
+        {"a notification in the high word", true, true, true,
+         {command(uintptr_t(launcher_id_fullscreen) | 0x12340000u), click(launcher_id_die)}},
+        {"ids next to the table's", true, false, true,
+         {command(499), command(504), command(505), close_request}},
+        {"FullScreen, then closed", true, true, true,
+         {click(launcher_id_fullscreen), close_request}},
     };
+    // clang-format on
     for (const way_out& c : cases) {
         shell_test_reset();
         os_double.dialog_box_ok = true;
@@ -164,8 +145,15 @@ TEST_F(launcher_test, each_way_out_leaves_its_choice_and_stops_the_tune_before_t
         EXPECT_EQ(exit_requested, c.exit_requested) << c.name;
         EXPECT_EQ(display_settings.fullscreen, c.fullscreen) << c.name;
         EXPECT_EQ(display_settings.vsync, c.vsync) << c.name;
-        // The boxes' own marks agree with the flags.
-        if (c.marks_follow) {
+        // The boxes' own marks agree with the flags, unless a bare command
+        // (not a click) toggled a flag behind its box's back.
+        const bool marks_follow =
+            std::none_of(c.messages.begin(), c.messages.end(), [](const os_message& m) {
+                return m.id == os_msg_command &&
+                       (os_command_id(m.wparam) == launcher_id_vsync ||
+                        os_command_id(m.wparam) == launcher_id_fullscreen);
+            });
+        if (marks_follow) {
             EXPECT_EQ(os_double_check_state(launcher_id_fullscreen), uintptr_t(c.fullscreen))
                 << c.name;
             EXPECT_EQ(os_double_check_state(launcher_id_vsync), uintptr_t(c.vsync)) << c.name;
