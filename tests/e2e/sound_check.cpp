@@ -1,7 +1,8 @@
 // The end-to-end sound test's helper.
 //   sound_check tune OUT.sc68
-//       writes the main tune the program carries; status 77 (a skip) when the
-//       build has none yet.
+//   sound_check dialog-tune OUT.sc68
+//       writes the main tune (or the launcher's) the program carries; status
+//       77 (a skip) when the build has none yet.
 //   sound_check compare PLAYED.raw REFERENCE.wav SECONDS
 //       PLAYED is what the sound device was sent (16-bit stereo, as SDL's disk
 //       driver writes it), REFERENCE what sc68-render made of the tune. From
@@ -114,23 +115,26 @@ int compare(const char* played_path, const char* reference_path, double seconds)
     return 0;
 }
 
+int write_tune(const char* which, const uint8_t* image, size_t length, const char* path) {
+    if (length == 0) {
+        std::printf("sound_check: this build carries no %s yet\n", which);
+        return 77;
+    }
+    FILE* f = std::fopen(path, "wb");
+    if (!f || std::fwrite(image, 1, length, f) != length) return 1;
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "tune") == 0) {
-        if (main_tune_image_length == 0) {
-            std::printf("sound_check: this build carries no main tune yet\n");
-            return 77;
-        }
-        FILE* f = std::fopen(argv[2], "wb");
-        if (!f ||
-            std::fwrite(main_tune_image, 1, main_tune_image_length, f) != main_tune_image_length)
-            return 1;
-        return std::fclose(f) == 0 ? 0 : 1;
-    }
+    if (argc == 3 && std::strcmp(argv[1], "tune") == 0)
+        return write_tune("main tune", main_tune_image, main_tune_image_length, argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "dialog-tune") == 0)
+        return write_tune("dialog tune", dialog_tune_image, dialog_tune_image_length, argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
         return compare(argv[2], argv[3], std::atof(argv[4]));
-    std::fprintf(stderr, "usage: sound_check tune OUT.sc68 | compare PLAYED.raw REFERENCE.wav "
-                         "SECONDS\n");
+    std::fprintf(stderr, "usage: sound_check tune|dialog-tune OUT.sc68 | compare PLAYED.raw "
+                         "REFERENCE.wav SECONDS\n");
     return 2;
 }
