@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "render/trig.h"
 #include "shared/intro_state.h"
 
 #include "data/flip_table.inc"
@@ -32,8 +33,9 @@ rotation rotation_for(const float angles[3]) {
     double c[3], s[3];
     for (int k = 0; k < 3; ++k) {
         const double radians = double(angles[k]) * (1.0 / 180.0) * pi;
-        c[k] = std::cos(radians);
-        s[k] = std::sin(radians);
+        const trig_pair t = trig_sin_cos(radians);
+        c[k] = t.cosine;
+        s[k] = t.sine;
     }
     return {c[0], s[0], c[1], s[1], c[2], s[2]};
 }

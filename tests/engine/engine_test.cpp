@@ -127,10 +127,8 @@ TEST_F(engine_test, load_failures_keep_their_texts) {
     ASSERT_NE(open(), nullptr);
     std::vector<uint8_t> junk(100, 'x');
     EXPECT_NE(api68_load_mem(engine_, junk.data(), junk.size()), 0);
-    char name[64];
-    snprintf(name, sizeof name, "mem://%p:%p", static_cast<void*>(junk.data()),
-             static_cast<void*>(junk.data() + junk.size()));
-    EXPECT_EQ(errors(), "Not SC68 file : Missing ID\nSC68file_load(" + std::string(name) +
+    EXPECT_EQ(errors(), "Not SC68 file : Missing ID\nSC68file_load(" +
+                            mem_stream_name(junk.data(), junk.data() + junk.size()) +
                             ") : Failed (read header)\n");
     EXPECT_EQ(api68_process(engine_, nullptr, 0), -1); // nothing to play
     // A good image still loads after a failed one; a second one does not.

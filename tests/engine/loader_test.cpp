@@ -32,10 +32,7 @@ const uint8_t* image_address(const std::vector<uint8_t>& image) {
 }
 
 std::string stream_name(const std::vector<uint8_t>& image) {
-    char name[64];
-    snprintf(name, sizeof name, "mem://%p:%p", static_cast<const void*>(image_address(image)),
-             static_cast<const void*>(image_address(image) + image.size()));
-    return name;
+    return mem_stream_name(image_address(image), image_address(image) + image.size());
 }
 
 struct load_result {

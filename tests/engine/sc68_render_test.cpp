@@ -2,12 +2,13 @@
 // standard error, the WAV it writes, --info, and nothing written elsewhere.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "engine/byte_order.h"
 #include "fixtures.h"
 #include "sc68_pack.h"
+#include "test_program.h"
 
 namespace {
 
@@ -28,28 +30,20 @@ std::string slurp(const std::string& path) {
 
 std::set<std::string> listing(const std::string& dir) {
     std::set<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    closedir(d);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
-struct run_result {
-    int status;
-    std::string out, err;
-};
+using run_result = test_program_result;
 
 class sc68_render_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        char work[] = "/tmp/sc68-render-work-XXXXXX";
-        char capture[] = "/tmp/sc68-render-capture-XXXXXX";
-        ASSERT_NE(mkdtemp(work), nullptr);
-        ASSERT_NE(mkdtemp(capture), nullptr);
-        work_ = work;
-        capture_ = capture;
+        work_ = test_scratch_directory("sc68-render-work");
+        capture_ = test_scratch_directory("sc68-render-capture");
+        ASSERT_NE(work_, "");
+        ASSERT_NE(capture_, "");
         sc68_pack_image layout;
         layout.title = "Two tones";
         for (unsigned channels : {1u, 2u}) {
@@ -70,15 +64,14 @@ class sc68_render_test : public ::testing::Test {
         std::ofstream(work_ + "/junk.sc68") << "this is not music";
     }
     void TearDown() override {
-        std::string command = "rm -rf '" + work_ + "' '" + capture_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(work_, error);
+        EXPECT_FALSE(error) << error.message();
+        std::filesystem::remove_all(capture_, error);
+        EXPECT_FALSE(error) << error.message();
     }
     run_result run(const std::string& arguments) {
-        std::string command = "cd '" + work_ + "' && '" SC68_RENDER_PATH "' " + arguments + " >'" +
-                              capture_ + "/out' 2>'" + capture_ + "/err'";
-        int raw = system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture_ + "/out"),
-                slurp(capture_ + "/err")};
+        return test_run_program(SC68_RENDER_PATH, arguments, work_);
     }
     std::vector<int16_t> engine_render(int track, int frames) {
         api68_init_t init{};
@@ -92,7 +85,8 @@ class sc68_render_test : public ::testing::Test {
         api68_shutdown(e);
         return out;
     }
-    std::string work_, capture_;
+    std::string work_;
+    std::string capture_; // for what a test captures itself
     std::vector<uint8_t> image_;
 };
 
@@ -197,13 +191,16 @@ TEST_F(sc68_render_test, failing_tune_code_is_told_without_addresses) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err,
                   std::string(c.message) + "  (--verbose shows the engine's own messages)\n");
-        EXPECT_EQ(access((work_ + "/out.wav").c_str(), F_OK) == 0, c.status == 0);
+        EXPECT_EQ(std::filesystem::exists(work_ + "/out.wav"), c.status == 0);
         r = run(std::string("--verbose ") + c.name + " out.wav 0.5");
         EXPECT_NE(r.err.find("  engine: music #"), std::string::npos) << r.err;
-        unlink((work_ + "/out.wav").c_str());
-        unlink((work_ + "/" + c.name).c_str());
+        std::filesystem::remove(work_ + "/out.wav");
+        std::filesystem::remove(work_ + "/" + c.name);
     }
 }
+
+#ifndef _WIN32
+// Signals and terminals as Linux has them.
 
 // Interrupted, it leaves neither the WAV nor its temporary file behind.
 TEST_F(sc68_render_test, an_interrupted_render_leaves_no_file) {
@@ -241,12 +238,13 @@ TEST_F(sc68_render_test, long_renders_show_progress_on_a_terminal_only) {
               std::string::npos)
         << shown.substr(0, 300);
     EXPECT_NE(shown.find("100%  60/60 seconds"), std::string::npos);
-    unlink((work_ + "/out.wav").c_str());
+    std::filesystem::remove(work_ + "/out.wav");
 
     run_result r = run("tune.sc68 out.wav 60");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
+#endif
 
 TEST_F(sc68_render_test, writes_the_engines_samples_as_wav) {
     for (int track : {1, 2}) {
@@ -276,7 +274,7 @@ TEST_F(sc68_render_test, writes_the_engines_samples_as_wav) {
             same = v == expected[i];
         }
         EXPECT_TRUE(same);
-        unlink((work_ + "/out.wav").c_str());
+        std::filesystem::remove(work_ + "/out.wav");
     }
 }
 

@@ -2,6 +2,8 @@
 // to fail, and the engine's error list as strings.
 #pragma once
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,6 +35,15 @@ struct test_heap {
 
 inline sc68_allocator test_allocator() {
     return sc68_allocator{test_heap::alloc, test_heap::release};
+}
+
+// The name of a memory stream over [first, end), written as the engine writes
+// pointers on every system (the C library's own %p differs between them).
+inline std::string mem_stream_name(const void* first, const void* end) {
+    char name[64];
+    std::snprintf(name, sizeof name, "mem://0x%" PRIxPTR ":0x%" PRIxPTR,
+                  reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(end));
+    return name;
 }
 
 inline std::vector<std::string> take_errors(engine_errors* errors) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "render/cube.h"
@@ -15,26 +14,16 @@
 #include "render_fixture.h"
 #include "shared/intro_state.h"
 #include "shell/intro_compose.h"
+#include "test_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct run_result {
-    int status;
-    std::string err;
-};
+using run_result = test_program_result;
 
 run_result run_tool(const std::string& args) {
-    const fs::path err_file =
-        fs::temp_directory_path() / ("cracktro-frames-err-" + std::to_string(getpid()));
-    const std::string command =
-        std::string(CRACKTRO_FRAMES_TOOL) + " " + args + " 2>" + err_file.string();
-    const int raw = std::system(command.c_str());
-    std::ifstream in(err_file);
-    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(err_file);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+    return test_run_program(CRACKTRO_FRAMES_TOOL, args);
 }
 
 std::vector<uint8_t> read_bytes(const fs::path& path) {
@@ -157,6 +146,10 @@ TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
 
     // Decoded by an independent reader, it is the shown picture: the back
     // layer over the grey band, the front layer over both.
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick decodes it on Linux; the Windows build's PNG is compared with "
+                    "Linux's byte for byte";
+#endif
     const fs::path rgb = dir / "picture.rgb";
     const std::string convert = "convert " + (dir / "frame-00004.png").string() +
                                 " -depth 8 rgb:" + rgb.string() + " 2>/dev/null";

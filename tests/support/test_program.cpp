@@ -1,0 +1,100 @@
+#include "test_program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a program printed, read as text: Windows' C library ends its lines
+// with CR LF, which reads back as LF as it would on Linux.
+std::string slurp_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+#ifdef _WIN32
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+#endif
+    return text;
+}
+
+#ifdef _WIN32
+// No shell: cmd.exe's quoting rules would be one more thing to get wrong.
+int run_captured(const std::string& program, const std::string& arguments,
+                 const std::string& directory, const fs::path& out, const fs::path& err) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out_file = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err_file = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    int status = -1;
+    if (out_file != INVALID_HANDLE_VALUE && err_file != INVALID_HANDLE_VALUE) {
+        STARTUPINFOA start = {};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        start.hStdOutput = out_file;
+        start.hStdError = err_file;
+        std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           directory.empty() ? nullptr : directory.c_str(), &start, &process)) {
+            DWORD code = 0;
+            if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                GetExitCodeProcess(process.hProcess, &code))
+                status = int(code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
+    if (err_file != INVALID_HANDLE_VALUE) CloseHandle(err_file);
+    return status;
+}
+#else
+int run_captured(const std::string& program, const std::string& arguments,
+                 const std::string& directory, const fs::path& out, const fs::path& err) {
+    std::string command;
+    if (!directory.empty()) command = "cd '" + directory + "' && ";
+    command +=
+        "'" + program + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+#endif
+
+} // namespace
+
+test_program_result test_run_program(const std::string& program, const std::string& arguments,
+                                     const std::string& directory) {
+    const fs::path capture = test_scratch_directory("test-program-capture");
+    const fs::path out = capture / "out", err = capture / "err";
+    const int status = run_captured(program, arguments, directory, out, err);
+    test_program_result result = {status, slurp_text(out), slurp_text(err)};
+    std::error_code ignored;
+    fs::remove_all(capture, ignored);
+    return result;
+}
+
+std::string test_scratch_directory(const std::string& stem) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (;;) {
+        const fs::path path = fs::temp_directory_path() / (stem + "-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(path, error)) return path.string();
+        if (error) return "";
+    }
+}
