@@ -2,10 +2,13 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # the formatting of every C++ file, the normal build tree, a second tree built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, a ThreadSanitizer tree
-# of the tests where threads meet, and the fuzz targets' clang tree. The last line sums up the whole run: passed, failed (by name),
-# skipped (by name, with the reason the test gave) and how long it took.
+# of the tests where threads meet, the fuzz targets' clang tree, and the
+# Windows cross build, whose tests run under Wine. The last line sums up the
+# whole run: passed, failed (by name), skipped (by name, with the reason the
+# test gave) and how long it took.
 #   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize), TSAN_BUILD_DIR
-#   (build-tsan) and FUZZ_BUILD_DIR (build-fuzz) name the trees.
+#   (build-tsan), FUZZ_BUILD_DIR (build-fuzz) and WIN_BUILD_DIR (build-win64)
+#   name the trees.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +16,7 @@ build_dir=${BUILD_DIR:-build}
 sanitize_dir=${SANITIZE_BUILD_DIR:-build-sanitize}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+win_dir=${WIN_BUILD_DIR:-build-win64}
 
 passed=0 failed=0 skipped=0
 failures=() skips=()
@@ -35,6 +39,13 @@ BUILD_DIR=$tsan_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_TSAN=ON \
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$fuzz_dir" -j "$(nproc)"
+
+# The Windows cross build (MinGW-w64); its outputs are checked against those
+# of the normal tree, its programs run under Wine in a prefix of its own.
+cmake -S . -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRACKTRO_HOST_BUILD_DIR="$(realpath "$build_dir")" >/dev/null
+cmake --build "$win_dir" -j "$(nproc)"
+"$win_dir/wine_run.sh" # the prefix, made once before the tests list themselves
 
 # Why a skipped test skipped: the line after a GoogleTest "Skipped" mark, or
 # else the last line it printed ("...: skipped: " taken off).
@@ -99,6 +110,8 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   run_tests "$tsan_dir" -R '^(music|audio)\.' -E 'without_a_seam'
 
 run_tests "$fuzz_dir"
+
+run_tests "$win_dir"
 
 join() { local IFS=';'; echo "$*" | sed 's/;/; /g'; }
 summary="test.sh: $passed passed, $failed failed"

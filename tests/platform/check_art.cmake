@@ -1,6 +1,7 @@
 # The committed art is exactly what the generator draws.
 file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND "${MAKE_ART}" "${OUT}" RESULT_VARIABLE result)
+# EMULATOR runs a cross-built generator (Wine); empty for the native one.
+execute_process(COMMAND ${EMULATOR} "${MAKE_ART}" "${OUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make_art failed: ${result}")
 endif()

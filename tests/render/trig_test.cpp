@@ -52,7 +52,7 @@ uint64_t bits(double v) {
     return b;
 }
 
-TEST(trig, TheNearestDoubles) {
+TEST(trig, the_nearest_doubles) {
     for (const trig_case& c : reference) {
         SCOPED_TRACE(c.radians);
         const trig_pair t = trig_sin_cos(c.radians);
@@ -68,7 +68,7 @@ TEST(trig, TheNearestDoubles) {
 // Every 4099th float angle from -1080 to 1080 degrees as the cube converts
 // it: next to the C library's sine and cosine. Within a bit of 1.0, since
 // the libraries themselves miss by more where the values are tiny.
-TEST(trig, WithinABitOfTheLibraryOverTheCubesAngles) {
+TEST(trig, within_a_bit_of_the_library_over_the_cubes_angles) {
     const double pi = 3.14159265358979323846;
     const float top = 1080.0f;
     uint32_t top_bits;
@@ -90,7 +90,7 @@ TEST(trig, WithinABitOfTheLibraryOverTheCubesAngles) {
     EXPECT_GT(checked, 500000);
 }
 
-TEST(trig, ZerosKeepTheirSignAndTheRestIsTheLibrarys) {
+TEST(trig, zeros_keep_their_sign_and_the_rest_is_the_librarys) {
     const trig_pair zero = trig_sin_cos(0.0), negative_zero = trig_sin_cos(-0.0);
     EXPECT_EQ(bits(zero.sine), bits(0.0));
     EXPECT_EQ(bits(negative_zero.sine), bits(-0.0));

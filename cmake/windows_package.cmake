@@ -1,0 +1,21 @@
+# The Windows package: `cpack -G ZIP` in the cross build tree makes
+# cracktro-<version>-win64.zip with the programs, the tunes and a read-me.
+# The programs are built into bin/ of the build tree, as on Linux.
+set(cracktro_programs cracktro cracktro-frames sc68-render m68k-conformance)
+set_target_properties(${cracktro_programs} make_art PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                               ${CMAKE_BINARY_DIR}/bin)
+install(TARGETS ${cracktro_programs} RUNTIME DESTINATION .)
+file(GLOB cracktro_tunes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/tunes/*.sc68)
+install(FILES ${cracktro_tunes} DESTINATION tunes)
+# Windows' own editor wants CR LF line ends.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows_readme.txt.in ${CMAKE_BINARY_DIR}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME cracktro)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME ${CRACKTRO_PACKAGE_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the Windows package in the build tree and looks inside: the programs,
+# the tunes and the read-me, each program importing only Windows' own DLLs,
+# and the unpacked programs starting on their own.
+#   check_package.sh CPACK OBJDUMP WINE_RUN BUILD_DIR ZIP_NAME TUNES_DIR WORK
+set -u
+cpack=$1 objdump=$2 wine_run=$3 build=$4 zip_name=$5 tunes_dir=$6 work=$7
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+# Windows' own: the kernel, windows and drawing, OpenGL and GLU, the C
+# runtime every Windows has, and the multimedia library for wave output.
+system_dlls=" kernel32.dll user32.dll gdi32.dll opengl32.dll glu32.dll msvcrt.dll winmm.dll "
+
+(cd "$build" && "$cpack" -G ZIP >/dev/null) || fail "cpack failed"
+zip="$build/$zip_name.zip"
+[ -f "$zip" ] || fail "no $zip"
+rm -rf "$work"
+mkdir -p "$work"
+(cd "$work" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
+top="$work/$zip_name"
+
+expected="README.txt cracktro-frames.exe cracktro.exe m68k-conformance.exe sc68-render.exe"
+for tune in "$tunes_dir"/*.sc68; do [ -f "$tune" ] && expected="$expected tunes/$(basename "$tune")"; done
+got=$(cd "$top" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+want=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
+[ "$got" = "$want" ] || fail "the package holds [$got], not [$want]"
+
+for exe in "$top"/*.exe; do
+    dlls=$("$objdump" -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | tr '\n' ' ')
+    [ -n "$dlls" ] || fail "$(basename "$exe"): no imports read"
+    for dll in $dlls; do
+        case $system_dlls in *" $dll "*) ;; *) fail "$(basename "$exe") needs $dll" ;; esac
+    done
+    echo "$(basename "$exe"): $dlls"
+done
+grep -q $'\r$' "$top/README.txt" || fail "README.txt has no CR LF line ends"
+
+# From the unpacked folder, with nothing of the build beside them.
+"$wine_run" "$top/cracktro-frames.exe" >/dev/null 2>&1
+[ $? = 2 ] || fail "the unpacked cracktro-frames.exe does not answer with its usage"
+"$wine_run" "$top/sc68-render.exe" >/dev/null 2>&1
+[ $? = 2 ] || fail "the unpacked sc68-render.exe does not answer with its usage"
+echo PASS

@@ -1,0 +1,3 @@
+#!/bin/sh
+# The Windows program as the end-to-end scripts start a program.
+exec "$CRACKTRO_WINE_RUN" "$CRACKTRO_EXE" "$@"
