@@ -21,7 +21,7 @@ test_packages=(
   # The Windows cross build and Wine to run it; Wine loads the X libraries
   # for windows, cursors and display modes only when they are there.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
-  wine wine64 libxrandr2 libxrender1 libxi6 libxcursor1 libxinerama1 libxcomposite1
+  wine wine64 fonts-wine libxrandr2 libxrender1 libxi6 libxcursor1 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1
 )
 case $profile in

@@ -61,9 +61,31 @@ e2e_window_after_launcher() {
 # past here, so that every script that needs the window keeps working.
 e2e_intro_window() {
     local dialog
+    if [ -n "${E2E_CONTROL_MIDDLE:-}" ]; then
+        e2e_intro_window_by_finder
+        return 0
+    fi
     dialog=$(e2e_launcher_window) || return 0
     # shellcheck disable=SC2086
     e2e_launcher_click "$dialog" $e2e_launcher_retro
+    e2e_window_after_launcher "$dialog"
+}
+
+# The same where the program can be asked where its controls are (the Windows
+# build under Wine, whose dialog takes the system's frame and font):
+# E2E_CONTROL_MIDDLE TITLE TEXT prints the screen position of a control's
+# middle.
+e2e_intro_window_by_finder() {
+    local dialog="" middle
+    for _ in $(seq 200); do
+        dialog=$(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null | head -1)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || return 0
+    middle=$($E2E_CONTROL_MIDDLE "Amiga Cracktro Remake" "Retro!") || return 0
+    # shellcheck disable=SC2086
+    xdotool mousemove $middle click 1
     e2e_window_after_launcher "$dialog"
 }
 
