@@ -383,10 +383,11 @@ TEST_F(os_win32, counters_run_forward_and_the_cursor_counts) {
     EXPECT_GT(frequency, 0);
     ASSERT_TRUE(os_read_counter(&first));
     const uint32_t tick = os_tick_ms();
-    Sleep(20);
+    Sleep(100);
     ASSERT_TRUE(os_read_counter(&second));
-    EXPECT_GE(second - first, frequency / 100);
-    EXPECT_GE(os_tick_ms() - tick, 10u);
+    EXPECT_GE(second - first, frequency / 20);
+    // The tick moves on in steps of several milliseconds.
+    EXPECT_GE(os_tick_ms() - tick, 50u);
 
     EXPECT_EQ(os_show_cursor(false), -1);
     EXPECT_EQ(os_show_cursor(false), -2);
