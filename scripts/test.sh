@@ -111,9 +111,7 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
 
 run_tests "$fuzz_dir"
 
-# Left out for now: the music player's stress test under Wine now and then
-# sees a completion act after the device was closed (reported, being looked at).
-run_tests "$win_dir" -E '^music\.music_stress\.'
+run_tests "$win_dir"
 
 join() { local IFS=';'; echo "$*" | sed 's/;/; /g'; }
 summary="test.sh: $passed passed, $failed failed"
