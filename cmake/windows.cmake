@@ -19,7 +19,9 @@ endforeach()
 set(CRACKTRO_PACKAGE_NAME cracktro-${PROJECT_VERSION}-win64)
 
 # MinGW's <cmath> names M_PI and its kin only when asked; glibc's always does.
-add_compile_definitions(_USE_MATH_DEFINES)
+# Its own C99 printf (linked in like the rest) knows %zu and the like, which
+# the system's C runtime does not.
+add_compile_definitions(_USE_MATH_DEFINES __USE_MINGW_ANSI_STDIO=1)
 
 # Tests are listed when CTest runs them, under Wine, not while building, and
 # Wine takes longer to start a program than the listing's usual 5 seconds.

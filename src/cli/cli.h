@@ -12,7 +12,12 @@
 #include <vector>
 
 #if defined(__GNUC__)
+#ifdef __MINGW32__
+// MinGW's own C99 printf (the Windows build's), not the system runtime's.
+#define CLI_PRINTF(format_at, first_at) __attribute__((format(gnu_printf, format_at, first_at)))
+#else
 #define CLI_PRINTF(format_at, first_at) __attribute__((format(printf, format_at, first_at)))
+#endif
 #else
 #define CLI_PRINTF(format_at, first_at)
 #endif

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
                                std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return cli_failure(tool, "cannot read %s", arguments[0]);
     if (music.size() > data_size)
-        return cli_failure(tool, "%s has %zu bytes, %lu more than its image holds", arguments[0],
+        return cli_failure(tool, "%s has %zu bytes, %zu more than its image holds", arguments[0],
                            music.size(), music.size() - data_size);
     music.resize(data_size, 0);
 
