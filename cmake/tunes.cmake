@@ -96,6 +96,9 @@ if(tunes_made_here)
 endif()
 
 target_link_libraries(music PUBLIC tunes)
-# So that sc68-render has something to play out of the box.
-include(GNUInstallDirs)
-install(FILES ${tunes_images} DESTINATION ${CMAKE_INSTALL_DATADIR}/cracktro/tunes)
+# So that sc68-render has something to play out of the box. The Windows
+# package puts them in tunes\ beside the programs (windows_package.cmake).
+if(NOT WIN32)
+  include(GNUInstallDirs)
+  install(FILES ${tunes_images} DESTINATION ${CMAKE_INSTALL_DATADIR}/cracktro/tunes)
+endif()
