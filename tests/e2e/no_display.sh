@@ -25,7 +25,9 @@ check() {
             ended=yes
             break
         fi
-        kill "$pid"
+        # SIGTERM only asks for an orderly end, which a message box being
+        # shown does not reach: this attempt is given up, so end it outright.
+        kill -KILL "$pid"
         wait "$pid" 2>/dev/null
         echo "($name: still running after a second in attempt $attempt)"
     done
