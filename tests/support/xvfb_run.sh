@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a command on an X server of its own. Xvfb picks a free display itself
+# (-displayfd), so tests started side by side never share one; xvfb-run's
+# search for a free number can hand two tests the same display, and one
+# test's server then vanishes under the other when it ends.
+#   xvfb_run.sh [-s "SERVER ARGUMENTS"] COMMAND [ARGUMENT]...
+set -u
+server_args="-screen 0 1920x1080x24"
+if [ "${1:-}" = "-s" ]; then
+  server_args=$2
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: xvfb_run.sh [-s \"SERVER ARGUMENTS\"] COMMAND [ARGUMENT]..." >&2 && exit 2; }
+
+work=$(mktemp -d)
+xvfb=
+finish() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+
+mkfifo "$work/display"
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$work/display" 2>"$work/log" &
+xvfb=$!
+if ! read -r number <"$work/display" || [ -z "$number" ]; then
+  echo "xvfb_run.sh: Xvfb did not start:" >&2
+  cat "$work/log" >&2
+  exit 1
+fi
+DISPLAY=:$number "$@"
