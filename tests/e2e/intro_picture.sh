@@ -2,7 +2,7 @@
 # Runs the intro on the current X display and looks at what it shows a few
 # seconds in: the blue cube with its grey decals in the middle of the screen,
 # white text typed from the top left, and a cube that turns between two
-# screenshots.
+# screenshots taken at most five seconds apart.
 #   intro_picture.sh CRACKTRO FIRST.png SECOND.png
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
@@ -38,8 +38,16 @@ for _ in $(seq 60); do
     white=$(count "$first" $text_line "$white_expr")
     [ "$white" -gt 40 ] && break
 done
-sleep 0.5
-import -window root -crop 720x576+"$X"+"$Y" +repage "$second" || fail "no second screenshot"
+# The cube turns a step a drawn frame, so a machine that draws slowly (Wine's
+# software GL on a busy machine) turns it less in the same time: look again,
+# bounded, until it has turned.
+changed=0
+for _ in $(seq 10); do
+    sleep 0.5
+    import -window root -crop 720x576+"$X"+"$Y" +repage "$second" || fail "no second screenshot"
+    changed=$(compare -metric AE "$first" "$second" null: 2>&1 | cut -d' ' -f1)
+    [ "$changed" -gt 2000 ] && break
+done
 xdotool key Escape
 wait "$pid" || fail "exit status $?"
 pid=
@@ -48,7 +56,6 @@ cube_box=200x200+260+130
 blue=$(count "$first" $cube_box '(r==0 && g==0 && b>0.2) ? 1 : 0')
 grey=$(count "$first" $cube_box '(r==g && g==b && r>0.18) ? 1 : 0')
 left=$(count "$first" 320x400+40+40 "$white_expr")
-changed=$(compare -metric AE "$first" "$second" null: 2>&1 | cut -d' ' -f1)
 echo "blue $blue, grey $grey, white on the second line $white (left half $left), changed $changed"
 
 # A blue face fills much of the box; the decals are a good share of it.
@@ -58,6 +65,6 @@ echo "blue $blue, grey $grey, white on the second line $white (left half $left),
 # the left half of the picture.
 [ "$white" -gt 40 ] || fail "no text typed on the second line ($white)"
 [ "$left" -gt 20 ] || fail "no text on the left half ($left)"
-# Half a second later the cube has turned.
+# Soon after, the cube has turned.
 [ "$changed" -gt 2000 ] || fail "the picture hardly changed ($changed pixels)"
 echo PASS
