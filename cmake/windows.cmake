@@ -37,7 +37,10 @@ find_program(CRACKTRO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH
 find_program(CRACKTRO_WINE NAMES wine64 wine)
 get_filename_component(wine_dir "${CRACKTRO_WINE}" DIRECTORY)
 find_program(CRACKTRO_WINESERVER NAMES wineserver64 wineserver PATHS "${wine_dir}" /usr/lib/wine)
-if(NOT CRACKTRO_WINE OR NOT CRACKTRO_WINESERVER)
+# Wine's own fonts (Debian's fonts-wine), which the prefix gets a copy of.
+find_path(CRACKTRO_WINE_FONTS marlett.ttf PATHS /usr/share/wine/fonts NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH)
+if(NOT CRACKTRO_WINE OR NOT CRACKTRO_WINESERVER OR NOT CRACKTRO_WINE_FONTS)
   message(FATAL_ERROR "The cross build runs its tests under Wine (scripts/setup.sh)")
 endif()
 set(CRACKTRO_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix")

@@ -1,10 +1,23 @@
 # Shared steps of the end-to-end scripts (sourced, not run).
 
-# The launcher's dialog: the window of the intro's title with a client area
-# of 360 x 120, once it is on the screen (a click before that would be lost).
-# Prints its id, or nothing after 20 seconds.
+# The launcher's dialog, once it is on the screen with its controls (a click
+# before that would be lost). Prints its id, or nothing after 20 seconds.
+# Where the program can be asked where its controls are (the Windows build
+# under Wine, whose dialog draws the system's frame inside its window:
+# E2E_CONTROL_MIDDLE TITLE TEXT prints the screen position of a control's
+# middle once it is shown), it is asked; else it is the window of the intro's
+# title with a client area of 360 x 120.
 e2e_launcher_window() {
     local id
+    if [ -n "${E2E_CONTROL_MIDDLE:-}" ]; then
+        $E2E_CONTROL_MIDDLE "Amiga Cracktro Remake" "or Die!" >/dev/null || return 1
+        for _ in $(seq 50); do
+            id=$(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null | head -1)
+            [ -n "$id" ] && echo "$id" && return 0
+            sleep 0.1
+        done
+        return 1
+    fi
     for _ in $(seq 200); do
         for id in $(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null); do
             eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
@@ -29,6 +42,28 @@ e2e_launcher_retro="150 95"
 e2e_launcher_die="278 95"
 e2e_launcher_fullscreen="190 27"
 e2e_launcher_vsync="190 57"
+
+# Clicks the launcher DIALOG's control NAME (retro, die, fullscreen or vsync)
+# where it is: asked of the program where it can be (E2E_CONTROL_MIDDLE).
+e2e_launcher_press() {
+    local dialog=$1 name=$2 text middle
+    case $name in
+    retro) text="Retro!" ;;
+    die) text="or Die!" ;;
+    fullscreen) text="FullScreen" ;;
+    vsync) text="VSync" ;;
+    *) return 2 ;;
+    esac
+    if [ -n "${E2E_CONTROL_MIDDLE:-}" ]; then
+        middle=$($E2E_CONTROL_MIDDLE "Amiga Cracktro Remake" "$text") || return 1
+        # shellcheck disable=SC2086
+        xdotool mousemove $middle && xdotool click 1
+    else
+        local offsets_name=e2e_launcher_$name
+        # shellcheck disable=SC2086
+        e2e_launcher_click "$dialog" ${!offsets_name}
+    fi
+}
 
 # A top-level window titled TITLE exactly (SDL's message boxes among them,
 # which xdotool's search does not find); its id, or nothing after 20 seconds.
@@ -61,31 +96,8 @@ e2e_window_after_launcher() {
 # past here, so that every script that needs the window keeps working.
 e2e_intro_window() {
     local dialog
-    if [ -n "${E2E_CONTROL_MIDDLE:-}" ]; then
-        e2e_intro_window_by_finder
-        return 0
-    fi
     dialog=$(e2e_launcher_window) || return 0
-    # shellcheck disable=SC2086
-    e2e_launcher_click "$dialog" $e2e_launcher_retro
-    e2e_window_after_launcher "$dialog"
-}
-
-# The same where the program can be asked where its controls are (the Windows
-# build under Wine, whose dialog takes the system's frame and font):
-# E2E_CONTROL_MIDDLE TITLE TEXT prints the screen position of a control's
-# middle.
-e2e_intro_window_by_finder() {
-    local dialog="" middle
-    for _ in $(seq 200); do
-        dialog=$(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null | head -1)
-        [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || return 0
-    middle=$($E2E_CONTROL_MIDDLE "Amiga Cracktro Remake" "Retro!") || return 0
-    # shellcheck disable=SC2086
-    xdotool mousemove $middle click 1
+    e2e_launcher_press "$dialog" retro || return 0
     e2e_window_after_launcher "$dialog"
 }
 

@@ -2,11 +2,13 @@
 # What the intro sends to the sound device, heard through SDL's disk driver:
 # from the first sound after the main loop began, sample for sample what
 # sc68-render makes of the main tune, with no gap at the buffer boundaries.
-#   intro_sound.sh CRACKTRO SOUND_CHECK SC68_RENDER SECONDS
+#   intro_sound.sh CRACKTRO SOUND_CHECK SC68_RENDER SECONDS [PACE]
+# PACE: how many seconds of sound the device plays in a second at most (1,
+# real time, unless it runs ahead of it, as Wine's does into a file).
 # Status 77 (a skip) while the program carries no main tune.
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
-cracktro=$1 sound_check=$2 render=$3 seconds=$4
+cracktro=$1 sound_check=$2 render=$3 seconds=$4 pace=${5:-1}
 work=$(mktemp -d)
 pid=
 fail() {
@@ -40,7 +42,7 @@ status=$?
 pid=
 [ $status = 0 ] || fail "exit status $status"
 
-"$render" "$work/main_tune.sc68" "$work/reference.wav" $((seconds + 10)) || fail "sc68-render failed"
+"$render" "$work/main_tune.sc68" "$work/reference.wav" $(((seconds + 10) * pace)) || fail "sc68-render failed"
 "$sound_check" compare "$work/played.raw" "$work/reference.wav" "$((seconds - 1))" || fail "not the tune"
 rm -rf "$work"
 echo PASS

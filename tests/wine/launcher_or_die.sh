@@ -1,34 +1,70 @@
 #!/usr/bin/env bash
-# The launcher under Wine: its dialog shows (a screenshot of it is kept), and
-# "or Die!" ends the program with status 0 without an intro window.
-#   launcher_or_die.sh CRACKTRO CONTROL_MIDDLE... SCREENSHOT.png
+# The launcher under Wine: its dialog shows centred with the client area and
+# the controls of the launcher's table, VSync ticked and FullScreen not, and
+# exactly its picture (a screenshot of it is kept); "or Die!" ends the
+# program with status 0.
+#   launcher_or_die.sh CRACKTRO PICTURE.bmp SCREENSHOT.png DIALOG_LAYOUT...
+# DIALOG_LAYOUT TITLE tells where a dialog and its controls are; clicks go
+# where E2E_CONTROL_MIDDLE says the controls are (e2e_lib.sh).
 set -u
-cracktro=$1 screenshot=${*: -1}
-finder=("${@:2:$#-2}")
+. "$(dirname "$0")/../e2e/e2e_lib.sh"
+cracktro=$1 picture=$2 screenshot=$3
+layout_of=("${@:4}")
+work=$(mktemp -d)
 pid=
 fail() {
     echo "FAIL: $*"
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
     exit 1
 }
 
 "$cracktro" &
 pid=$!
-middle=$("${finder[@]}" "Amiga Cracktro Remake" "or Die!") || fail "no \"or Die!\" in the launcher"
-dialog=$(xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' | head -1)
-[ -n "$dialog" ] || fail "no launcher window"
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-sleep 0.5
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot" || fail "no screenshot"
-# shellcheck disable=SC2086
-xdotool mousemove $middle click 1
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
+dialog=$(e2e_launcher_window) || fail "no launcher dialog"
+layout=$("${layout_of[@]}" "Amiga Cracktro Remake" | tr -d "\r") || fail "no layout of the launcher"
+echo "$layout"
+
+# 180 x 60 dialog units of the System font's 8 x 16 base units, centred on the
+# 1920 x 1080 screen.
+read -r _ client_x client_y client_width client_height < <(grep '^client ' <<<"$layout")
+read -r _ window_x window_y window_width window_height < <(grep '^window ' <<<"$layout")
+[ "${client_width}x$client_height" = 360x120 ] ||
+    fail "client area ${client_width}x$client_height, not 360x120"
+[ "$window_x" = $(((1920 - window_width) / 2)) ] && [ "$window_y" = $(((1080 - window_height) / 2)) ] ||
+    fail "a ${window_width}x$window_height dialog at ($window_x, $window_y) is not centred"
+# The table: class, style (child, visible, and the kind), check mark, x, y,
+# width, height, text.
+want=$(sort <<'TABLE'
+Button 50000003 1 176 50 60 15 VSync
+Button 50000003 0 176 20 90 15 FullScreen
+Button 50000000 0 110 80 80 30 Retro!
+Button 50000000 0 238 80 80 30 or Die!
+Static 50001a0e - 10 5 75 110 
+TABLE
+)
+got=$(grep -v -e '^client ' -e '^window ' <<<"$layout" | sort)
+[ "$got" = "$want" ] || fail "the controls are not those of the table:
+$got"
+
+# The picture at (10, 5), 75 x 110, inside its one-pixel sunken edge:
+# exactly the bitmap's inner 73 x 108 pixels, once the dialog has painted.
+convert "$picture" -crop 73x108+1+1 +repage "$work/expected.png"
+for _ in $(seq 50); do
+    import -window root -crop 73x108+$((client_x + 11))+$((client_y + 6)) +repage "$work/shown.png" &&
+        differ=$(compare -metric AE "$work/shown.png" "$work/expected.png" null: 2>&1 | cut -d' ' -f1)
+    [ "$differ" = 0 ] && break
+    sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "still running five seconds after \"or Die!\""
+[ "$differ" = 0 ] || fail "the picture differs from bitmap 103 in $differ pixels"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot" || fail "no screenshot"
+
+e2e_launcher_press "$dialog" die || fail "no \"or Die!\" in the launcher"
+e2e_wait_exit "$pid" 5 || fail "still running five seconds after \"or Die!\""
 wait "$pid"
 status=$?
 pid=
 [ $status = 0 ] || fail "exit status $status"
+rm -rf "$work"
 echo PASS
