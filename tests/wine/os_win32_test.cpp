@@ -1,6 +1,7 @@
 // The Win32 layer against the system itself (Wine on an X server of the
 // test's own): classes with the program's resources, windows and their
-// procedure, the queue, display modes, message boxes, WGL and the counters.
+// procedure, the queue, display modes, message boxes, WGL, the counters, and
+// modal dialogs from the launcher's template with its controls and picture.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +17,10 @@
 
 #include "platform/os.h"
 #include "platform/resources.h"
+#include "shell/display_settings.h"
 #include "shell/intro_window.h"
+#include "shell/launcher.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -393,6 +397,327 @@ TEST_F(os_win32, counters_run_forward_and_the_cursor_counts) {
     EXPECT_EQ(os_show_cursor(false), -2);
     EXPECT_EQ(os_show_cursor(true), -1);
     EXPECT_EQ(os_show_cursor(true), 0);
+}
+
+// --- Dialogs -----------------------------------------------------------------
+
+// What a dialog procedure heard, in order.
+std::vector<heard> dialog_heard;
+// Run on the dialog's own thread once it is shown and its modal loop runs:
+// what the user does there. The system shows a dialog once its queue is
+// empty, so the script waits for that on a timer.
+void (*dialog_script)(HWND dialog) = nullptr;
+constexpr UINT_PTR script_timer = 77;
+
+// Hears everything, hands it on to the launcher's procedure, and starts the
+// script once the dialog is shown.
+intptr_t recording_launcher(os_window dialog, uint32_t id, uintptr_t wparam, intptr_t lparam) {
+    dialog_heard.push_back({dialog, id, wparam, lparam});
+    if (id == os_msg_timer && wparam == script_timer) {
+        if (!IsWindowVisible(HWND(dialog))) return true;
+        KillTimer(HWND(dialog), script_timer);
+        if (dialog_script) dialog_script(HWND(dialog));
+        return true;
+    }
+    const intptr_t answer = launcher_dialog_procedure(dialog, id, wparam, lparam);
+    if (id == os_msg_init_dialog) SetTimer(HWND(dialog), script_timer, 10, nullptr);
+    return answer;
+}
+
+std::vector<const heard*> heard_of(uint32_t id) {
+    std::vector<const heard*> found;
+    for (const heard& h : dialog_heard)
+        if (h.id == id) found.push_back(&h);
+    return found;
+}
+
+class os_win32_dialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        os_start();
+        dialog_heard.clear();
+        dialog_script = nullptr;
+        display_settings_reset();
+        shell_reset();
+        launcher_reset();
+        launcher_fill_template(block);
+    }
+    void TearDown() override {
+        launcher_reset();
+        os_finish();
+    }
+    intptr_t run_launcher(void (*script)(HWND)) {
+        dialog_script = script;
+        return os_dialog_box_indirect(os_module_instance(), block, os_window{}, recording_launcher,
+                                      1234);
+    }
+    alignas(4) uint8_t block[launcher_template_size] = {};
+};
+
+struct control_row {
+    int id;
+    const char* class_name;
+    const char* text;
+    LONG style;
+    RECT place; // left, top, right, bottom in the client area
+};
+
+// The launcher's table, in the order the controls are made.
+const control_row launcher_table[] = {
+    {launcher_id_vsync,
+     "Button",
+     "VSync",
+     WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+     {176, 50, 236, 65}},
+    {launcher_id_fullscreen,
+     "Button",
+     "FullScreen",
+     WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+     {176, 20, 266, 35}},
+    {launcher_id_retro,
+     "Button",
+     "Retro!",
+     WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+     {110, 80, 190, 110}},
+    {launcher_id_die,
+     "Button",
+     "or Die!",
+     WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+     {238, 80, 318, 110}},
+    {launcher_id_picture,
+     "Static",
+     "",
+     WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_REALSIZEIMAGE | SS_CENTERIMAGE | SS_SUNKEN,
+     {10, 5, 85, 115}},
+};
+
+HWND fullscreen_box = nullptr;
+
+void look_at_the_launcher(HWND dialog) {
+    char class_name[64] = "";
+    GetClassNameA(dialog, class_name, sizeof class_name);
+    EXPECT_STREQ(class_name, "#32770") << "the system's dialog class";
+    wchar_t title[64] = L"";
+    GetWindowTextW(dialog, title, 64);
+    EXPECT_EQ(std::wstring(title), L"Amiga Cracktro Remake");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+
+    // The template's style, and the frame that a modal frame gives.
+    const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    const LONG wanted = LONG(launcher_dialog_style);
+    EXPECT_EQ(style & wanted, wanted) << std::hex << style;
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "not resizable";
+
+    // 180 x 60 dialog units of the System font's 8 x 16 base units, the
+    // whole dialog centred on the screen.
+    EXPECT_EQ(LOWORD(GetDialogBaseUnits()), 8);
+    EXPECT_EQ(HIWORD(GetDialogBaseUnits()), 16);
+    RECT client, window;
+    ASSERT_TRUE(GetClientRect(dialog, &client));
+    EXPECT_EQ(client.right, 360);
+    EXPECT_EQ(client.bottom, 120);
+    ASSERT_TRUE(GetWindowRect(dialog, &window));
+    EXPECT_EQ(window.left, (1920 - (window.right - window.left)) / 2);
+    EXPECT_EQ(window.top, (1080 - (window.bottom - window.top)) / 2);
+
+    // The controls of the table, made in its order, where it puts them.
+    HWND child = GetWindow(dialog, GW_CHILD);
+    for (const control_row& row : launcher_table) {
+        SCOPED_TRACE(row.text);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child, GetDlgItem(dialog, row.id));
+        GetClassNameA(child, class_name, sizeof class_name);
+        EXPECT_STREQ(class_name, row.class_name);
+        char text[64] = "";
+        GetWindowTextA(child, text, sizeof text);
+        EXPECT_STREQ(text, row.text);
+        EXPECT_EQ(GetWindowLongA(child, GWL_STYLE), row.style);
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, row.place.left);
+        EXPECT_EQ(r.top, row.place.top);
+        EXPECT_EQ(r.right, row.place.right);
+        EXPECT_EQ(r.bottom, row.place.bottom);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(child, nullptr) << "no other controls";
+
+    // Check marks as set at initialisation, and through the layer's calls.
+    const HWND vsync = GetDlgItem(dialog, launcher_id_vsync);
+    const HWND fullscreen = GetDlgItem(dialog, launcher_id_fullscreen);
+    EXPECT_EQ(SendMessageA(vsync, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageA(fullscreen, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    fullscreen_box = fullscreen;
+    const os_window box = os_window(reinterpret_cast<uintptr_t>(fullscreen));
+    EXPECT_EQ(os_send_control_message(box, os_msg_button_set_check, os_check_checked, 0), 0);
+    EXPECT_EQ(os_send_control_message(box, os_msg_button_get_check, 0, 0),
+              intptr_t(os_check_checked));
+    os_send_control_message(box, os_msg_button_set_check, os_check_unchecked, 0);
+    EXPECT_EQ(SendMessageA(fullscreen, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    // Bitmap 103 in the picture, still device-independent: 75 x 110, 24 bits.
+    const HWND picture = GetDlgItem(dialog, launcher_id_picture);
+    const auto shown = HBITMAP(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_NE(shown, nullptr);
+    DIBSECTION dib = {};
+    ASSERT_EQ(GetObjectA(shown, sizeof dib, &dib), int(sizeof dib)) << "not a DIB section";
+    EXPECT_EQ(dib.dsBm.bmWidth, 75);
+    EXPECT_EQ(dib.dsBm.bmHeight, 110);
+    EXPECT_EQ(dib.dsBm.bmBitsPixel, 24);
+
+    // Commands: each click on the FullScreen box turns the flag and the mark;
+    // Escape's command is none of the launcher's, and leaves it open.
+    SendMessageA(fullscreen, BM_CLICK, 0, 0);
+    EXPECT_TRUE(display_settings.fullscreen);
+    EXPECT_EQ(SendMessageA(fullscreen, BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendMessageA(fullscreen, BM_CLICK, 0, 0);
+    EXPECT_FALSE(display_settings.fullscreen);
+    EXPECT_EQ(SendMessageA(fullscreen, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(exit_requested);
+
+    // The system menu's Close: a close request, which ends it.
+    PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+TEST_F(os_win32_dialog, the_launchers_template_and_controls_make_the_dialog_of_its_table) {
+    EXPECT_EQ(run_launcher(look_at_the_launcher), 0);
+    ASSERT_FALSE(dialog_heard.empty());
+    EXPECT_TRUE(exit_requested) << "closed";
+    EXPECT_TRUE(display_settings.vsync);
+    EXPECT_FALSE(display_settings.fullscreen);
+
+    // Initialisation first, with the caller's value; the clicks as commands
+    // from their box; the close request last; and the dialog gone.
+    const os_window dialog = dialog_heard.front().window;
+    EXPECT_FALSE(IsWindow(HWND(dialog)));
+    for (const heard& h : dialog_heard) EXPECT_EQ(h.window, dialog);
+    const std::vector<const heard*> init = heard_of(os_msg_init_dialog);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0]->lparam, 1234);
+    const std::vector<const heard*> commands = heard_of(os_msg_command);
+    ASSERT_EQ(commands.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(os_command_id(commands[size_t(i)]->wparam), uint32_t(launcher_id_fullscreen));
+        EXPECT_EQ(os_command_notification(commands[size_t(i)]->wparam), os_button_clicked);
+        EXPECT_EQ(HWND(commands[size_t(i)]->lparam), fullscreen_box) << "from the box";
+    }
+    EXPECT_EQ(os_command_id(commands[2]->wparam), uint32_t(os_id_cancel));
+    const std::vector<const heard*> close = heard_of(os_msg_close);
+    ASSERT_EQ(close.size(), 1u);
+    EXPECT_GT(close[0], commands[2]);
+}
+
+TEST_F(os_win32_dialog, every_way_out_ends_the_dialog_with_its_flag) {
+    const struct {
+        const char* way;
+        void (*script)(HWND);
+        bool leaves;
+    } cases[] = {
+        {"Retro!", [](HWND d) { SendMessageA(GetDlgItem(d, launcher_id_retro), BM_CLICK, 0, 0); },
+         false},
+        {"or Die!", [](HWND d) { SendMessageA(GetDlgItem(d, launcher_id_die), BM_CLICK, 0, 0); },
+         true},
+        {"Alt+F4", [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+        {"FullScreen, then Retro!",
+         [](HWND d) {
+             SendMessageA(GetDlgItem(d, launcher_id_fullscreen), BM_CLICK, 0, 0);
+             SendMessageA(GetDlgItem(d, launcher_id_retro), BM_CLICK, 0, 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        dialog_heard.clear();
+        shell_reset();
+        display_settings_reset();
+        EXPECT_EQ(run_launcher(c.script), 0);
+        EXPECT_EQ(exit_requested, c.leaves);
+        EXPECT_EQ(display_settings.fullscreen, std::strstr(c.way, "FullScreen") != nullptr);
+        ASSERT_FALSE(dialog_heard.empty());
+        EXPECT_FALSE(IsWindow(HWND(dialog_heard.front().window)));
+        launcher_reset();
+    }
+}
+
+intptr_t ends_at_once(os_window dialog, uint32_t id, uintptr_t, intptr_t lparam) {
+    dialog_heard.push_back({dialog, id, 0, lparam});
+    if (id == os_msg_init_dialog) os_end_dialog(dialog, lparam);
+    return false;
+}
+
+// Opens a second dialog from the first one's initialisation, and ends the
+// first with what the second gave.
+alignas(4) uint8_t inner_block[launcher_template_size] = {};
+std::vector<heard> outer_heard;
+intptr_t opens_another(os_window dialog, uint32_t id, uintptr_t, intptr_t) {
+    outer_heard.push_back({dialog, id, 0, 0});
+    if (id == os_msg_init_dialog) {
+        const intptr_t inner =
+            os_dialog_box_indirect(os_module_instance(), inner_block, dialog, ends_at_once, 7);
+        os_end_dialog(dialog, inner + 1);
+    }
+    return false;
+}
+
+TEST_F(os_win32_dialog, the_result_is_the_ends_and_each_dialog_hears_its_own_procedure) {
+    EXPECT_EQ(os_dialog_box_indirect(os_module_instance(), block, os_window{}, ends_at_once, 42),
+              42);
+    ASSERT_FALSE(dialog_heard.empty());
+    EXPECT_FALSE(IsWindow(HWND(dialog_heard.front().window)));
+
+    dialog_heard.clear();
+    outer_heard.clear();
+    launcher_fill_template(inner_block);
+    EXPECT_EQ(os_dialog_box_indirect(os_module_instance(), block, os_window{}, opens_another, 0),
+              8);
+    ASSERT_FALSE(dialog_heard.empty());
+    ASSERT_FALSE(outer_heard.empty());
+    EXPECT_NE(dialog_heard.front().window, outer_heard.front().window);
+    for (const heard& h : dialog_heard) EXPECT_EQ(h.window, dialog_heard.front().window);
+    for (const heard& h : outer_heard) EXPECT_EQ(h.window, outer_heard.front().window);
+
+    // Nothing to make a dialog of: no procedure is ever called.
+    dialog_heard.clear();
+    EXPECT_EQ(os_dialog_box_indirect(os_module_instance(), nullptr, os_window{}, ends_at_once, 1),
+              -1);
+    EXPECT_EQ(os_dialog_box_indirect(os_module_instance(), block, os_window{}, nullptr, 1), -1);
+    EXPECT_TRUE(dialog_heard.empty());
+    EXPECT_FALSE(os_end_dialog(os_window{}, 0));
+}
+
+TEST_F(os_win32_dialog, pictures_and_controls_that_cannot_be_had) {
+    const os_image picture = os_load_image(os_module_instance(), launcher_picture_resource,
+                                           os_image_bitmap, 0, 0, os_image_create_dib_section);
+    ASSERT_NE(picture, os_image{});
+    EXPECT_TRUE(os_delete_image(picture));
+    EXPECT_EQ(os_load_image(os_module_instance(), 999, os_image_bitmap, 0, 0,
+                            os_image_create_dib_section),
+              os_image{});
+    EXPECT_FALSE(os_delete_image(os_image{}));
+    EXPECT_EQ(os_create_control(0, "NoSuchClass", "x", os_style_child, 0, 0, 10, 10, os_window{}, 1,
+                                os_module_instance()),
+              os_window{});
+    EXPECT_EQ(os_send_control_message(os_window{}, os_msg_button_get_check, 0, 0), 0);
+
+    // The template's memory and its title.
+    const os_global_memory memory = os_global_alloc(os_memory_zero_init, 64);
+    ASSERT_NE(memory, os_global_memory{});
+    auto* bytes = static_cast<uint8_t*>(os_global_lock(memory));
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    os_global_unlock(memory);
+    EXPECT_EQ(os_global_free(memory), os_global_memory{});
+    uint16_t title[launcher_title_units];
+    EXPECT_EQ(os_ansi_to_utf16(launcher_title, -1, title, launcher_title_units), 22);
+    EXPECT_EQ(title[0], 'A');
+    EXPECT_EQ(title[21], 0);
+    EXPECT_EQ(os_ansi_to_utf16(launcher_title, -1, nullptr, 0), 22);
+    EXPECT_EQ(os_ansi_to_utf16(launcher_title, -1, title, 5), 0) << "does not fit";
 }
 
 } // namespace
