@@ -11,6 +11,12 @@
 bool os_start();
 void os_finish(); // after the last; what the layer made is gone afterwards
 os_instance os_module_instance();
+// Lets what a program prints before it ends (its help, a usage error) reach
+// the console it was started from. On Windows a window program has no
+// output of its own when started from a console: it takes the parent's
+// console for the streams that go nowhere. Nothing to do elsewhere. Not for
+// a program that goes on to run: the console's Ctrl+C would end it outright.
+void os_use_parent_console();
 
 bool os_counter_frequency(int64_t* counts_per_second);
 bool os_read_counter(int64_t* count);

@@ -16,6 +16,7 @@ const cli_tool program = {
                "the intro, and or Die! or closing the dialog leaves.",
     .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
              "\n"
+#ifndef _WIN32
              "Environment:\n"
              "  DISPLAY, WAYLAND_DISPLAY  the desktop to show the intro on\n"
              "  SDL_VIDEODRIVER           a video driver by name (x11, wayland, kmsdrm, or\n"
@@ -23,6 +24,7 @@ const cli_tool program = {
              "  SDL_AUDIODRIVER           a sound driver by name (pulseaudio, alsa, or disk\n"
              "                            to write the sound to SDL_DISKAUDIOFILE)\n"
              "\n"
+#endif
              "Exit status: 0 the intro ran and was ended or the launcher was left, 1 it\n"
              "could not be shown (no display, or the window could not be opened), 2 bad\n"
              "arguments.\n",
@@ -32,6 +34,8 @@ const cli_tool program = {
 
 int main(int argc, char** argv) {
     std::vector<const char*> arguments;
+    // Only options make the program print, and then it ends at once.
+    if (argc > 1) os_use_parent_console();
     if (const int status = cli_parse(program, argc, argv, &arguments); status != cli_go_on)
         return status;
     // Nowhere to show the intro: os_start has said so.

@@ -18,6 +18,10 @@ void os_finish() {
     os_double_record("finish");
 }
 
+void os_use_parent_console() {
+    os_double_record("use_parent_console");
+}
+
 os_instance os_module_instance() {
     os_double_record("module_instance");
     return os_instance(0x400000);

@@ -117,6 +117,9 @@ void os_finish() {
     sdl_timer_event = 0;
 }
 
+// A program here prints to where it was started from already.
+void os_use_parent_console() {}
+
 os_instance os_module_instance() {
     return os_instance(1);
 }

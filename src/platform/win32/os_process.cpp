@@ -1,6 +1,42 @@
 // Process, module instance and the counters.
 #include "platform/os_process.h"
+
+#include <cstdio>
+
 #include "platform/win32/win32_handles.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+// A stream that already goes somewhere (a file, a pipe) keeps going there.
+bool win32_stream_goes_somewhere(DWORD which) {
+    const HANDLE h = GetStdHandle(which);
+    return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// Points a standard stream that goes nowhere at the console. Reopening it is
+// the usual way; Wine's C runtime will not reopen a stream that was never
+// open, and there the stream is given the console's descriptor instead.
+void win32_stream_to_console(FILE* stream, int descriptor) {
+    if (std::freopen("CONOUT$", "w", stream)) return;
+#ifndef _UCRT
+    const HANDLE console =
+        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+    if (opened < 0) {
+        CloseHandle(console);
+        return;
+    }
+    if (_dup2(opened, descriptor) == 0) stream->_file = descriptor;
+    _close(opened);
+#endif
+}
+
+} // namespace
 
 // The system's desktop is always there for a window program.
 bool os_start() {
@@ -8,6 +44,14 @@ bool os_start() {
 }
 
 void os_finish() {}
+
+void os_use_parent_console() {
+    const bool out = win32_stream_goes_somewhere(STD_OUTPUT_HANDLE);
+    const bool err = win32_stream_goes_somewhere(STD_ERROR_HANDLE);
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!out) win32_stream_to_console(stdout, 1);
+    if (!err) win32_stream_to_console(stderr, 2);
+}
 
 os_instance os_module_instance() {
     return os_instance(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
