@@ -352,6 +352,23 @@ bool cli_make_folder(const cli_tool& tool, const char* path) {
     return true;
 }
 
+bool cli_read_file(const cli_tool& tool, const std::string& path, std::vector<uint8_t>* bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        cli_failure(tool, "cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    const bool ok = std::ferror(f) == 0;
+    if (!ok) cli_failure(tool, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+    std::fclose(f);
+    return ok;
+}
+
 bool cli_write_file(const cli_tool& tool, const std::string& path, const void* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {

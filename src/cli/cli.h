@@ -111,5 +111,8 @@ std::string cli_size_text(uint64_t bytes); // "1.6 GB", "512 kB", "12 bytes"
 
 // Makes the folder and any missing parents; false after saying why.
 bool cli_make_folder(const cli_tool& tool, const char* path);
+// Reads a whole file in place of what `bytes` held; false after saying which
+// and why.
+bool cli_read_file(const cli_tool& tool, const std::string& path, std::vector<uint8_t>* bytes);
 // Writes a whole file; false after saying which and why.
 bool cli_write_file(const cli_tool& tool, const std::string& path, const void* data, size_t size);

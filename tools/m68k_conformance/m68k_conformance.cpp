@@ -216,19 +216,6 @@ bool conformance_run(m68k_state& cpu, conformance_bus& bus, const conformance_ca
     return pass;
 }
 
-bool conformance_read_file(const std::string& path, std::vector<uint8_t>& data) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    data.clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.insert(data.end(), buffer, buffer + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 struct options {
     std::vector<const char*> only;
     long details = 0;
@@ -368,8 +355,11 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         std::string group = file.substr(0, file.size() - std::strlen(".json.bin"));
         if (!only.empty() && std::find(only.begin(), only.end(), group) == only.end()) continue;
+        // Why a file cannot be read goes on a line of its own, not after the bar.
+        cli_progress_clear(&progress);
+        const bool read = cli_read_file(tool, dir + "/" + file, &data);
         cli_progress_update(&progress, files_done++);
-        if (!conformance_read_file(dir + "/" + file, data)) {
+        if (!read) {
             conformance_report(&progress, "%s: unreadable\n", group.c_str());
             unreadable = true;
             continue;

@@ -116,22 +116,6 @@ const char* load_failure_reason(const std::vector<std::string>& texts) {
     return "the engine refused it";
 }
 
-bool read_file(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) {
-        cli_failure(tool, "cannot open %s: %s", path, strerror(errno));
-        return false;
-    }
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    bool ok = ferror(f) == 0;
-    if (!ok) cli_failure(tool, "cannot read %s: %s", path, strerror(errno));
-    fclose(f);
-    return ok;
-}
-
 std::string hardware_names(uint32_t flags) {
     static const char* const names[] = {"YM-2149", "MicroWire (STE)", "Amiga/Paula"};
     std::string out;
@@ -187,7 +171,7 @@ void on_interrupt(int) {
 }
 
 api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
-    if (!read_file(path, image)) return nullptr;
+    if (!cli_read_file(tool, path, image)) return nullptr;
     if (image->empty()) {
         cli_failure(tool, "cannot load %s: it is empty", path);
         return nullptr;

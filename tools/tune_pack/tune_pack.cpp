@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -66,10 +65,8 @@ int main(int argc, char** argv) {
         return cli_usage_error(tool, "DATA_SIZE must be a number of bytes, not '%s'", arguments[1]);
     if (!parse_number(arguments[2], &address))
         return cli_usage_error(tool, "LOAD_ADDRESS must be an address, not '%s'", arguments[2]);
-    std::ifstream in(arguments[0], std::ios::binary);
-    std::vector<uint8_t> music((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return cli_failure(tool, "cannot read %s", arguments[0]);
+    std::vector<uint8_t> music;
+    if (!cli_read_file(tool, arguments[0], &music)) return cli_status_failure;
     if (music.size() > data_size)
         return cli_failure(tool, "%s has %zu bytes, %zu more than its image holds", arguments[0],
                            music.size(), music.size() - data_size);
