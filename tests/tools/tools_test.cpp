@@ -84,7 +84,8 @@ const tool_entry tools[] = {
      "cracktro-frames.1.in"},
     {"sc68-render",
      PATH_SC68_RENDER,
-     {"IMAGE", "OUT.wav", "SECONDS", "--track N", "--info", "--verbose", "default 1", "Example:"}},
+     {"IMAGE", "OUT.wav", "SECONDS", "--track N", "--info", "--verbose", "default 1", "Example:"},
+     "sc68-render.1.in"},
     {"m68k-conformance",
      PATH_M68K_CONFORMANCE,
      {"DIR", "--only GROUP", "--details N", "--cycle-details N", "--callbacks", "--skip-missing",
@@ -92,6 +93,9 @@ const tool_entry tools[] = {
      "m68k-conformance.1.in"},
     {"make_art", PATH_MAKE_ART, {"FOLDER", "--png-size N", "Example:"}, "make_art.1.in"},
     {"send_close", PATH_SEND_CLOSE, {"WINDOW_ID", "test helper", "not installed"}},
+    // The tune build's own, not installed.
+    {"tune-compile", PATH_TUNE_COMPILE, {"SONG.tune", "OUT.s", "data/tunes/README.md"}},
+    {"tune-pack", PATH_TUNE_PACK, {"MUSIC.bin", "DATA_SIZE", "LOAD_ADDRESS", "OUT.sc68"}},
 };
 
 TEST_F(tools_test, every_program_answers_help_and_version) {
@@ -256,6 +260,32 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
         {PATH_MAKE_ART, {"plain/art"}, 1, "cannot create the folder plain/art: Not a directory"},
         {PATH_SEND_CLOSE, {"xyz"}, 2, "WINDOW_ID xyz: must be an X window id"},
         {PATH_SEND_CLOSE, {"0x123"}, 1, "cannot open the X display"},
+        {PATH_TUNE_COMPILE, {"song.tune"}, 2, "missing OUT.s"},
+        {PATH_TUNE_COMPILE,
+         {"missing.tune", "out.s"},
+         1,
+         "cannot open missing.tune: No such file or directory"},
+        {PATH_TUNE_COMPILE, {"empty", "out.s"}, 1, "cannot read empty: Is a directory"},
+        {PATH_TUNE_PACK,
+         {"plain", "-4", "0x28EB8", "out.sc68"},
+         2,
+         "DATA_SIZE -4: must be a whole number of bytes from 0 to 16777215"},
+        {PATH_TUNE_PACK,
+         {"plain", "400", "0x1000000", "out.sc68"},
+         2,
+         "LOAD_ADDRESS 0x1000000: must be an address from 0 to 0xFFFFFF"},
+        {PATH_TUNE_PACK,
+         {"missing.bin", "400", "0x28EB8", "out.sc68"},
+         1,
+         "cannot open missing.bin: No such file or directory"},
+        {PATH_TUNE_PACK,
+         {"empty", "400", "0x28EB8", "out.sc68"},
+         1,
+         "cannot read empty: Is a directory"},
+        {PATH_TUNE_PACK,
+         {"plain", "4", "0x28EB8", "out.sc68"},
+         1,
+         "plain has 12 bytes, 8 more than its image holds"},
     };
     for (const auto& c : cases) {
         std::string line = fs::path(c.path).filename().string();
@@ -272,6 +302,8 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
         // Nothing made on the way.
         EXPECT_FALSE(fs::exists(work / "run" / "art"));
         EXPECT_FALSE(fs::exists(work / "run" / "out.wav"));
+        EXPECT_FALSE(fs::exists(work / "run" / "out.s"));
+        EXPECT_FALSE(fs::exists(work / "run" / "out.sc68"));
     }
     // m68k-conformance told to skip a missing folder says so and exits 77.
     const run_result skipped = run(PATH_M68K_CONFORMANCE, {"--skip-missing", "missing"});

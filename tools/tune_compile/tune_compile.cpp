@@ -632,7 +632,14 @@ bool read_song(const char* path, tune_song* song) {
             fail(*song, line, "\"%s\" starts nothing known", k.c_str());
         }
     }
+    // A folder, or a read that failed: not a song without an order.
+    const bool read = ferror(f) == 0;
+    const int error = errno;
     fclose(f);
+    if (!read) {
+        cli_failure(tool, "cannot read %s: %s", path, strerror(error));
+        return false;
+    }
     if (song->order.empty()) fail(*song, line, "no song: its order lines are missing");
     if (song->chords.size() > most_chords) fail(*song, line, "more than %d chords", most_chords);
     if (song->patterns.size() > most_patterns) fail(*song, line, "too many patterns");

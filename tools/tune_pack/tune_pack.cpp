@@ -25,11 +25,14 @@ constexpr uint32_t endless_seconds = 0xFFFFFFFF; // the player loops the track f
 constexpr uint32_t paula_hardware = 4;
 constexpr uint32_t no_loop = 0xFFFFFFFF; // "LP": no loop count of its own
 
+constexpr unsigned long largest_number = 0xFFFFFF; // the 68000's 24-bit address space
+
+// As C writes numbers: decimal, hexadecimal after 0x, octal after 0.
 bool parse_number(const char* text, unsigned long* out) {
     char* end = nullptr;
     errno = 0;
     unsigned long v = strtoul(text, &end, 0);
-    if (errno != 0 || end == text || *end != '\0' || v > 0xFFFFFF) return false;
+    if (errno != 0 || end == text || *end != '\0' || v > largest_number) return false;
     *out = v;
     return true;
 }
@@ -62,9 +65,11 @@ int main(int argc, char** argv) {
         return status;
     unsigned long data_size, address;
     if (!parse_number(arguments[1], &data_size))
-        return cli_usage_error(tool, "DATA_SIZE must be a number of bytes, not '%s'", arguments[1]);
+        return cli_usage_error(tool, "DATA_SIZE %s: must be a whole number of bytes from 0 to %lu",
+                               arguments[1], largest_number);
     if (!parse_number(arguments[2], &address))
-        return cli_usage_error(tool, "LOAD_ADDRESS must be an address, not '%s'", arguments[2]);
+        return cli_usage_error(tool, "LOAD_ADDRESS %s: must be an address from 0 to 0x%lX",
+                               arguments[2], largest_number);
     std::vector<uint8_t> music;
     if (!cli_read_file(tool, arguments[0], &music)) return cli_status_failure;
     if (music.size() > data_size)
