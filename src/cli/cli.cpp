@@ -47,7 +47,7 @@ bool is_switch(const cli_option& o) {
 
 // "a whole number from 1 to 100", "a number above 0 and at most 24000", ...
 std::string range_text(const cli_option& o) {
-    std::string kind = o.whole ? "a whole number" : "a number";
+    std::string kind = o.whole || o.wholes ? "a whole number" : "a number";
     const bool bounded = o.high != HUGE_VAL;
     if (o.above_low)
         return kind + " above " + number_text(o.low) +
@@ -79,13 +79,13 @@ const cli_option* find_option(const cli_tool& tool, const std::string& name) {
 } // namespace
 
 bool cli_take_value(const cli_tool& tool, const cli_option& o, const char* value) {
-    if (o.whole || o.number) {
+    if (o.whole || o.wholes || o.number) {
         char* end = nullptr;
         errno = 0;
         const double v = std::strtod(value, &end);
         const bool read =
             *value != '\0' && end != value && *end == '\0' && errno == 0 && std::isfinite(v);
-        const bool whole_ok = !o.whole || v == std::floor(v);
+        const bool whole_ok = !(o.whole || o.wholes) || v == std::floor(v);
         const bool low_ok = o.above_low ? v > o.low : v >= o.low;
         if (!read || !whole_ok || !low_ok || v > o.high) {
             cli_usage_error(tool, "%s %s: must be %s", o.name, value, range_text(o).c_str());
@@ -93,6 +93,8 @@ bool cli_take_value(const cli_tool& tool, const cli_option& o, const char* value
         }
         if (o.whole)
             *o.whole = long(v);
+        else if (o.wholes)
+            o.wholes->push_back(long(v));
         else
             *o.number = v;
         return true;
@@ -172,10 +174,11 @@ std::string cli_help(const cli_tool& tool) {
         const cli_option& o = tool.options[i];
         std::string meaning = o.meaning;
         std::string details;
-        if (o.whole || o.number) details = range_text(o);
+        if (o.whole || o.wholes || o.number) details = range_text(o);
         const std::string d = is_switch(o) ? "" : default_text(o);
         if (!d.empty()) details += (details.empty() ? "default " : "; default ") + d;
-        if (o.texts) details += details.empty() ? "may be repeated" : "; may be repeated";
+        if (o.texts || o.wholes)
+            details += details.empty() ? "may be repeated" : "; may be repeated";
         if (!details.empty()) meaning += " (" + details + ")";
         entry(option_label(o), meaning);
     }

@@ -33,6 +33,7 @@ struct cli_option {
     double* number = nullptr;    // a number from low to high
     const char** text = nullptr; // a text, never empty
     std::vector<const char*>* texts = nullptr; // a text, repeatable
+    std::vector<long>* wholes = nullptr;       // a whole number from low to high, repeatable
     double low = 0;
     double high = HUGE_VAL; // no upper bound unless given
     bool above_low = false; // numbers: low itself is refused

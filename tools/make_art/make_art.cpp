@@ -230,13 +230,15 @@ art_canvas draw_cursor(std::vector<art_colour>& palette) {
     return c;
 }
 
-std::vector<const char*> png_sizes;
+std::vector<long> png_sizes;
 
 const cli_option option_table[] = {
     {.name = "--png-size",
      .value = "N",
-     .meaning = "also draw the icon at N x N pixels (8 to 1024) as FOLDER/intro_icon_N.png",
-     .texts = &png_sizes,
+     .meaning = "also draw the icon at N x N pixels as FOLDER/intro_icon_N.png",
+     .wholes = &png_sizes,
+     .low = 8,
+     .high = 1024,
      .default_shown = "none"},
 };
 
@@ -272,14 +274,6 @@ int main(int argc, char** argv) {
         return status;
     // An empty name would put the files at the top of the file system.
     if (*arguments[0] == '\0') return cli_usage_error(tool, "FOLDER must not be empty");
-    std::vector<long> sizes;
-    for (const char* text : png_sizes) {
-        long size = 0;
-        const cli_option size_value = {
-            .name = "--png-size", .value = "N", .whole = &size, .low = 8, .high = 1024};
-        if (!cli_take_value(tool, size_value, text)) return cli_status_usage;
-        sizes.push_back(size);
-    }
     const std::string folder = arguments[0];
     if (!cli_make_folder(tool, folder.c_str())) return 1;
 
@@ -293,7 +287,7 @@ int main(int argc, char** argv) {
         !cli_write_file(tool, folder + "/intro_cursor.cur", cur.data(), cur.size()) ||
         !cli_write_file(tool, folder + "/launcher_picture.bmp", picture.data(), picture.size()))
         return 1;
-    for (long size : sizes) {
+    for (long size : png_sizes) {
         std::vector<uint8_t> png;
         png_encode(draw_icon_rgba(int(size)).data(), int(size), int(size), 4, &png);
         if (!cli_write_file(tool, folder + "/intro_icon_" + std::to_string(size) + ".png",
