@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "art_bytes.h"
+
 namespace {
 
 constexpr int width = 75;
@@ -39,44 +41,31 @@ void draw_sky() {
     }
 }
 
-struct point {
-    float x, y;
-};
-
-// Inside a convex polygon given clockwise on screen (y down).
-bool inside(const point* p, int n, float x, float y) {
-    for (int i = 0; i < n; i++) {
-        const point a = p[i], b = p[(i + 1) % n];
-        if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0) return false;
-    }
-    return true;
-}
-
 // The cube as the icon shows it, three faces in three ramps, a triangle decal
 // on the left face and light edges, with a shadow on the bars behind it.
 void draw_cube() {
-    const point top[4] = {{37, 20}, {61, 32}, {37, 44}, {13, 32}};
-    const point left[4] = {{13, 32}, {37, 44}, {37, 72}, {13, 60}};
-    const point right[4] = {{37, 44}, {61, 32}, {61, 60}, {37, 72}};
-    const point decal[3] = {{17, 42}, {32, 50}, {19, 62}};
-    const point decal_right[3] = {{56, 40}, {56, 56}, {42, 58}};
+    const art_point top[4] = {{37, 20}, {61, 32}, {37, 44}, {13, 32}};
+    const art_point left[4] = {{13, 32}, {37, 44}, {37, 72}, {13, 60}};
+    const art_point right[4] = {{37, 44}, {61, 32}, {61, 60}, {37, 72}};
+    const art_point decal[3] = {{17, 42}, {32, 50}, {19, 62}};
+    const art_point decal_right[3] = {{56, 40}, {56, 56}, {42, 58}};
     bool cube[height][width] = {};
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
             rgb c{};
             bool hit = true;
-            if (inside(top, 4, fx, fy)) {
+            if (art_inside(top, 4, fx, fy)) {
                 const float t = 1.0f - (fy - 20) / 24.0f;
                 c = {uint8_t(150 + 105 * t), uint8_t(110 + 110 * t), uint8_t(20 + 50 * t)};
-            } else if (inside(left, 4, fx, fy)) {
+            } else if (art_inside(left, 4, fx, fy)) {
                 const float t = (fx - 13) / 24.0f;
-                c = inside(decal, 3, fx, fy)
+                c = art_inside(decal, 3, fx, fy)
                         ? rgb{uint8_t(150 + 70 * t), uint8_t(150 + 70 * t), uint8_t(160 + 70 * t)}
                         : rgb{uint8_t(110 + 130 * t), uint8_t(20 + 40 * t), uint8_t(30 + 40 * t)};
-            } else if (inside(right, 4, fx, fy)) {
+            } else if (art_inside(right, 4, fx, fy)) {
                 const float t = 1.0f - (fy - 32) / 40.0f;
-                c = inside(decal_right, 3, fx, fy)
+                c = art_inside(decal_right, 3, fx, fy)
                         ? rgb{uint8_t(120 + 60 * t), uint8_t(120 + 60 * t), uint8_t(130 + 60 * t)}
                         : rgb{uint8_t(40 + 80 * t), uint8_t(30 + 50 * t), uint8_t(100 + 130 * t)};
             } else {
@@ -175,16 +164,6 @@ void draw_floor() {
     }
 }
 
-void put_u16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    put_u16(out, v & 0xFFFF);
-    put_u16(out, v >> 16);
-}
-
 } // namespace
 
 std::vector<uint8_t> make_launcher_picture() {
@@ -202,20 +181,20 @@ std::vector<uint8_t> make_launcher_picture() {
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
-    put_u32(out, 14 + 40 + image_bytes);
-    put_u32(out, 0);
-    put_u32(out, 14 + 40);
-    put_u32(out, 40);
-    put_u32(out, width);
-    put_u32(out, height);
-    put_u16(out, 1);
-    put_u16(out, 24);
-    put_u32(out, 0); // uncompressed
-    put_u32(out, image_bytes);
-    put_u32(out, 2835); // 72 dots per inch
-    put_u32(out, 2835);
-    put_u32(out, 0);
-    put_u32(out, 0);
+    art_put_u32(out, 14 + 40 + image_bytes);
+    art_put_u32(out, 0);
+    art_put_u32(out, 14 + 40);
+    art_put_u32(out, 40);
+    art_put_u32(out, width);
+    art_put_u32(out, height);
+    art_put_u16(out, 1);
+    art_put_u16(out, 24);
+    art_put_u32(out, 0); // uncompressed
+    art_put_u32(out, image_bytes);
+    art_put_u32(out, 2835); // 72 dots per inch
+    art_put_u32(out, 2835);
+    art_put_u32(out, 0);
+    art_put_u32(out, 0);
     for (int y = height - 1; y >= 0; y--) {
         for (int x = 0; x < width; x++) {
             out.push_back(canvas[y][x].b);

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "art_bytes.h"
 #include "cli/cli.h"
-#include "png_file.h"
 #include "launcher_picture.h"
+#include "png_file.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ struct art_colour {
     uint8_t r, g, b;
 };
 
-void put_u16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    put_u16(out, v & 0xFFFF);
-    put_u16(out, v >> 16);
-}
-
 // One-picture file: directory, entry, bitmap header, palette, colour bits,
 // mask bits, rows bottom-up and padded to 32 bits.
 std::vector<uint8_t> encode(const art_canvas& c, const std::vector<art_colour>& palette, int bits,
@@ -50,29 +41,29 @@ std::vector<uint8_t> encode(const art_canvas& c, const std::vector<art_colour>& 
     const uint32_t image_bytes = uint32_t(40 + palette_count * 4 + (colour_row + mask_row) * side);
 
     std::vector<uint8_t> out;
-    put_u16(out, 0);
-    put_u16(out, cursor ? 2 : 1);
-    put_u16(out, 1);
+    art_put_u16(out, 0);
+    art_put_u16(out, cursor ? 2 : 1);
+    art_put_u16(out, 1);
     out.push_back(side);
     out.push_back(side);
     out.push_back(palette_count >= 256 ? 0 : uint8_t(palette_count));
     out.push_back(0);
-    put_u16(out, cursor ? uint32_t(hot_x) : 1);
-    put_u16(out, cursor ? uint32_t(hot_y) : uint32_t(bits));
-    put_u32(out, image_bytes);
-    put_u32(out, 6 + 16);
+    art_put_u16(out, cursor ? uint32_t(hot_x) : 1);
+    art_put_u16(out, cursor ? uint32_t(hot_y) : uint32_t(bits));
+    art_put_u32(out, image_bytes);
+    art_put_u32(out, 6 + 16);
 
-    put_u32(out, 40);
-    put_u32(out, side);
-    put_u32(out, side * 2);
-    put_u16(out, 1);
-    put_u16(out, uint32_t(bits));
-    put_u32(out, 0);
-    put_u32(out, uint32_t((colour_row + mask_row) * side));
-    put_u32(out, 0);
-    put_u32(out, 0);
-    put_u32(out, 0);
-    put_u32(out, 0);
+    art_put_u32(out, 40);
+    art_put_u32(out, side);
+    art_put_u32(out, side * 2);
+    art_put_u16(out, 1);
+    art_put_u16(out, uint32_t(bits));
+    art_put_u32(out, 0);
+    art_put_u32(out, uint32_t((colour_row + mask_row) * side));
+    art_put_u32(out, 0);
+    art_put_u32(out, 0);
+    art_put_u32(out, 0);
+    art_put_u32(out, 0);
     for (size_t i = 0; i < palette_count; i++) {
         const art_colour p = i < palette.size() ? palette[i] : art_colour{0, 0, 0};
         out.push_back(p.b);
@@ -96,19 +87,6 @@ std::vector<uint8_t> encode(const art_canvas& c, const std::vector<art_colour>& 
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
-}
-
-struct art_point {
-    float x, y;
-};
-
-// Inside a convex polygon given clockwise on screen (y down).
-bool inside(const art_point* p, int n, float x, float y) {
-    for (int i = 0; i < n; i++) {
-        const art_point a = p[i], b = p[(i + 1) % n];
-        if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0) return false;
-    }
-    return true;
 }
 
 // The icon: the intro's shaded cube, three faces in three colour ramps, with a
@@ -137,10 +115,10 @@ int icon_face_at(float fx, float fy) {
     static const art_point left[4] = {{2, 9}, {16, 16}, {16, 30}, {2, 23}};
     static const art_point right[4] = {{16, 16}, {30, 9}, {30, 23}, {16, 30}};
     static const art_point decal[3] = {{5, 14}, {13, 18}, {6, 24}};
-    if (inside(top, 4, fx, fy)) return 32 + int(31.0f * (1.0f - (fy - 2) / 14.0f));
-    if (inside(left, 4, fx, fy))
-        return inside(decal, 3, fx, fy) ? 129 : 64 + int(31.0f * (fx - 2) / 14.0f);
-    if (inside(right, 4, fx, fy)) return 96 + int(31.0f * (1.0f - (fy - 9) / 21.0f));
+    if (art_inside(top, 4, fx, fy)) return 32 + int(31.0f * (1.0f - (fy - 2) / 14.0f));
+    if (art_inside(left, 4, fx, fy))
+        return art_inside(decal, 3, fx, fy) ? 129 : 64 + int(31.0f * (fx - 2) / 14.0f);
+    if (art_inside(right, 4, fx, fy)) return 96 + int(31.0f * (1.0f - (fy - 9) / 21.0f));
     return -1;
 }
 
