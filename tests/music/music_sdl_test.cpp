@@ -13,38 +13,13 @@
 
 #include "fixtures.h"
 #include "music/music_player.h"
+#include "music_fixture.h"
 #include "platform/os_process.h"
 #include "sc68_pack.h"
 
 namespace {
 
 std::string disk_dir, disk_file;
-
-std::vector<uint8_t> counter_image() {
-    sc68_pack_track t;
-    t.hardware = 4;
-    t.frames = 1000000;
-    t.d0_given = true;
-    t.d0 = 250;
-    t.data = FIXTURE(counter);
-    sc68_pack_image layout;
-    layout.tracks = {t};
-    return sc68_pack_build(layout);
-}
-
-std::vector<int16_t> reference(const std::vector<uint8_t>& image, int frames) {
-    api68_init_t init{};
-    init.alloc = malloc;
-    init.release = free;
-    api68_t* e = api68_init(&init);
-    std::vector<int16_t> out(2 * size_t(frames));
-    if (!e) return out;
-    api68_load_mem(e, image.data(), image.size());
-    api68_play(e, 1);
-    api68_process(e, out.data(), frames);
-    api68_shutdown(e);
-    return out;
-}
 
 std::vector<int16_t> read_disk_file() {
     std::vector<int16_t> samples;
@@ -83,7 +58,7 @@ class music_on_sdl : public ::testing::Test {
 };
 
 TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
-    const std::vector<uint8_t> image = counter_image();
+    const std::vector<uint8_t> image = counter_image(250);
     const std::vector<int16_t> expected = reference(image, 40 * music_buffer_frames);
     music_start(image.data(), image.size());
     ASSERT_NE(device_handle, wave_device{});
@@ -115,7 +90,7 @@ TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
 }
 
 TEST_F(music_on_sdl, start_to_stop_cycles_with_refills_on_the_notification_thread) {
-    const std::vector<uint8_t> image = counter_image();
+    const std::vector<uint8_t> image = counter_image(250);
     const char* text = std::getenv("MUSIC_SDL_CYCLES");
     const int cycles = text && std::atoi(text) > 0 ? std::atoi(text) : 100;
     for (int i = 0; i < cycles; ++i) {
