@@ -71,8 +71,8 @@ std::string option_label(const cli_option& o) {
 }
 
 const cli_option* find_option(const cli_tool& tool, const std::string& name) {
-    for (size_t i = 0; i < tool.option_count; ++i)
-        if (name == tool.options[i].name) return &tool.options[i];
+    for (const cli_option& o : tool.options)
+        if (name == o.name) return &o;
     return nullptr;
 }
 
@@ -137,10 +137,8 @@ std::string cli_help(const cli_tool& tool) {
     out += std::string(tool.summary) + "\n";
 
     size_t column = std::strlen("-h, --help");
-    for (size_t i = 0; i < tool.argument_count; ++i)
-        column = std::max(column, std::strlen(tool.arguments[i].name));
-    for (size_t i = 0; i < tool.option_count; ++i)
-        column = std::max(column, option_label(tool.options[i]).size());
+    for (const cli_argument& a : tool.arguments) column = std::max(column, std::strlen(a.name));
+    for (const cli_option& o : tool.options) column = std::max(column, option_label(o).size());
     column += 2;
     // Meanings wrap at word boundaries within 79 columns, under their column.
     auto entry = [&](const std::string& label, const std::string& meaning) {
@@ -164,14 +162,12 @@ std::string cli_help(const cli_tool& tool) {
         out += entry_line + "\n";
     };
 
-    if (tool.argument_count) {
+    if (!tool.arguments.empty()) {
         out += "\nArguments:\n";
-        for (size_t i = 0; i < tool.argument_count; ++i)
-            entry(tool.arguments[i].name, tool.arguments[i].meaning);
+        for (const cli_argument& a : tool.arguments) entry(a.name, a.meaning);
     }
     out += "\nOptions:\n";
-    for (size_t i = 0; i < tool.option_count; ++i) {
-        const cli_option& o = tool.options[i];
+    for (const cli_option& o : tool.options) {
         std::string meaning = o.meaning;
         std::string details;
         if (o.whole || o.wholes || o.number) details = range_text(o);
@@ -240,7 +236,7 @@ int cli_parse(const cli_tool& tool, int argc, char** argv, std::vector<const cha
     if (arguments->size() < tool.fewest_arguments) {
         const size_t missing = arguments->size();
         const char* what =
-            missing < tool.argument_count ? tool.arguments[missing].name : "argument";
+            missing < tool.arguments.size() ? tool.arguments[missing].name : "argument";
         return cli_usage_error(tool, "missing %s", what);
     }
     if (arguments->size() > tool.most_arguments)

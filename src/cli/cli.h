@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,8 @@ struct cli_tool {
     // "\n " a continuation of the same one.
     const char* synopsis;
     const char* summary; // what the program is for
-    const cli_option* options = nullptr;
-    size_t option_count = 0;
-    const cli_argument* arguments = nullptr;
-    size_t argument_count = 0;
+    std::span<const cli_option> options = {};
+    std::span<const cli_argument> arguments = {};
     size_t fewest_arguments = 0;
     size_t most_arguments = 0;
     const char* notes = nullptr; // after the options: exit statuses, environment, an example

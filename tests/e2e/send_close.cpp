@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 #include "cli/cli.h"
@@ -21,7 +20,6 @@ const cli_tool tool = {
     .summary = "A test helper of the end-to-end tests, not installed: asks an X window to close\n"
                "as a window manager's close button does (Xvfb runs no window manager).",
     .arguments = argument_table,
-    .argument_count = std::size(argument_table),
     .fewest_arguments = 1,
     .most_arguments = 1,
     .notes = "Exit status: 0 sent, 1 no display or the message could not be sent, 2 bad\n"

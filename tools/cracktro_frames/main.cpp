@@ -88,7 +88,6 @@ const cli_tool tool = {
     .summary = "Runs the intro's frames in software, as the intro would at a steady 60 frames\n"
                "a second, without a window, and writes what they show as 320 x 200 PNG files.",
     .options = option_table,
-    .option_count = std::size(option_table),
     .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"
              "\n"
              "Example: the first ten seconds, one picture a second, into shots/:\n"

@@ -262,9 +262,7 @@ const cli_tool tool = {
     .summary = "Runs every case of every 68000 test vector file in DIR through our 68000 core\n"
                "on a flat 16 MB bus and tells, per file, how many cases pass.",
     .options = option_table,
-    .option_count = std::size(option_table),
     .arguments = argument_table,
-    .argument_count = std::size(argument_table),
     .fewest_arguments = 1,
     .most_arguments = 1,
     .notes = "Exit status: 0 every case passed (TAS and TRAPV, which the vectors' publishers\n"

@@ -233,9 +233,7 @@ const cli_tool tool = {
                "FOLDER/launcher_picture.bmp (75 x 110, 24 bits a pixel). The files in data/\n"
                "are its output.",
     .options = option_table,
-    .option_count = std::size(option_table),
     .arguments = argument_table,
-    .argument_count = std::size(argument_table),
     .fewest_arguments = 1,
     .most_arguments = 1,
     .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"

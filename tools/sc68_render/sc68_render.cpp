@@ -56,9 +56,7 @@ const cli_tool tool = {
     .summary = "Plays an SC68 music image through our 68000 and Paula emulation and writes what\n"
                "it sounds like as a 16-bit stereo 44,100 Hz WAV file.",
     .options = option_table,
-    .option_count = std::size(option_table),
     .arguments = argument_table,
-    .argument_count = std::size(argument_table),
     .fewest_arguments = 1,
     .most_arguments = 3,
     .notes = "Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments,\n"

@@ -41,7 +41,6 @@ const cli_tool tool = {
                "order they play in) into the 68000 source of its music data, on the small\n"
                "replay routine when the song needs no more, else on the full one.",
     .arguments = argument_table,
-    .argument_count = std::size(argument_table),
     .fewest_arguments = 2,
     .most_arguments = 2,
     .notes = "Exit status: 0 done, 1 the song has an error (said with its line; no OUT.s is\n"

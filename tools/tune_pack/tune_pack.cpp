@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "cli/cli.h"
@@ -50,7 +49,6 @@ const cli_tool tool = {
     .summary = "Wraps the assembled music data of one of our tunes into the SC68 image the\n"
                "program embeds: the same chunks in the same order for both tunes.",
     .arguments = argument_table,
-    .argument_count = std::size(argument_table),
     .fewest_arguments = 4,
     .most_arguments = 4,
     .notes = "Exit status: 0 done, 1 the music data does not fit or a file could not be used,\n"
