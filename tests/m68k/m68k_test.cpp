@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,11 @@ struct interrupt_case {
     int mask, level;
     bool taken;
 };
+
+// How a case is listed beside its test's name: what it is, not its bytes.
+void PrintTo(const interrupt_case& c, std::ostream* out) {
+    *out << "mask " << c.mask << ", level " << c.level << (c.taken ? ", taken" : ", not taken");
+}
 
 class m68k_interrupt : public ::testing::TestWithParam<interrupt_case> {};
 
@@ -473,6 +479,10 @@ struct refused_case {
     int vector;
     const char* what;
 };
+
+void PrintTo(const refused_case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 std::string refused_name(const ::testing::TestParamInfo<refused_case>& info) {
     char name[16];
