@@ -52,7 +52,7 @@ struct broken_song {
     const char* message;
 };
 
-TEST(TuneCompile, RefusesABrokenSongNamingItsLine) {
+TEST(tune_compile, refuses_a_broken_song_naming_its_line) {
     const broken_song songs[] = {
         {"short bar", head + "pattern a lead\n  A-4 ... ...\nsong\n  a - - -\n", 7,
          "a bar has 4 rows, this line 3"},
@@ -179,7 +179,7 @@ bool have_assembler() {
     return std::string(M68K_AS).find("NOTFOUND") == std::string::npos && M68K_AS[0] != '\0';
 }
 
-TEST(TuneCompile, ASongPlaysWhatItsTextSays) {
+TEST(tune_compile, a_song_plays_what_its_text_says) {
     if (!have_assembler()) GTEST_SKIP() << "no 68000 assembler";
     // Three replay frames a row, four rows a bar; every line lasts a bar.
     const std::string text = head +
@@ -223,7 +223,7 @@ TEST(TuneCompile, ASongPlaysWhatItsTextSays) {
     EXPECT_TRUE(frames[30][3].busy);
 }
 
-TEST(TuneCompile, ASmallSongFadesItsNotesAndLoopsItsPatterns) {
+TEST(tune_compile, a_small_song_fades_its_notes_and_loops_its_patterns) {
     if (!have_assembler()) GTEST_SKIP() << "no 68000 assembler";
     const std::string text = "speed 2\nbar 4\n"
                              "wave sq square 16 amp=100\n"

@@ -56,7 +56,7 @@ std::vector<chunk_row> chunks_of(uint32_t music_size) {
     };
 }
 
-TEST(TuneImages, HaveTheirChunksAtTheirOffsetsWithTheirValues) {
+TEST(tune_images, have_their_chunks_at_their_offsets_with_their_values) {
     const image_row images[] = {
         {"main_tune_image", main_tune_image, main_tune_image_length, 29257, 29193,
          chunks_of(29056)},

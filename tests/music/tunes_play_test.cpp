@@ -199,7 +199,7 @@ void expect_smooth_seam(const rendering& r, size_t length) {
     EXPECT_GE(loop.quietest, 0.5 * worst.quietest);
 }
 
-class MainTune : public ::testing::Test {
+class main_tune : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         seventy = new rendering(render(main_tune_image, main_tune_image_length, 70));
@@ -211,13 +211,13 @@ class MainTune : public ::testing::Test {
     static inline rendering* seventy = nullptr;
 };
 
-TEST_F(MainTune, LoadsAndPlaysSeventySecondsWithoutAFault) {
+TEST_F(main_tune, loads_and_plays_seventy_seconds_without_a_fault) {
     ASSERT_TRUE(seventy->loaded);
     EXPECT_EQ(seventy->frames.size(), 70u * replay_rate);
     EXPECT_TRUE(seventy->errors.empty()) << seventy->errors.front();
 }
 
-TEST_F(MainTune, IsNeverSilentForASecond) {
+TEST_F(main_tune, is_never_silent_for_a_second) {
     const std::vector<int16_t>& pcm = seventy->pcm;
     const size_t second = rate, hop = rate / 10;
     double quietest = 1e300;
@@ -235,7 +235,7 @@ TEST_F(MainTune, IsNeverSilentForASecond) {
     EXPECT_GT(quietest, 328.0) << "the second from " << double(where) / rate << " s";
 }
 
-TEST_F(MainTune, NeverClips) {
+TEST_F(main_tune, never_clips) {
     int16_t high = 0, low = 0;
     for (int16_t v : seventy->pcm) {
         high = std::max(high, v);
@@ -247,7 +247,7 @@ TEST_F(MainTune, NeverClips) {
     EXPECT_GT(std::max<int>(high, -low), 16384);
 }
 
-TEST_F(MainTune, KeepsAllFourChannelsBusy) {
+TEST_F(main_tune, keeps_all_four_channels_busy) {
     for (int c = 0; c < 4; ++c) {
         size_t busy = 0;
         for (const auto& frame : seventy->frames) busy += frame[c].busy;
@@ -255,14 +255,14 @@ TEST_F(MainTune, KeepsAllFourChannelsBusy) {
     }
 }
 
-TEST_F(MainTune, IsNoRepetitionOfLessThanSixtySeconds) {
+TEST_F(main_tune, is_no_repetition_of_less_than_sixty_seconds) {
     for (size_t lag = replay_rate; lag <= 60u * replay_rate; ++lag)
         ASSERT_FALSE(same_frames(*seventy, 0, lag, seventy->frames.size() - lag))
             << "from " << double(lag) / replay_rate
             << " s on it plays what it played from the start";
 }
 
-TEST_F(MainTune, WritesOnlyPeriodsOfTheTable) {
+TEST_F(main_tune, writes_only_periods_of_the_table) {
     const std::set<int> table = table_periods(8);
     for (size_t f = 0; f < seventy->frames.size(); ++f)
         for (int c = 0; c < 4; ++c) {
@@ -273,7 +273,7 @@ TEST_F(MainTune, WritesOnlyPeriodsOfTheTable) {
         }
 }
 
-TEST(MainTuneLoop, StartsOverSeamlesslyAfterMoreThanAMinute) {
+TEST(main_tune_loop, starts_over_seamlessly_after_more_than_a_minute) {
     const rendering r = render(main_tune_image, main_tune_image_length, 200);
     ASSERT_TRUE(r.loaded);
     const size_t length = loop_length(r, replay_rate, 10 * replay_rate);
@@ -284,7 +284,7 @@ TEST(MainTuneLoop, StartsOverSeamlesslyAfterMoreThanAMinute) {
     expect_smooth_seam(r, length);
 }
 
-TEST(DialogTune, LoopsWithoutAClick) {
+TEST(dialog_tune, loops_without_a_click) {
     const rendering r = render(dialog_tune_image, dialog_tune_image_length, 20);
     ASSERT_TRUE(r.loaded);
     EXPECT_TRUE(r.errors.empty()) << r.errors.front();
@@ -298,7 +298,7 @@ TEST(DialogTune, LoopsWithoutAClick) {
     EXPECT_LT(peak, 32767);
 }
 
-TEST(DialogTune, WritesOnlySemitonesOfTheTable) {
+TEST(dialog_tune, writes_only_semitones_of_the_table) {
     const rendering r = render(dialog_tune_image, dialog_tune_image_length, 10);
     ASSERT_TRUE(r.loaded);
     const std::set<int> table = table_periods(1);
