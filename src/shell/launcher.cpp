@@ -39,8 +39,7 @@ const launcher_control launcher_picture = {launcher_id_picture,
                                            75,
                                            110};
 
-os_window launcher_vsync_box{};
-os_window launcher_fullscreen_box{};
+// Made at initialisation, deleted once the dialog has ended.
 os_image launcher_picture_image{};
 
 void put_u16(uint8_t* at, uint32_t v) {
@@ -68,10 +67,10 @@ void launcher_initialise(os_window dialog) {
     os_window made[std::size(launcher_buttons)];
     for (size_t i = 0; i < std::size(launcher_buttons); i++)
         made[i] = launcher_create(dialog, launcher_buttons[i]);
-    launcher_vsync_box = made[0];
-    launcher_fullscreen_box = made[1];
-    launcher_set_check(launcher_vsync_box, display_settings.vsync);
-    launcher_set_check(launcher_fullscreen_box, display_settings.fullscreen);
+    // The table's first two, VSync and FullScreen. The boxes tick themselves
+    // on a click and the procedure only follows them: no handle is kept.
+    launcher_set_check(made[0], display_settings.vsync);
+    launcher_set_check(made[1], display_settings.fullscreen);
 
     // Without the picture or its control the dialog opens all the same.
     const os_window picture = launcher_create(dialog, launcher_picture);
@@ -95,8 +94,6 @@ void launcher_leave(os_window dialog, bool leave_program) {
 } // namespace
 
 void launcher_reset() {
-    launcher_vsync_box = {};
-    launcher_fullscreen_box = {};
     launcher_picture_image = {};
 }
 

@@ -37,5 +37,5 @@ void launcher_fill_template(uint8_t* block);
 bool run_launcher_dialog();
 intptr_t launcher_dialog_procedure(os_window dialog, uint32_t message, uintptr_t wparam,
                                    intptr_t lparam);
-// No controls and no picture remembered, as at program start.
+// No picture remembered, as at program start.
 void launcher_reset();
