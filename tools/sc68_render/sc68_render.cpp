@@ -227,6 +227,10 @@ int render(const char* image_path, const char* out_path, double seconds) {
         api68_shutdown(engine);
         return 1;
     }
+    // Caught before the temporary file exists, so that no interrupt can leave
+    // it behind.
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
     const std::string part_path = std::string(out_path) + ".part";
     FILE* out = fopen(part_path.c_str(), "wb");
     if (out == nullptr) {
@@ -235,8 +239,6 @@ int render(const char* image_path, const char* out_path, double seconds) {
         return cli_failure(tool, "cannot create %s: %s", part_path.c_str(), strerror(error));
     }
     cli_announce_size(tool, out_path, 44 + uint64_t(total) * 4);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
 
     cli_progress progress;
     cli_progress_start(&progress, tool, "seconds", uint64_t(std::ceil(seconds)), seconds >= 60);
