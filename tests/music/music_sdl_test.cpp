@@ -16,20 +16,14 @@
 #include "music_fixture.h"
 #include "platform/os_process.h"
 #include "sc68_pack.h"
+#include "wave_test_support.h"
 
 namespace {
 
 std::string disk_dir, disk_file;
 
 std::vector<int16_t> read_disk_file() {
-    std::vector<int16_t> samples;
-    FILE* f = std::fopen(disk_file.c_str(), "rb");
-    if (!f) return samples;
-    int16_t block[4096];
-    size_t n;
-    while ((n = std::fread(block, 2, 4096, f)) > 0) samples.insert(samples.end(), block, block + n);
-    std::fclose(f);
-    return samples;
+    return wave_read_samples(disk_file);
 }
 
 class music_on_sdl : public ::testing::Test {

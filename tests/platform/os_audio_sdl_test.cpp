@@ -17,10 +17,9 @@
 
 #include "platform/os_audio.h"
 #include "platform/os_process.h"
+#include "wave_test_support.h"
 
 namespace {
-
-const os_wave_format stereo_16 = {os_wave_format_pcm, 2, 44100, 176400, 4, 16, 0};
 
 std::string disk_dir;
 std::string disk_file;
@@ -64,25 +63,11 @@ bool wait_for_done(size_t n, int seconds = 10) {
 }
 
 std::vector<int16_t> read_disk_file() {
-    std::vector<int16_t> samples;
-    FILE* f = std::fopen(disk_file.c_str(), "rb");
-    if (!f) return samples;
-    int16_t block[4096];
-    size_t n;
-    while ((n = std::fread(block, 2, 4096, f)) > 0) samples.insert(samples.end(), block, block + n);
-    std::fclose(f);
-    return samples;
+    return wave_read_samples(disk_file);
 }
 
-// Frames with no zero sample, numbered from `first`, so that silence and
-// sound cannot be mistaken for each other.
 std::vector<int16_t> tone(int frames, int first) {
-    std::vector<int16_t> out;
-    for (int i = 0; i < frames; ++i) {
-        out.push_back(int16_t(1 + (first + i) % 30000));
-        out.push_back(int16_t(-1 - (first + i) % 30000));
-    }
-    return out;
+    return wave_tone(frames, first);
 }
 
 // The played file without its silence.
@@ -94,7 +79,7 @@ std::vector<int16_t> sound_of(const std::vector<int16_t>& samples) {
     return out;
 }
 
-class os_audio_sdl : public ::testing::Test {
+class os_audio_sdl : public wave_device_test {
   protected:
     static void SetUpTestSuite() {
         char dir[] = "/tmp/os_audio_sdl_XXXXXX";
@@ -115,25 +100,7 @@ class os_audio_sdl : public ::testing::Test {
         seen.clear();
         on_done = nullptr;
     }
-    void TearDown() override {
-        if (device != os_wave_out{}) {
-            os_wave_out_reset(device);
-            os_wave_out_close(device);
-        }
-    }
-    void open() { ASSERT_EQ(os_wave_out_open(&device, &stereo_16, routine, 77), os_wave_ok); }
-    void queue(os_wave_header* h, std::vector<int16_t>* samples) {
-        *h = os_wave_header{};
-        h->data = reinterpret_cast<char*>(samples->data());
-        h->length = uint32_t(samples->size() * 2);
-        ASSERT_EQ(os_wave_out_prepare(device, h, sizeof *h), os_wave_ok);
-        ASSERT_EQ(os_wave_out_write(device, h, sizeof *h), os_wave_ok);
-    }
-    void close() {
-        ASSERT_EQ(os_wave_out_close(device), os_wave_ok);
-        device = {};
-    }
-    os_wave_out device{};
+    void open() { wave_device_test::open(routine, 77); }
 };
 
 TEST_F(os_audio_sdl, buffers_play_in_order_back_to_back_then_silence) {
@@ -268,13 +235,13 @@ TEST_F(os_audio_sdl, reset_hands_back_every_buffer_and_close_needs_an_empty_queu
 
 TEST_F(os_audio_sdl, headers_and_formats_the_device_refuses) {
     os_wave_out none{};
-    os_wave_format odd = stereo_16;
+    os_wave_format odd = wave_stereo_16;
     odd.format_tag = 3;
     EXPECT_EQ(os_wave_out_open(&none, &odd, routine, 0), os_wave_bad_format);
-    odd = stereo_16;
+    odd = wave_stereo_16;
     odd.block_align = 3;
     EXPECT_EQ(os_wave_out_open(&none, &odd, routine, 0), os_wave_bad_format);
-    odd = stereo_16;
+    odd = wave_stereo_16;
     odd.average_bytes_per_second = 1000;
     EXPECT_EQ(os_wave_out_open(&none, &odd, routine, 0), os_wave_bad_format);
     EXPECT_EQ(os_wave_out_open(&none, nullptr, routine, 0), os_wave_invalid_parameter);
@@ -332,7 +299,7 @@ TEST_F(os_audio_sdl, no_driver_means_no_device) {
     os_finish(); // SDL's audio ends, to start again with the driver below
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     os_wave_out none = os_wave_out(12345);
-    EXPECT_EQ(os_wave_out_open(&none, &stereo_16, routine, 0), os_wave_no_driver);
+    EXPECT_EQ(os_wave_out_open(&none, &wave_stereo_16, routine, 0), os_wave_no_driver);
     EXPECT_EQ(none, os_wave_out(12345)) << "no handle";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     EXPECT_TRUE(seen.empty());

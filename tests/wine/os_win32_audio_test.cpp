@@ -22,10 +22,9 @@
 
 #include "music/wave_out.h"
 #include "platform/os_audio.h"
+#include "wave_test_support.h"
 
 namespace {
-
-const os_wave_format stereo_16 = {os_wave_format_pcm, 2, 44100, 176400, 4, 16, 0};
 
 struct completion {
     uint32_t message;
@@ -76,25 +75,11 @@ std::string sound_file() {
 }
 
 std::vector<int16_t> read_sound_file() {
-    std::vector<int16_t> samples;
-    FILE* f = std::fopen(sound_file().c_str(), "rb");
-    if (!f) return samples;
-    int16_t block[4096];
-    size_t n;
-    while ((n = std::fread(block, 2, 4096, f)) > 0) samples.insert(samples.end(), block, block + n);
-    std::fclose(f);
-    return samples;
+    return wave_read_samples(sound_file());
 }
 
-// Frames with no zero sample, numbered from `first`, so that silence and
-// sound cannot be mistaken for each other.
 std::vector<int16_t> tone(int frames, int first) {
-    std::vector<int16_t> out;
-    for (int i = 0; i < frames; ++i) {
-        out.push_back(int16_t(1 + (first + i) % 30000));
-        out.push_back(int16_t(-1 - (first + i) % 30000));
-    }
-    return out;
+    return wave_tone(frames, first);
 }
 
 // The played file from its first sound to its last.
@@ -111,7 +96,7 @@ std::vector<int16_t> joined(std::initializer_list<const std::vector<int16_t>*> p
     return all;
 }
 
-class os_win32_sound : public ::testing::Test {
+class os_win32_sound : public wave_device_test {
   protected:
     void SetUp() override {
         if (sound_file().empty()) GTEST_SKIP() << "no sound file (CRACKTRO_WINE_SOUND_FILE)";
@@ -119,25 +104,7 @@ class os_win32_sound : public ::testing::Test {
         on_done = nullptr;
         most_in_routine = 0;
     }
-    void TearDown() override {
-        if (device != os_wave_out{}) {
-            os_wave_out_reset(device);
-            os_wave_out_close(device);
-        }
-    }
-    void open() { ASSERT_EQ(os_wave_out_open(&device, &stereo_16, routine, 77), os_wave_ok); }
-    void queue(os_wave_header* h, std::vector<int16_t>* samples) {
-        *h = os_wave_header{};
-        h->data = reinterpret_cast<char*>(samples->data());
-        h->length = uint32_t(samples->size() * 2);
-        ASSERT_EQ(os_wave_out_prepare(device, h, sizeof *h), os_wave_ok);
-        ASSERT_EQ(os_wave_out_write(device, h, sizeof *h), os_wave_ok);
-    }
-    void close() {
-        ASSERT_EQ(os_wave_out_close(device), os_wave_ok);
-        device = {};
-    }
-    os_wave_out device{};
+    void open() { wave_device_test::open(routine, 77); }
 };
 
 TEST_F(os_win32_sound, buffers_play_in_order_back_to_back) {
@@ -285,7 +252,7 @@ TEST_F(os_win32_sound, close_waits_for_a_completion_under_way_and_none_comes_aft
 
 TEST_F(os_win32_sound, headers_and_formats_the_device_refuses) {
     os_wave_out none = os_wave_out(12345);
-    os_wave_format odd = stereo_16;
+    os_wave_format odd = wave_stereo_16;
     odd.format_tag = 0x7777;
     EXPECT_EQ(os_wave_out_open(&none, &odd, routine, 77), os_wave_bad_format);
     EXPECT_EQ(os_wave_out_open(&none, nullptr, routine, 77), os_wave_invalid_parameter);
@@ -327,7 +294,7 @@ TEST(os_win32_no_sound, no_device_opens_and_no_handle_is_stored) {
     if (!sound_file().empty()) GTEST_SKIP() << "a sound file is given";
     seen.clear();
     os_wave_out none = os_wave_out(12345);
-    const uint32_t result = os_wave_out_open(&none, &stereo_16, routine, 77);
+    const uint32_t result = os_wave_out_open(&none, &wave_stereo_16, routine, 77);
     EXPECT_TRUE(result == os_wave_bad_device_id || result == os_wave_no_driver) << result;
     EXPECT_EQ(none, os_wave_out(12345));
     EXPECT_TRUE(seen.empty());
