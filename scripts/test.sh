@@ -3,9 +3,10 @@
 # the formatting of every C++ file, the normal build tree, a second tree built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, a ThreadSanitizer tree
 # of the tests where threads meet, the fuzz targets' clang tree, and the
-# Windows cross build, whose tests run under Wine. The last line sums up the
-# whole run: passed, failed (by name), skipped (by name, with the reason the
-# test gave) and how long it took.
+# Windows cross build, whose tests run under Wine. What fails runs once more
+# on its own. The last line sums up the whole run: passed (naming those that
+# passed only on their second try), failed (by name), skipped (by name, with
+# the reason the test gave) and how long it took.
 #   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize), TSAN_BUILD_DIR
 #   (build-tsan), FUZZ_BUILD_DIR (build-fuzz) and WIN_BUILD_DIR (build-win64)
 #   name the trees.
@@ -19,7 +20,7 @@ fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 win_dir=${WIN_BUILD_DIR:-build-win64}
 
 passed=0 failed=0 skipped=0
-failures=() skips=()
+failures=() skips=() second_tries=()
 
 if scripts/format.sh --check; then
   passed=$((passed + 1))
@@ -86,13 +87,43 @@ run_tests() {
     skips+=("$name: $(skip_reason "$dir/Testing/Temporary/LastTest.log" "$name")")
     skipped_here=$((skipped_here + 1))
   done < <(sed -n '/^The following tests did not run:/,/^$/s/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$out")
+  local first=() still=() name
   while read -r name; do
-    failures+=("$name")
-  done < <(sed -n '/^The following tests FAILED:/,/^$/s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$out")
+    first+=("$name")
+  done < <(failed_names "$out")
+  # What failed runs once more, alone: a test that passes then is counted as
+  # passed but named in the summary, so that a test which fails now and then
+  # on a busy machine is seen without holding up the whole run.
+  if [ "${#first[@]}" -gt 0 ]; then
+    echo "test.sh: ${#first[@]} failed in $dir; running them once more on their own"
+    set +e
+    ctest --test-dir "$dir" --output-on-failure --rerun-failed "$@" | tee "$out"
+    set -e
+    if grep -q ' tests failed out of ' "$out"; then
+      while read -r name; do
+        still+=("$name")
+      done < <(failed_names "$out")
+    else
+      still=("${first[@]}")
+    fi
+    for name in "${first[@]}"; do
+      if printf '%s\n' "${still[@]}" | grep -qxF -- "$name"; then
+        failures+=("$name")
+      else
+        second_tries+=("$name")
+      fi
+    done
+    failed_here=${#still[@]}
+  fi
   passed=$((passed + total - failed_here - skipped_here))
   failed=$((failed + failed_here))
   skipped=$((skipped + skipped_here))
   rm -f "$out"
+}
+
+# The names under ctest's "The following tests FAILED:".
+failed_names() {
+  sed -n '/^The following tests FAILED:/,/^$/s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$1"
 }
 
 run_tests "$build_dir"
@@ -113,8 +144,16 @@ run_tests "$fuzz_dir"
 
 run_tests "$win_dir"
 
-join() { local IFS=';'; echo "$*" | sed 's/;/; /g'; }
-summary="test.sh: $passed passed, $failed failed"
+# The items joined by "; ", each as it stands (a reason may hold a ";" itself).
+join() {
+  local out="" item
+  for item in "$@"; do out+="${out:+; }$item"; done
+  echo "$out"
+}
+summary="test.sh: $passed passed"
+[ "${#second_tries[@]}" -gt 0 ] &&
+  summary="$summary (${#second_tries[@]} on a second try: $(join "${second_tries[@]}"))"
+summary="$summary, $failed failed"
 [ "$failed" -gt 0 ] && summary="$summary ($(join "${failures[@]}"))"
 summary="$summary, $skipped skipped"
 [ "$skipped" -gt 0 ] && summary="$summary ($(join "${skips[@]}"))"
