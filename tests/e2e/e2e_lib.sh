@@ -127,3 +127,28 @@ e2e_wait_exit() {
     done
     ! kill -0 "$pid" 2>/dev/null
 }
+
+# Ends the test as failed, saying why (after the case's name, where a script
+# runs one of several cases and puts it in e2e_case): the program it started
+# ($pid, when set) is killed and its scratch folder ($work, when set) removed.
+# A script that has more to show on a failure defines fail() itself and ends
+# it with e2e_fail.
+e2e_fail() {
+    echo "FAIL${e2e_case:+ ($e2e_case)}: $*"
+    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+    [ -n "${work:-}" ] && rm -rf "$work"
+    exit 1
+}
+fail() { e2e_fail "$@"; }
+
+# The program started as $pid must end within SECONDS of WHAT (a key, a
+# click, a request) and with status 0; else the test fails. pid is emptied
+# once it has ended, so that a later failure kills nothing.
+e2e_expect_exit_0() {
+    local seconds=$1 what=$2 status
+    e2e_wait_exit "$pid" "$seconds" || fail "still running $seconds s after $what"
+    wait "$pid"
+    status=$?
+    pid=
+    [ $status = 0 ] || fail "exit status $status after $what"
+}

@@ -8,11 +8,6 @@ set -u
 . "$(dirname "$0")/e2e_lib.sh"
 cracktro=$1 first=$2 second=$3
 pid=
-fail() {
-    echo "FAIL: $*"
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    exit 1
-}
 # Number of pixels in a box of an image for which an -fx expression is true.
 count() {
     convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:round(mean*w*h)]' info:

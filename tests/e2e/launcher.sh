@@ -16,12 +16,7 @@ set -u
 cracktro=$1 send_close=$2 case=$3 out=$4 picture=$5
 work=$(mktemp -d)
 pid=
-fail() {
-    echo "FAIL ($case): $*"
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-    exit 1
-}
+e2e_case=$case
 
 # The screen's size.
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
@@ -151,11 +146,7 @@ fullscreen)
     [ "$blue" -gt 2000 ] || fail "no cube shown in the intro window"
     cp "$work/intro.png" "$out/fullscreen_${screen_w}x${screen_h}.png"
     xdotool windowfocus --sync "$wid" && xdotool key Escape
-    e2e_wait_exit "$pid" 2 || fail "still running after Escape"
-    wait "$pid"
-    status=$?
-    pid=
-    [ $status = 0 ] || fail "exit status $status"
+    e2e_expect_exit_0 2 Escape
     ;;
 *) fail "unknown case" ;;
 esac

@@ -13,12 +13,7 @@ set -u
 cracktro=$1 send_close=$2 ending=$3 screenshot=$4 settle=${5:-0} border=${6:-0}
 work=$(mktemp -d)
 pid=
-fail() {
-    echo "FAIL ($ending): $*"
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-    exit 1
-}
+e2e_case=$ending
 
 # With the tunes sounding (into a file: these machines have no sound card),
 # so that every way out stops the music as well.
@@ -66,10 +61,6 @@ terminate) kill -TERM "$pid" ;;
 esac
 
 # It must be gone within a second.
-e2e_wait_exit "$pid" 1 || fail "still running a second after the $ending"
-wait "$pid"
-status=$?
-pid=
-[ $status = 0 ] || fail "exit status $status"
+e2e_expect_exit_0 1 "the $ending"
 rm -rf "$work"
 echo "PASS ($ending)"

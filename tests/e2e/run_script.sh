@@ -9,12 +9,10 @@ set -u
 source_dir=$1
 work=$(mktemp -d)
 pid=
+# What run.sh printed comes first, then why the test failed.
 fail() {
-    echo "FAIL: $*"
     [ -s "$work/run.log" ] && sed 's/^/  | /' "$work/run.log" | tail -30
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-    exit 1
+    e2e_fail "$@"
 }
 
 # The copy: every file git knows of, committed or not, ignored ones left out;
@@ -63,10 +61,6 @@ programs=$(ls "$tree/build/bin")
 [ -e "$tree/build/tests/shell/shell_tests" ] && fail "the tests were built too"
 
 xdotool key Escape
-e2e_wait_exit "$pid" 5 || fail "still running after Escape"
-wait "$pid"
-status=$?
-pid=
-[ $status = 0 ] || fail "exit status $status"
+e2e_expect_exit_0 5 Escape
 rm -rf "$work"
 echo PASS

@@ -24,12 +24,6 @@ launcher) tune=dialog-tune name=dialog_tune label="dialog tune" ending='"or Die!
 esac
 work=$(mktemp -d)
 pid=
-fail() {
-    echo "FAIL: $*"
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-    exit 1
-}
 
 "$sound_check" "$tune" "$work/$name.sc68"
 status=$?
@@ -56,11 +50,7 @@ else
     sleep "$seconds"
     e2e_launcher_press "$dialog" die
 fi
-e2e_wait_exit "$pid" 1 || fail "still running a second after $ending"
-wait "$pid"
-status=$?
-pid=
-[ $status = 0 ] || fail "exit status $status"
+e2e_expect_exit_0 1 "$ending"
 
 "$render" "$work/$name.sc68" "$work/reference.wav" $(((seconds + 10) * pace)) || fail "sc68-render failed"
 # At least all but the last second of the time it played.

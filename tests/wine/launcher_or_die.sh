@@ -12,12 +12,6 @@ cracktro=$1 picture=$2 screenshot=$3
 layout_of=("${@:4}")
 work=$(mktemp -d)
 pid=
-fail() {
-    echo "FAIL: $*"
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-    exit 1
-}
 
 "$cracktro" &
 pid=$!
@@ -61,10 +55,6 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot" || fail "no screenshot"
 
 e2e_launcher_press "$dialog" die || fail "no \"or Die!\" in the launcher"
-e2e_wait_exit "$pid" 5 || fail "still running five seconds after \"or Die!\""
-wait "$pid"
-status=$?
-pid=
-[ $status = 0 ] || fail "exit status $status"
+e2e_expect_exit_0 5 '"or Die!"'
 rm -rf "$work"
 echo PASS

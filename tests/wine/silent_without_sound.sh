@@ -8,12 +8,6 @@ set -u
 cracktro=$1
 work=$(mktemp -d)
 pid=
-fail() {
-    echo "FAIL: $*"
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-    exit 1
-}
 
 # Every shown top-level window has the intro's title, for SECONDS.
 only_the_intros_windows() {
@@ -38,10 +32,6 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 e2e_wait_first_frame $((X + 1)) $((Y - 1)) "$work/root.png" || fail "no frame seen"
 only_the_intros_windows 2
 xdotool key Escape
-e2e_wait_exit "$pid" 1 || fail "still running a second after Escape"
-wait "$pid"
-status=$?
-pid=
-[ $status = 0 ] || fail "exit status $status"
+e2e_expect_exit_0 1 Escape
 rm -rf "$work"
 echo PASS
