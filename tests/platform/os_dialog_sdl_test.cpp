@@ -1,7 +1,7 @@
 // The SDL layer's modal dialogs under a real (virtual) X display, driven with
 // xdotool as a user would: what the template gives the window, the order of
-// the procedure's messages, the keyboard (Tab, Space, Return, Escape,
-// Alt+F4), the mouse, a SIGTERM, the controls and pictures, global memory and
+// the procedure's messages, the keyboard (Tab, the arrows, Space, Return,
+// Escape, Alt+F4), the mouse, a SIGTERM, the controls and pictures, global memory and
 // the text conversion.
 #include <gtest/gtest.h>
 
@@ -211,6 +211,20 @@ TEST_F(os_dialog_sdl, shift_tab_goes_back_and_space_on_a_push_button_clicks_it) 
     behaviour = controls_ending_on({501});
     // Backwards from nothing: the last made, "or Die!".
     EXPECT_EQ(run_with_input("key shift+Tab space"), 501);
+    EXPECT_EQ(commands(), std::vector<uint32_t>{501});
+}
+
+TEST_F(os_dialog_sdl, the_arrows_move_the_focus_as_tab_does) {
+    behaviour = controls_ending_on({500});
+    // VSync (ticked), Retro!, back to VSync and on to Retro! again.
+    EXPECT_EQ(run_with_input("key Down space Down Up Right Return"), 500);
+    ASSERT_EQ(commands(), (std::vector<uint32_t>{502, 500}));
+    EXPECT_EQ(received[1].check, os_check_checked);
+
+    received.clear();
+    behaviour = controls_ending_on({501});
+    // Backwards from nothing, as shift+Tab: the last made, "or Die!".
+    EXPECT_EQ(run_with_input("key Left space"), 501);
     EXPECT_EQ(commands(), std::vector<uint32_t>{501});
 }
 

@@ -329,6 +329,12 @@ void key_down(int d, const SDL_KeyboardEvent& e) {
         if (!e.repeat) send_command(d, os_id_cancel, 0, os_window{});
     } else if (key == SDLK_TAB) {
         move_focus(dialog, e.keysym.mod & KMOD_SHIFT);
+    } else if (key == SDLK_DOWN || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_LEFT) {
+        // The system's dialogs move the focus with the arrows too, through
+        // the controls of a group, and none of ours starts a group of its own:
+        // on Windows, where Tab needs a tab-stop style our controls lack, the
+        // arrows are the keyboard's way round the launcher.
+        move_focus(dialog, key == SDLK_UP || key == SDLK_LEFT);
     } else if (key == SDLK_SPACE) {
         if (!e.repeat && dialog.focus >= 0 && dialog.captured < 0) {
             dialog.controls[dialog.focus].pressed = true;
