@@ -34,3 +34,14 @@ if ! read -r number <"$work/display" || [ -z "$number" ]; then
   exit 1
 fi
 DISPLAY=:$number "$@"
+status=$?
+# A test that failed shows what the server said: whether it was still there
+# (once in a while the program could not open a display just named).
+if [ $status != 0 ] && [ $status != 77 ]; then
+  state=gone
+  kill -0 "$xvfb" 2>/dev/null && state="still running"
+  DISPLAY=:$number xdpyinfo >/dev/null 2>&1 && answer="answers" || answer="does not answer"
+  echo "xvfb_run.sh: the X server of display :$number is $state, and the display $answer a client" >&2
+  [ -s "$work/log" ] && tail -20 "$work/log" | sed 's/^/  | /' >&2
+fi
+exit $status
