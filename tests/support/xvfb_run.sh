@@ -26,7 +26,11 @@ trap 'exit 143' TERM INT
 
 mkfifo "$work/display"
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$work/display" 2>"$work/log" &
+# -noreset: by default the server resets whenever its last client leaves, and
+# a client that connects during a reset is turned away; the tests' xdotool
+# polls come and go while the program opens its display, which made the
+# program fail now and then with "cannot open the X display".
+Xvfb -displayfd 3 -nolisten tcp -noreset $server_args 3>"$work/display" 2>"$work/log" &
 xvfb=$!
 if ! read -r number <"$work/display" || [ -z "$number" ]; then
   echo "xvfb_run.sh: Xvfb did not start:" >&2
@@ -35,8 +39,8 @@ if ! read -r number <"$work/display" || [ -z "$number" ]; then
 fi
 DISPLAY=:$number "$@"
 status=$?
-# A test that failed shows what the server said: whether it was still there
-# (once in a while the program could not open a display just named).
+# A test that failed shows what the server said, and whether it is still
+# there and answering.
 if [ $status != 0 ] && [ $status != 77 ]; then
   state=gone
   kill -0 "$xvfb" 2>/dev/null && state="still running"
