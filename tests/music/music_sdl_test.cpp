@@ -16,33 +16,22 @@
 #include "music_fixture.h"
 #include "platform/os_process.h"
 #include "sc68_pack.h"
-#include "wave_test_support.h"
+#include "sdl_disk_audio.h"
 
 namespace {
 
-std::string disk_dir, disk_file;
-
-std::vector<int16_t> read_disk_file() {
-    return wave_read_samples(disk_file);
-}
+sdl_disk_audio disk;
 
 class music_on_sdl : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char dir[] = "/tmp/music_on_sdl_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        disk_dir = dir;
-        disk_file = disk_dir + "/played.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
         // 1,024 frames every 12 ms: a refill has 125 ms, time enough on a busy
         // machine.
-        setenv("SDL_DISKAUDIODELAY", "12", 1);
+        disk.start("music_on_sdl", 12);
     }
     static void TearDownTestSuite() {
         os_finish();
-        std::remove(disk_file.c_str());
-        std::remove(disk_dir.c_str());
+        disk.finish();
     }
     void TearDown() override {
         music_stop();
@@ -62,7 +51,7 @@ TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     music_stop();
 
-    const std::vector<int16_t> file = read_disk_file();
+    const std::vector<int16_t> file = disk.samples();
     size_t first = 0;
     while (2 * first < file.size() && file[2 * first] == 0 && file[2 * first + 1] == 0) ++first;
     size_t end = file.size() / 2;

@@ -17,12 +17,11 @@
 
 #include "platform/os_audio.h"
 #include "platform/os_process.h"
-#include "wave_test_support.h"
+#include "sdl_disk_audio.h"
 
 namespace {
 
-std::string disk_dir;
-std::string disk_file;
+sdl_disk_audio disk;
 
 struct completion {
     uint32_t message;
@@ -62,10 +61,6 @@ bool wait_for_done(size_t n, int seconds = 10) {
                               [n] { return count_done() >= n; });
 }
 
-std::vector<int16_t> read_disk_file() {
-    return wave_read_samples(disk_file);
-}
-
 std::vector<int16_t> tone(int frames, int first) {
     return wave_tone(frames, first);
 }
@@ -82,19 +77,12 @@ std::vector<int16_t> sound_of(const std::vector<int16_t>& samples) {
 class os_audio_sdl : public wave_device_test {
   protected:
     static void SetUpTestSuite() {
-        char dir[] = "/tmp/os_audio_sdl_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        disk_dir = dir;
-        disk_file = disk_dir + "/played.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
         // About four times as fast as it would play: 1,024 frames every 6 ms.
-        setenv("SDL_DISKAUDIODELAY", "6", 1);
+        disk.start("os_audio_sdl", 6);
     }
     static void TearDownTestSuite() {
         os_finish();
-        std::remove(disk_file.c_str());
-        std::remove(disk_dir.c_str());
+        disk.finish();
     }
     void SetUp() override {
         seen.clear();
@@ -114,7 +102,7 @@ TEST_F(os_audio_sdl, buffers_play_in_order_back_to_back_then_silence) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // silence after them
     close();
 
-    const std::vector<int16_t> file = read_disk_file();
+    const std::vector<int16_t> file = disk.samples();
     size_t first = 0;
     while (first < file.size() && file[first] == 0) ++first;
     ASSERT_LT(first + 2 * 9234, file.size());
@@ -166,7 +154,7 @@ TEST_F(os_audio_sdl, a_completion_may_queue_its_buffer_again) {
     close();
     std::vector<int16_t> all;
     for (int i = 0; i < 7; ++i) all.insert(all.end(), loop_samples.begin(), loop_samples.end());
-    EXPECT_EQ(sound_of(read_disk_file()), all);
+    EXPECT_EQ(sound_of(disk.samples()), all);
 }
 
 TEST_F(os_audio_sdl, pause_holds_the_position_and_restart_goes_on) {
@@ -186,7 +174,7 @@ TEST_F(os_audio_sdl, pause_holds_the_position_and_restart_goes_on) {
     ASSERT_TRUE(wait_for_done(1));
     close();
 
-    const std::vector<int16_t> file = read_disk_file();
+    const std::vector<int16_t> file = disk.samples();
     EXPECT_EQ(sound_of(file), a) << "all of it, once, in order";
     // And a stretch of silence where it was paused, inside the sound.
     size_t first = 0, last = file.size();
