@@ -94,15 +94,28 @@ void typer_step() {
 }
 
 void typer_pace() {
-    const float step = use_frame_scale ? frame_scale : 1.0f;
     if (page_complete) return;
-    // A full accumulator is emptied, not carried over, and this frame's step is
-    // not added.
-    if (typer_accumulator >= 1.0f) {
-        typer_accumulator = 0.0f;
+    if (!use_frame_scale) {
+        // One step a frame: a full accumulator is emptied, not carried over,
+        // and this frame's step is not added, so a character comes every
+        // second frame.
+        if (typer_accumulator >= 1.0f) {
+            typer_accumulator = 0.0f;
+            typer_step();
+        } else {
+            typer_accumulator += 1.0f;
+        }
+        return;
+    }
+    // Stepped by the clock: a character for every two steps, as at one step
+    // a frame, and what a frame leaves over is carried. Emptying the
+    // accumulator and dropping the frame's step would type faster the more
+    // frames a second are drawn (a character every 1.06 steps at 1,000
+    // frames a second) and slower the fewer.
+    typer_accumulator += frame_scale;
+    if (typer_accumulator >= 2.0f) {
+        typer_accumulator -= 2.0f;
         typer_step();
-    } else {
-        typer_accumulator += step;
     }
 }
 

@@ -13,6 +13,9 @@ struct pacing_state {
     double frame_time;          // seconds between the starts of the last two active passes
     double frames_per_second;
     int32_t slow_frame_count;
+    // Once settled on one step a frame: how many steps that has run ahead of
+    // the display's own clock since it last was not ahead.
+    double settled_lead;
 };
 
 extern pacing_state pacing;

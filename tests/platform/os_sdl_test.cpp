@@ -376,17 +376,30 @@ TEST_F(os_sdl, a_new_context_is_current_only_when_made_so) {
     EXPECT_FALSE(os_gl_make_current(device, os_gl_context(99)));
 }
 
-TEST_F(os_sdl, swap_control_is_offered_exactly_when_sdl_can_set_the_interval) {
+// Where SDL cannot set the interval (a virtual X server) the swap keeps it
+// itself, so swap control is offered on every context.
+TEST_F(os_sdl, swap_control_is_always_offered_and_the_swap_keeps_the_interval) {
     sdl_window_id();
     const std::string extensions = os_gl_extensions();
-    const bool offered = extensions.find("WGL_EXT_swap_control") != std::string::npos;
-    const bool works = SDL_GL_SetSwapInterval(0) == 0;
-    EXPECT_EQ(offered, works);
+    EXPECT_NE(extensions.find("WGL_EXT_swap_control"), std::string::npos) << extensions;
     using swap_fn = int32_t (*)(int32_t);
     const swap_fn entry = reinterpret_cast<swap_fn>(os_gl_lookup("wglSwapIntervalEXT"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry(0), works ? 1 : 0);
     EXPECT_NE(os_gl_lookup("glClear"), nullptr);
+
+    // Ten swaps with the interval 1 take at least nine refresh periods of
+    // the display (60 Hz where it tells no rate), whatever the driver does;
+    // with 0 they wait for nothing we add.
+    SDL_DisplayMode mode{};
+    SDL_GetCurrentDisplayMode(0, &mode);
+    const double period = 1.0 / (mode.refresh_rate > 1 ? mode.refresh_rate : 60);
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    EXPECT_EQ(entry(1), 1);
+    EXPECT_TRUE(os_swap_buffers(device));
+    const uint64_t start = SDL_GetPerformanceCounter();
+    for (int i = 0; i < 10; i++) EXPECT_TRUE(os_swap_buffers(device));
+    EXPECT_GE(double(SDL_GetPerformanceCounter() - start) / frequency, 9 * period);
+    EXPECT_EQ(entry(0), 1);
     EXPECT_TRUE(os_swap_buffers(device));
 }
 

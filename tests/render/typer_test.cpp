@@ -89,11 +89,15 @@ TEST_F(typer_test, steps_follow_the_frame_step) {
         float scale;
         std::vector<int> step_frames;
     } cases[] = {
+        // One step a frame, whatever the frame step says.
         {false, 7.0f, {2, 4, 6, 8, 10, 12}},
+        // By the clock, a character every two steps: as many a second at any
+        // frame rate.
         {true, 1.0f, {2, 4, 6, 8, 10, 12}},
-        {true, 2.0f, {2, 4, 6, 8, 10, 12}},
-        {true, 0.5f, {3, 6, 9, 12}},
-        {true, 0.25f, {5, 10}},
+        {true, 2.0f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {true, 0.5f, {4, 8, 12}},
+        {true, 0.25f, {8}},
+        {true, 0.75f, {3, 6, 8, 11}},
         {true, 0.0f, {}},
     };
     for (const auto& c : cases) {

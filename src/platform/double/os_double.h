@@ -51,10 +51,23 @@ struct os_double_script {
     // with every peek, as wall-clock time would; scripted readings come first.
     std::deque<int64_t> counter_readings;
     int64_t counter_per_peek = 1000;
+    // Scripted pass lengths: a peek moves the counter on by the first of
+    // these while there are any (a machine's speed, its hiccups), then by
+    // counter_per_peek.
+    std::deque<int64_t> peek_counts;
     uint32_t tick_ms = 0; // moves on by 1 with every peek
 
     std::string extensions = "GL_EXT_bgra WGL_EXT_swap_control";
     bool swap_entry_found = true;
+    // The system's buffer swap: how long it takes, and whether with an
+    // interval set it then waits for the display's next refresh (at
+    // swap_refresh_hz, or at display_refresh_hz when that is 0), as a driver
+    // that honours the interval does; one that does not returns at once.
+    // swap_waits_always: a driver that waits whatever the interval.
+    int64_t swap_counts = 0;
+    bool swap_waits = false;
+    bool swap_waits_always = false;
+    uint32_t swap_refresh_hz = 0;
 
     intptr_t default_procedure_result = 0;
 

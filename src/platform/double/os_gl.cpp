@@ -6,15 +6,27 @@
 #include <cstring>
 
 #include "platform/double/double_internal.h"
+#include "platform/swap_pace.h"
 
 namespace {
 
 bool double_context_current = false;
 os_pixel_format_request double_pixel_format{};
+// The backends' own pacing of the swap, run on the double's clock.
+swap_pace double_pace{};
 
 int32_t double_swap_interval(int32_t interval) {
     os_double_record("swap_interval " + std::to_string(interval));
+    swap_pace_set(&double_pace, interval, int32_t(os_double.display_refresh_hz),
+                  os_double.counter_frequency);
     return 1;
+}
+
+// The refresh period of the display the swap can wait for, in counts.
+int64_t double_true_period() {
+    const uint32_t hz =
+        os_double.swap_refresh_hz ? os_double.swap_refresh_hz : os_double.display_refresh_hz;
+    return hz ? os_double.counter_frequency / int64_t(hz) : 0;
 }
 
 } // namespace
@@ -22,6 +34,7 @@ int32_t double_swap_interval(int32_t interval) {
 void double_gl_reset() {
     double_context_current = false;
     double_pixel_format = {};
+    double_pace = {};
 }
 
 const os_pixel_format_request& os_double_last_pixel_format() {
@@ -82,5 +95,19 @@ os_gl_entry os_gl_lookup(const char* name) {
 
 bool os_swap_buffers(os_device) {
     os_double_record("swap_buffers");
+    // The system's swap as scripted: it takes its time, and then, if it
+    // waits for the display, to the display's next refresh (they come at
+    // every multiple of the period).
+    const int64_t before = double_clock;
+    double_clock += os_double.swap_counts;
+    const int64_t period = double_true_period();
+    const bool waits =
+        os_double.swap_waits_always || (os_double.swap_waits && double_pace.interval > 0);
+    if (waits && period > 0) double_clock += period - double_clock % period;
+    const int64_t due = swap_pace_after_swap(&double_pace, before, double_clock);
+    if (due > double_clock) {
+        os_double_record("swap_wait " + std::to_string(due - double_clock));
+        double_clock = due;
+    }
     return true;
 }

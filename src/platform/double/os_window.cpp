@@ -117,7 +117,12 @@ bool os_kill_timer(os_window, uintptr_t id) {
 }
 
 bool os_peek_message(os_message* message) {
-    double_clock += os_double.counter_per_peek;
+    if (!os_double.peek_counts.empty()) {
+        double_clock += os_double.peek_counts.front();
+        os_double.peek_counts.pop_front();
+    } else {
+        double_clock += os_double.counter_per_peek;
+    }
     os_double.tick_ms++;
     if (!os_double.messages.empty()) {
         *message = os_double.messages.front();

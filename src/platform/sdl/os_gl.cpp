@@ -5,12 +5,14 @@
 #include "platform/os_gl.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <GL/gl.h>
 #include <SDL.h>
 
 #include "platform/sdl/sdl_internal.h"
+#include "platform/swap_pace.h"
 
 namespace {
 
@@ -28,14 +30,43 @@ int sdl_context_index(os_gl_context context) {
     return int(v - 1);
 }
 
-int32_t sdl_swap_interval(int32_t interval) {
-    return SDL_GL_SetSwapInterval(interval) == 0;
+swap_pace sdl_pace{};
+
+// The rate of the display the current window is on; 0 when it tells none
+// (a virtual X server reports none).
+int32_t sdl_current_refresh() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
 }
 
-// Whether SDL can set the swap interval on the current context: setting it to
-// what it is changes nothing and fails where there is no support.
-bool sdl_swap_interval_supported() {
-    return SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
+// The driver is told, where it can be (a virtual X server's cannot), and
+// the swap keeps the interval itself whatever the driver makes of it: one
+// that takes it and then does not wait is common. So it always succeeds.
+int32_t sdl_swap_interval(int32_t interval) {
+    SDL_GL_SetSwapInterval(interval);
+    swap_pace_set(&sdl_pace, interval, sdl_current_refresh(),
+                  int64_t(SDL_GetPerformanceFrequency()));
+    return 1;
+}
+
+// Sleeps until the counter reads `due`; a few tens of microseconds early is
+// close enough. A signal cuts a sleep short; the loop goes on sleeping.
+void sdl_wait_until(int64_t due) {
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    if (frequency == 0) return;
+    for (;;) {
+        const int64_t now = int64_t(SDL_GetPerformanceCounter());
+        if (now >= due) return;
+        const uint64_t ns = uint64_t(due - now) * 1000000000ull / frequency;
+        if (ns < 50000) return;
+        timespec wait{};
+        wait.tv_sec = time_t(ns / 1000000000ull);
+        wait.tv_nsec = long(ns % 1000000000ull);
+        nanosleep(&wait, nullptr);
+    }
 }
 
 } // namespace
@@ -64,6 +95,7 @@ void sdl_gl_finish() {
     }
     sdl_extensions.clear();
     sdl_extensions_context = {};
+    sdl_pace = {};
 }
 
 os_device os_get_device(os_window window) {
@@ -148,12 +180,13 @@ bool os_gl_delete_context(os_gl_context context) {
         SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     SDL_GL_DeleteContext(sdl_contexts[c].context);
     sdl_contexts[c] = {};
+    sdl_pace = {}; // the interval was the context's
     if (sdl_extensions_context == context) sdl_extensions_context = {}, sdl_extensions.clear();
     return true;
 }
 
-// The window system's swap control is SDL's: it is offered under the name the
-// shell looks for whenever SDL can set the interval on this context.
+// The window system's swap control is ours, over SDL's where SDL has one: it
+// is offered under the name the shell looks for on every context.
 const char* os_gl_extensions() {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (!current) return nullptr;
@@ -164,7 +197,7 @@ const char* os_gl_extensions() {
     if (handle != sdl_extensions_context || sdl_extensions.empty()) {
         const GLubyte* gl = glGetString(GL_EXTENSIONS);
         sdl_extensions = gl ? reinterpret_cast<const char*>(gl) : "";
-        if (sdl_swap_interval_supported()) sdl_extensions += " WGL_EXT_swap_control";
+        sdl_extensions += " WGL_EXT_swap_control";
         sdl_extensions_context = handle;
     }
     return sdl_extensions.c_str();
@@ -180,6 +213,9 @@ os_gl_entry os_gl_lookup(const char* name) {
 bool os_swap_buffers(os_device device) {
     const int i = sdl_window_index_of_device(device);
     if (i < 0) return false;
+    const int64_t before = int64_t(SDL_GetPerformanceCounter());
     SDL_GL_SwapWindow(sdl_windows[i].window);
+    const int64_t after = int64_t(SDL_GetPerformanceCounter());
+    sdl_wait_until(swap_pace_after_swap(&sdl_pace, before, after));
     return true;
 }

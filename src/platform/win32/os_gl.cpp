@@ -1,9 +1,13 @@
 // Device context, pixel format, WGL context, GL lookups and the buffer swap.
 #include <GL/gl.h>
+#include <cstring>
 #include <string>
 
 #include "platform/os_gl.h"
+#include "platform/swap_pace.h"
 #include "platform/win32/win32_handles.h"
+
+#include <mmsystem.h>
 
 namespace {
 
@@ -13,6 +17,60 @@ using win32_extensions_ext = const char*(WINAPI*)();
 
 std::string win32_extensions;
 HGLRC win32_extensions_context = nullptr;
+
+using win32_swap_interval_entry = BOOL(WINAPI*)(int);
+win32_swap_interval_entry win32_driver_swap_interval = nullptr;
+swap_pace win32_pace{};
+bool win32_fine_timer = false; // the system's timer set to 1 ms for our waits
+
+int32_t win32_current_refresh() {
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    return int32_t(mode.dmDisplayFrequency);
+}
+
+int64_t win32_counter() {
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return count.QuadPart;
+}
+
+int64_t win32_frequency() {
+    LARGE_INTEGER frequency;
+    return QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
+}
+
+// The driver's own swap interval, and the same interval kept for the swap's
+// pacing whatever the driver makes of it: some take it and do not wait.
+// Our waits need the system's timer at 1 ms rather than its 15.6 ms default,
+// for as long as the interval asks for waiting.
+BOOL WINAPI win32_swap_interval(int interval) {
+    const BOOL set = win32_driver_swap_interval ? win32_driver_swap_interval(interval) : FALSE;
+    swap_pace_set(&win32_pace, interval, win32_current_refresh(), win32_frequency());
+    if ((interval > 0) != win32_fine_timer) {
+        if (interval > 0)
+            win32_fine_timer = timeBeginPeriod(1) == TIMERR_NOERROR;
+        else {
+            timeEndPeriod(1);
+            win32_fine_timer = false;
+        }
+    }
+    return set;
+}
+
+// Sleeps until the counter reads `due`; within a millisecond early is close
+// enough, since the schedule, not the wake-up, sets when the next is due.
+void win32_wait_until(int64_t due) {
+    const int64_t frequency = win32_frequency();
+    if (frequency <= 0) return;
+    for (;;) {
+        const int64_t left = due - win32_counter();
+        const int64_t ms = left * 1000 / frequency;
+        if (ms < 1) return;
+        Sleep(DWORD(ms));
+    }
+}
 
 PIXELFORMATDESCRIPTOR win32_pixel_format(const os_pixel_format_request& r) {
     PIXELFORMATDESCRIPTOR d = {};
@@ -86,6 +144,9 @@ bool os_gl_delete_context(os_gl_context context) {
     const HGLRC c = win32_context(context);
     if (!wglDeleteContext(c)) return false;
     if (c == win32_extensions_context) win32_extensions_context = nullptr;
+    win32_pace = {}; // the interval was the context's
+    if (win32_fine_timer) timeEndPeriod(1);
+    win32_fine_timer = false;
     return true;
 }
 
@@ -115,9 +176,18 @@ os_gl_entry os_gl_lookup(const char* name) {
         entry = nullptr;
         if (const HMODULE gl = GetModuleHandleA("opengl32.dll")) entry = GetProcAddress(gl, name);
     }
+    if (entry && std::strcmp(name, "wglSwapIntervalEXT") == 0) {
+        win32_driver_swap_interval =
+            reinterpret_cast<win32_swap_interval_entry>(reinterpret_cast<void*>(entry));
+        return reinterpret_cast<os_gl_entry>(&win32_swap_interval);
+    }
     return reinterpret_cast<os_gl_entry>(reinterpret_cast<void*>(entry));
 }
 
 bool os_swap_buffers(os_device device) {
-    return SwapBuffers(win32_device(device));
+    const int64_t before = win32_counter();
+    const bool swapped = SwapBuffers(win32_device(device));
+    const int64_t after = win32_counter();
+    if (swapped) win32_wait_until(swap_pace_after_swap(&win32_pace, before, after));
+    return swapped;
 }
