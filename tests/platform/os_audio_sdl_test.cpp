@@ -49,16 +49,22 @@ void routine(os_wave_out device, uint32_t message, uintptr_t, uintptr_t param1, 
     if (message == os_wom_done && on_done) on_done(device, h);
 }
 
-size_t count_done() {
+// With seen_lock held: the device's thread appends to `seen` while it runs.
+size_t count_done_locked() {
     size_t n = 0;
     for (const completion& c : seen) n += c.message == os_wom_done;
     return n;
 }
 
+size_t count_done() {
+    std::lock_guard<std::mutex> guard(seen_lock);
+    return count_done_locked();
+}
+
 bool wait_for_done(size_t n, int seconds = 10) {
     std::unique_lock<std::mutex> guard(seen_lock);
     return seen_more.wait_for(guard, std::chrono::seconds(seconds),
-                              [n] { return count_done() >= n; });
+                              [n] { return count_done_locked() >= n; });
 }
 
 std::vector<int16_t> tone(int frames, int first) {
@@ -196,7 +202,7 @@ TEST_F(os_audio_sdl, reset_hands_back_every_buffer_and_close_needs_an_empty_queu
     ASSERT_EQ(os_wave_out_reset(device), os_wave_ok);
     {
         std::lock_guard<std::mutex> guard(seen_lock);
-        EXPECT_EQ(count_done(), 3u) << "run by the time the reset returns";
+        EXPECT_EQ(count_done_locked(), 3u) << "run by the time the reset returns";
         std::vector<os_wave_header*> order;
         for (const completion& d : seen)
             if (d.message == os_wom_done) order.push_back(d.header);
