@@ -64,6 +64,12 @@ constexpr int cli_go_on = -1;
 constexpr int cli_status_failure = 1;
 constexpr int cli_status_usage = 2;
 
+// The first call of every program of ours: descriptors 0 to 2 that were
+// closed at start are opened on /dev/null, so that no file or connection the
+// program opens later becomes one of its standard streams. False when one
+// stays closed (no /dev/null); then the program ends with status 1.
+bool cli_open_standard_streams();
+
 // Reads the command line into the options' destinations and the remaining
 // arguments. Returns cli_go_on, or the status to end with at once: 0 after
 // --help or --version (printed on stdout), 2 after a usage error (said on

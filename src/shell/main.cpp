@@ -33,6 +33,7 @@ const cli_tool program = {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!cli_open_standard_streams()) return cli_status_failure;
     std::vector<const char*> arguments;
     // Only options make the program print, and then it ends at once.
     if (argc > 1) os_use_parent_console();

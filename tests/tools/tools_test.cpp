@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +346,55 @@ TEST(cli, sizes_read_as_a_person_would_say_them) {
     EXPECT_EQ(cli_size_text(192300), "192 kB");
     EXPECT_EQ(cli_size_text(1764000044), "1.8 GB");
     EXPECT_EQ(cli_size_text(3528000044ull), "3.5 GB");
+}
+
+// Whether descriptor `fd` is open on /dev/null.
+bool on_dev_null(int fd) {
+    struct stat null_device {
+    }, here{};
+    return stat("/dev/null", &null_device) == 0 && fstat(fd, &here) == 0 &&
+           here.st_rdev == null_device.st_rdev && S_ISCHR(here.st_mode);
+}
+
+// Each closed standard descriptor comes back on /dev/null, the open ones are
+// left as they are, and what the program opens next is none of them.
+TEST(cli, closed_standard_streams_are_opened_on_dev_null) {
+    const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 2}, {1, 2}, {0, 1, 2}, {}};
+    for (const std::vector<int>& closed : cases) {
+        std::string name;
+        for (int fd : closed) name += std::to_string(fd) + " ";
+        SCOPED_TRACE("closed: " + name);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The streams left open are a pipe's write end, to tell them apart.
+            for (int fd = 0; fd <= 2; ++fd) dup2(pipe_ends[1], fd);
+            close(pipe_ends[0]);
+            close(pipe_ends[1]);
+            for (int fd : closed) close(fd);
+            if (!cli_open_standard_streams()) _exit(10);
+            for (int fd = 0; fd <= 2; ++fd) {
+                const bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+                struct stat s {};
+                if (fstat(fd, &s) != 0) _exit(20 + fd);
+                if (was_closed != on_dev_null(fd)) _exit(30 + fd);
+                if (!was_closed && !S_ISFIFO(s.st_mode)) _exit(40 + fd);
+            }
+            const bool input_closed = !closed.empty() && closed.front() == 0;
+            if (input_closed && (fcntl(0, F_GETFL) & O_ACCMODE) != O_RDONLY) _exit(50);
+            const int next = open("/dev/null", O_RDONLY);
+            _exit(next > 2 ? 0 : 60);
+        }
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << "10 failed, 2x not open, 3x on /dev/null or not as "
+                                          "it should, 4x an open one replaced, 50 stdin "
+                                          "writable, 60 the next open took a stream's place";
+    }
 }
 
 // On a terminal the long work draws its progress line on stderr; into a file

@@ -198,6 +198,7 @@ bool dump_model(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!cli_open_standard_streams()) return cli_status_failure;
     std::vector<const char*> arguments;
     if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
         return status;

@@ -1167,6 +1167,7 @@ bool write_source(const tune_song& song, const compiled& c, const char* path, co
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!cli_open_standard_streams()) return cli_status_failure;
     std::vector<const char*> arguments;
     if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
         return status;
