@@ -3,12 +3,16 @@
 // data's entry branches, and the lengths handed to the player.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/api68.h"
 #include "engine/sc68_file.h"
 #include "music/tunes.h"
+#include "render/typer.h"
 
 namespace {
 
@@ -39,13 +43,16 @@ struct image_row {
     std::vector<chunk_row> chunks;
 };
 
-std::vector<chunk_row> chunks_of(uint32_t music_size) {
+// The texts take the bytes before the load address that a 13-character name,
+// a 4-character alias and the name again would: from "SCAT" on, both images
+// keep the offsets, sizes and lengths the player and the launcher rely on.
+std::vector<chunk_row> chunks_of(const char* title, uint32_t music_size) {
     const size_t behind = 185 + 8 + music_size;
     return {
-        {64, "SCFN", 14, payload_text, "Paula Fourway", 0},
-        {86, "SCMU", 0, payload_none, nullptr, 0},
-        {94, "SCAN", 5, payload_text, "Four", 0},
-        {107, "SCCN", 14, payload_text, "Paula Fourway", 0},
+        {64, "SCFN", 19, payload_text, title, 0},
+        {91, "SCMU", 0, payload_none, nullptr, 0},
+        {99, "SCAN", 7, payload_text, "Toffee", 0},
+        {114, "SCCN", 7, payload_text, "Toffee", 0},
         {129, "SCAT", 4, payload_number, nullptr, 0x28EB8},
         {141, "SCTI", 4, payload_number, nullptr, 0xFFFFFFFF},
         {153, "SCTY", 4, payload_number, nullptr, 4},
@@ -59,9 +66,9 @@ std::vector<chunk_row> chunks_of(uint32_t music_size) {
 TEST(tune_images, have_their_chunks_at_their_offsets_with_their_values) {
     const image_row images[] = {
         {"main_tune_image", main_tune_image, main_tune_image_length, 29257, 29193,
-         chunks_of(29056)},
+         chunks_of("Blue Nights Anthem", 29056)},
         {"dialog_tune_image", dialog_tune_image, dialog_tune_image_length, 601, 537,
-         chunks_of(400)},
+         chunks_of("Blue Nights Jingle", 400)},
     };
     for (const image_row& image : images) {
         SCOPED_TRACE(image.name);
@@ -106,6 +113,48 @@ TEST(tune_images, have_their_chunks_at_their_offsets_with_their_values) {
         // The end chunk lies behind the content: the base chunk stops before it.
         EXPECT_EQ(56 + image.base_size, image.chunks.back().offset);
         EXPECT_EQ(at, image.length);
+    }
+}
+
+// What sc68-render --info shows: one composer, the one the intro's pages
+// credit, as author and composer of both tunes, and a title of each tune's own
+// that is not the composer's name.
+TEST(tune_images, credit_one_composer_and_give_each_tune_its_title) {
+    std::string pages;
+    for (const char* page : text_pages) pages.append(page, text_page_chars);
+    struct {
+        const char* name;
+        const uint8_t* bytes;
+        size_t length;
+    } const images[] = {
+        {"main_tune_image", main_tune_image, main_tune_image_length},
+        {"dialog_tune_image", dialog_tune_image, dialog_tune_image_length},
+    };
+    std::vector<std::string> titles;
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        api68_init_t init{};
+        init.alloc = malloc;
+        init.release = free;
+        api68_t* engine = api68_init(&init);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(api68_load_mem(engine, image.bytes, image.length), 0);
+        api68_music_info_t info{};
+        ASSERT_EQ(api68_music_info(engine, &info, 1), 0);
+        api68_shutdown(engine);
+
+        EXPECT_STREQ(info.author, "Toffee");
+        EXPECT_STREQ(info.composer, info.author);
+        std::string credit = "MUSIC: ";
+        for (const char* c = info.composer; *c != '\0'; ++c)
+            credit += static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+        EXPECT_NE(pages.find(credit), std::string::npos) << "the pages do not say " << credit;
+
+        EXPECT_STREQ(info.title, info.image_title);
+        EXPECT_STRNE(info.title, info.composer);
+        EXPECT_STRNE(info.title, "???");
+        for (const std::string& other : titles) EXPECT_NE(info.title, other);
+        titles.push_back(info.title);
     }
 }
 
