@@ -232,6 +232,7 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
          1,
          "cannot load empty/../../run/empty.sc68: it is empty"},
         {PATH_M68K_CONFORMANCE, {}, 2, "missing DIR"},
+        {PATH_SC68_RENDER, {}, 2, "missing IMAGE"},
         {PATH_M68K_CONFORMANCE,
          {"--details", "-1", "vectors"},
          2,
