@@ -50,16 +50,19 @@ check() {
         bad=1
       fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-    # The platform's implementations stand side by side: none includes another.
+    # The platform's implementations stand side by side: none includes
+    # another. The portable core (platform/core) is theirs to include, and
+    # includes none of them.
     case $rest in
     platform/*/*)
-      local impl=${rest#platform/}
+      local impl=${rest#platform/} shared=core
       impl=${impl%%/*}
+      [ "$impl" = core ] && shared=
       while IFS= read -r line; do
         echo "$rest: platform/$impl may not include another implementation: $line"
         bad=1
       done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/[a-z0-9_]+/' "$file" |
-        grep -v "\"platform/$impl/" || true)
+        grep -v "\"platform/$impl/" | grep -v "\"platform/${shared:-$impl}/" || true)
       ;;
     platform/*)
       while IFS= read -r line; do
@@ -103,11 +106,16 @@ if [ "${1:-}" = "--self-test" ]; then
     >"$tmp/src/render/fine.cpp"
   printf '#include "platform/os.h"\n#include "platform/sdl/sdl_internal.h"\n#include <SDL.h>\n' \
     >"$tmp/src/platform/sdl/fine.cpp"
+  mkdir -p "$tmp/src/platform/core"
+  printf '#include "platform/os.h"\n#include "platform/core/fine.h"\n' \
+    >"$tmp/src/platform/sdl/core_user.cpp"
+  : >"$tmp/src/platform/core/fine.h"
   check "$tmp/src" >/dev/null || { echo "self-test: a clean tree was refused" && exit 1; }
   for wrong in 'render/a.cpp:#include "music/music.h"' 'render/b.cpp:#include "shell/intro.h"' \
     'render/c.cpp:#include <SDL.h>' 'shell/d.cpp:#include <SDL.h>' \
     'platform/e.h:#include "platform/sdl/sdl_internal.h"' \
     'platform/double/f.cpp:#include "platform/sdl/sdl_internal.h"' \
+    'platform/core/n.cpp:#include "platform/sdl/sdl_internal.h"' \
     'engine/g.cpp:#include "platform/os.h"' 'shared/h.h:#include "render/raster.h"' \
     'music/i.cpp:#include "shell/intro.h"' 'tools/j.cpp:#include "render/cube.h"' \
     'music/k.cpp:#include <windows.h>' 'shell/l.cpp:#include "cli.h"' \

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/os_dialog_paint.h"
+#include "platform/core/os_dialog_paint.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/art_file.h"
 #include "platform/resources.h"
-#include "platform/sdl/os_dialog_paint.h"
+#include "platform/core/os_dialog_paint.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // manner of the classic dialogs' sans serif, drawn in rows of '#' and '.'
 // (row 0 at the top; capitals stand on rows 0 to 7, descenders reach rows 8
 // and 9). A glyph's advance is its width and one column of space.
-#include "platform/sdl/os_dialog_paint.h"
+#include "platform/core/os_dialog_paint.h"
 
 #include <cstring>
 

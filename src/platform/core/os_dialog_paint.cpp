@@ -1,6 +1,6 @@
 // The classic dialog controls, pixel by pixel: two-pixel bevels lit from the
 // top left, a dotted focus rectangle, the check box's tick.
-#include "platform/sdl/os_dialog_paint.h"
+#include "platform/core/os_dialog_paint.h"
 
 #include <algorithm>
 
