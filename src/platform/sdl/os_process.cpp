@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "platform/core/dialog_driver.h"
 #include "platform/sdl/sdl_internal.h"
 
 bool sdl_started = false;
@@ -107,7 +108,7 @@ void os_finish() {
     // Contexts before their windows, everything before SDL itself.
     sdl_audio_finish();
     sdl_gl_finish();
-    sdl_dialog_finish();
+    core_dialog_finish();
     sdl_window_finish();
     sdl_display_finish();
     sdl_events_finish();

@@ -98,9 +98,6 @@ extern bool sdl_fullscreen_pending;
 extern SDL_DisplayMode sdl_fullscreen_mode;
 void sdl_display_finish();
 
-// os_dialog.cpp: every dialog and picture gone.
-void sdl_dialog_finish();
-
 // os_gl.cpp
 // The standard double-buffered window with 8 bits a channel and a 16-bit
 // depth buffer, so that the usual request needs no second window.

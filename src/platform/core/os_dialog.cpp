@@ -1,23 +1,25 @@
-// Modal dialogs over SDL, which has none: the template is read as the system
-// reads it, the dialog is an ordinary decorated SDL window of the template's
-// size, and its controls are rectangles of it that this file keeps, paints in
-// software (os_dialog_paint.cpp) and drives from the mouse and the keyboard
-// in a modal loop of its own.
+// Modal dialogs for the backends whose system has none (SDL, the browser):
+// the template is read as the system reads it, the dialog is a plain window
+// of the backend's, of the template's size, and its controls are rectangles
+// of it that this file keeps, paints in software (os_dialog_paint.cpp) and
+// drives from the mouse and the keyboard in a modal loop of its own. The
+// backend's driver (dialog_driver.h) makes the window, shows its pixels and
+// hands over its input.
 #include "platform/os_dialog.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
-#include <SDL.h>
-
 #include "platform/art_file.h"
-#include "platform/resources.h"
+#include "platform/core/dialog_driver.h"
 #include "platform/core/os_dialog_paint.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/resources.h"
 
 namespace {
 
-constexpr int dialog_max = 2; // a dialog may open one of its own
+constexpr int dialog_max = dialog_driver_slots;
 constexpr int control_max = 16;
 constexpr int image_max = 4;
 constexpr size_t control_text_length = 128;
@@ -29,7 +31,7 @@ constexpr int32_t image_max_side = 512;
 
 enum class control_kind { push_button, check_box, picture, label };
 
-struct sdl_control {
+struct core_control {
     bool used;
     bool visible;
     int32_t id;
@@ -42,30 +44,29 @@ struct sdl_control {
     bool pressed;
 };
 
-struct sdl_dialog {
+struct core_dialog {
     bool used;
-    SDL_Window* window;
     os_dialog_procedure procedure;
     bool ended;
     intptr_t result;
     int32_t width, height;
     std::vector<uint32_t> pixels;
-    sdl_control controls[control_max];
+    core_control controls[control_max];
     int focus;    // the control with the keyboard focus, -1 for none
     int captured; // the control the left button went down on, -1 for none
     bool space_held;
     bool dirty;
 };
 
-struct sdl_image {
+struct core_image {
     bool used;
     uint32_t generation;
     int32_t width, height;
     std::vector<uint32_t> pixels;
 };
 
-sdl_dialog dialogs[dialog_max];
-sdl_image images[image_max];
+core_dialog dialogs[dialog_max];
+core_image images[image_max];
 uint32_t image_generation = 0;
 
 os_window dialog_handle(int d) {
@@ -83,19 +84,19 @@ os_window control_handle(int d, int c) {
     return os_window(uintptr_t(dialog_handle(d)) + 1 + uintptr_t(c));
 }
 
-sdl_control* control_of(os_window window, int* dialog_out = nullptr) {
+core_control* control_of(os_window window, int* dialog_out = nullptr) {
     const uintptr_t v = uintptr_t(window);
     if (v < dialog_handle_base) return nullptr;
     const uintptr_t d = (v - dialog_handle_base) / dialog_handle_step;
     const uintptr_t c = (v - dialog_handle_base) % dialog_handle_step;
     if (d >= dialog_max || c == 0 || c > control_max || !dialogs[d].used) return nullptr;
-    sdl_control& control = dialogs[d].controls[c - 1];
+    core_control& control = dialogs[d].controls[c - 1];
     if (!control.used) return nullptr;
     if (dialog_out) *dialog_out = int(d);
     return &control;
 }
 
-const sdl_image* image_of(os_image image) {
+const core_image* image_of(os_image image) {
     const uintptr_t v = uintptr_t(image);
     const uintptr_t i = (v & 0xFF) - 1;
     if ((v & 0xFF) == 0 || i >= image_max || !images[i].used ||
@@ -131,7 +132,7 @@ const uint8_t* skip_name_or_ordinal(const uint8_t* p) {
     return nullptr;
 }
 
-// UTF-16 to the UTF-8 SDL's titles take; a lone surrogate becomes U+FFFD.
+// UTF-16 to the UTF-8 the backends' titles take; a lone surrogate becomes U+FFFD.
 bool read_title(const uint8_t* p, char* out, size_t capacity) {
     size_t n = 0;
     auto put = [&](uint32_t code) {
@@ -214,11 +215,11 @@ bool read_template(const uint8_t* t, template_info* info) {
 
 // --- Painting ---------------------------------------------------------------
 
-void paint(sdl_dialog& d) {
+void paint(core_dialog& d) {
     const dialog_canvas canvas = {d.pixels.data(), d.width, d.height};
     dialog_fill(canvas, {0, 0, d.width, d.height}, dialog_face);
     for (int i = 0; i < control_max; i++) {
-        const sdl_control& c = d.controls[i];
+        const core_control& c = d.controls[i];
         if (!c.used || !c.visible) continue;
         const bool focused = d.focus == i;
         switch (c.kind) {
@@ -230,7 +231,7 @@ void paint(sdl_dialog& d) {
                                    focused);
             break;
         case control_kind::picture: {
-            const sdl_image* image = image_of(c.image);
+            const core_image* image = image_of(c.image);
             dialog_paint_picture(canvas, c.rect, image ? image->pixels.data() : nullptr,
                                  image ? image->width : 0, image ? image->height : 0,
                                  c.style & os_static_centre_image, c.style & os_static_sunken);
@@ -243,23 +244,15 @@ void paint(sdl_dialog& d) {
     }
 }
 
-void present(sdl_dialog& d) {
-    paint(d);
-    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
-    if (!surface) return;
-    const int w = surface->w < d.width ? surface->w : d.width;
-    const int h = surface->h < d.height ? surface->h : d.height;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, d.pixels.data(), d.width * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(d.window);
-    d.dirty = false;
+void present(int d) {
+    paint(dialogs[d]);
+    dialog_driver_present(d, dialogs[d].pixels.data(), dialogs[d].width, dialogs[d].height);
+    dialogs[d].dirty = false;
 }
 
 // --- Behaviour --------------------------------------------------------------
 
-bool is_button(const sdl_control& c) {
+bool is_button(const core_control& c) {
     return c.used && c.visible &&
            (c.kind == control_kind::push_button || c.kind == control_kind::check_box);
 }
@@ -276,7 +269,7 @@ void send_command(int d, int32_t id, uint32_t notification, os_window from) {
 }
 
 void click(int d, int c) {
-    sdl_control& control = dialogs[d].controls[c];
+    core_control& control = dialogs[d].controls[c];
     if (control.kind == control_kind::check_box &&
         (control.style & os_button_kind_mask) == os_button_auto_check_box)
         control.check = control.check == os_check_checked ? os_check_unchecked : os_check_checked;
@@ -291,7 +284,7 @@ void close_request(int d) {
     if (!handled && !dialogs[d].ended) send_command(d, os_id_cancel, 0, os_window{});
 }
 
-void move_focus(sdl_dialog& d, bool backwards) {
+void move_focus(core_dialog& d, bool backwards) {
     for (int step = 1; step <= control_max; step++) {
         const int from = d.focus < 0 ? (backwards ? 0 : control_max - 1) : d.focus;
         const int next = (from + (backwards ? -step : step) + 2 * control_max) % control_max;
@@ -301,13 +294,13 @@ void move_focus(sdl_dialog& d, bool backwards) {
         }
     }
     d.space_held = false;
-    for (sdl_control& c : d.controls) c.pressed = false;
+    for (core_control& c : d.controls) c.pressed = false;
     d.dirty = true;
 }
 
-int control_at(const sdl_dialog& d, int32_t x, int32_t y) {
+int control_at(const core_dialog& d, int32_t x, int32_t y) {
     for (int i = control_max - 1; i >= 0; i--) {
-        const sdl_control& c = d.controls[i];
+        const core_control& c = d.controls[i];
         if (is_button(c) && x >= c.rect.x && y >= c.rect.y && x < c.rect.x + c.rect.width &&
             y < c.rect.y + c.rect.height)
             return i;
@@ -315,33 +308,34 @@ int control_at(const sdl_dialog& d, int32_t x, int32_t y) {
     return -1;
 }
 
-bool inside(const sdl_control& c, int32_t x, int32_t y) {
+bool inside(const core_control& c, int32_t x, int32_t y) {
     return x >= c.rect.x && y >= c.rect.y && x < c.rect.x + c.rect.width &&
            y < c.rect.y + c.rect.height;
 }
 
-void key_down(int d, const SDL_KeyboardEvent& e) {
-    sdl_dialog& dialog = dialogs[d];
-    const SDL_Keycode key = e.keysym.sym;
-    if (key == SDLK_F4 && (e.keysym.mod & KMOD_ALT)) {
+void key_down(int d, const dialog_input& e) {
+    core_dialog& dialog = dialogs[d];
+    const uint32_t key = e.key;
+    if (key == os_key_f4 && e.alt) {
         close_request(d);
-    } else if (key == SDLK_ESCAPE) {
+    } else if (key == os_key_escape) {
         if (!e.repeat) send_command(d, os_id_cancel, 0, os_window{});
-    } else if (key == SDLK_TAB) {
-        move_focus(dialog, e.keysym.mod & KMOD_SHIFT);
-    } else if (key == SDLK_DOWN || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_LEFT) {
+    } else if (key == os_key_tab) {
+        move_focus(dialog, e.shift);
+    } else if (key == os_key_down || key == os_key_right || key == os_key_up ||
+               key == os_key_left) {
         // The system's dialogs move the focus with the arrows too, through
         // the controls of a group, and none of ours starts a group of its own:
         // on Windows, where Tab needs a tab-stop style our controls lack, the
         // arrows are the keyboard's way round the launcher.
-        move_focus(dialog, key == SDLK_UP || key == SDLK_LEFT);
-    } else if (key == SDLK_SPACE) {
+        move_focus(dialog, key == os_key_up || key == os_key_left);
+    } else if (key == os_key_space) {
         if (!e.repeat && dialog.focus >= 0 && dialog.captured < 0) {
             dialog.controls[dialog.focus].pressed = true;
             dialog.space_held = true;
             dialog.dirty = true;
         }
-    } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+    } else if (key == os_key_return) {
         if (e.repeat) return;
         if (dialog.focus >= 0 && dialog.controls[dialog.focus].kind == control_kind::push_button)
             click(d, dialog.focus);
@@ -350,9 +344,9 @@ void key_down(int d, const SDL_KeyboardEvent& e) {
     }
 }
 
-void key_up(int d, const SDL_KeyboardEvent& e) {
-    sdl_dialog& dialog = dialogs[d];
-    if (e.keysym.sym != SDLK_SPACE || !dialog.space_held) return;
+void key_up(int d, const dialog_input& e) {
+    core_dialog& dialog = dialogs[d];
+    if (e.key != os_key_space || !dialog.space_held) return;
     dialog.space_held = false;
     if (dialog.focus >= 0 && dialog.controls[dialog.focus].pressed) {
         dialog.controls[dialog.focus].pressed = false;
@@ -360,10 +354,9 @@ void key_up(int d, const SDL_KeyboardEvent& e) {
     }
 }
 
-void mouse_button(int d, const SDL_MouseButtonEvent& e) {
-    sdl_dialog& dialog = dialogs[d];
-    if (e.button != SDL_BUTTON_LEFT) return;
-    if (e.type == SDL_MOUSEBUTTONDOWN) {
+void mouse_button(int d, const dialog_input& e) {
+    core_dialog& dialog = dialogs[d];
+    if (e.kind == dialog_input_kind::left_down) {
         const int c = control_at(dialog, e.x, e.y);
         if (c < 0) return;
         // A click takes the focus, as it does on the system's buttons.
@@ -385,102 +378,77 @@ void mouse_button(int d, const SDL_MouseButtonEvent& e) {
     click(d, c);
 }
 
-void mouse_motion(int d, const SDL_MouseMotionEvent& e) {
-    sdl_dialog& dialog = dialogs[d];
+void mouse_motion(int d, const dialog_input& e) {
+    core_dialog& dialog = dialogs[d];
     if (dialog.captured < 0) return;
-    sdl_control& c = dialog.controls[dialog.captured];
+    core_control& c = dialog.controls[dialog.captured];
     const bool pressed = inside(c, e.x, e.y);
     if (pressed != c.pressed) dialog.dirty = true;
     c.pressed = pressed;
 }
 
-void window_event(int d, const SDL_WindowEvent& e) {
-    sdl_dialog& dialog = dialogs[d];
-    switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
+// Input from the backend's driver: only what reached the dialog's own window.
+void handle_input(int d, const dialog_input& e) {
+    core_dialog& dialog = dialogs[d];
+    switch (e.kind) {
+    case dialog_input_kind::close:
         close_request(d);
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case dialog_input_kind::focus_lost:
         // Whatever was held down is let go without a click.
         dialog.space_held = false;
         dialog.captured = -1;
-        for (sdl_control& c : dialog.controls) c.pressed = false;
+        for (core_control& c : dialog.controls) c.pressed = false;
         dialog.dirty = true;
         break;
-    default:
-        // Shown, exposed, restored, resized: paint again.
+    case dialog_input_kind::repaint:
         dialog.dirty = true;
         break;
-    }
-}
-
-// Events of other windows (there are none while the dialog runs) are dropped.
-void handle_event(int d, const SDL_Event& e) {
-    const uint32_t id = SDL_GetWindowID(dialogs[d].window);
-    switch (e.type) {
-    case SDL_QUIT:
-        close_request(d);
+    case dialog_input_kind::key_down:
+        key_down(d, e);
         break;
-    case SDL_WINDOWEVENT:
-        if (e.window.windowID == id) window_event(d, e.window);
+    case dialog_input_kind::key_up:
+        key_up(d, e);
         break;
-    case SDL_KEYDOWN:
-        if (e.key.windowID == id) key_down(d, e.key);
+    case dialog_input_kind::left_down:
+    case dialog_input_kind::left_up:
+        mouse_button(d, e);
         break;
-    case SDL_KEYUP:
-        if (e.key.windowID == id) key_up(d, e.key);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.windowID == id) mouse_button(d, e.button);
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.windowID == id) mouse_motion(d, e.motion);
-        break;
-    default:
+    case dialog_input_kind::motion:
+        mouse_motion(d, e);
         break;
     }
 }
 
 void free_dialog(int d) {
-    if (dialogs[d].window) SDL_DestroyWindow(dialogs[d].window);
-    dialogs[d].window = nullptr;
+    dialog_driver_close(d);
     dialogs[d].pixels = {};
     dialogs[d].used = false;
 }
 
 } // namespace
 
-void sdl_dialog_finish() {
+void core_dialog_finish() {
     for (int d = 0; d < dialog_max; d++)
         if (dialogs[d].used) free_dialog(d);
-    for (sdl_image& image : images) image = {};
+    for (core_image& image : images) image = {};
 }
 
 intptr_t os_dialog_box_indirect(os_instance, const void* dialog_template, os_window,
                                 os_dialog_procedure procedure, intptr_t init_param) {
-    if (!sdl_started || !dialog_template || !procedure) return -1;
-    // Nobody could answer a dialog on a driver that shows nothing.
-    if (sdl_driver_shows_nothing(SDL_GetCurrentVideoDriver())) return -1;
+    if (!dialog_template || !procedure || !dialog_driver_usable()) return -1;
     static template_info info;
     if (!read_template(static_cast<const uint8_t*>(dialog_template), &info)) return -1;
     int d = -1;
     for (int i = 0; i < dialog_max && d < 0; i++)
         if (!dialogs[i].used) d = i;
     if (d < 0) return -1;
-
-    // SDL's own pixel path: a GL-backed window surface would make SDL
-    // remake the window, and the dialog needs no GL.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    const bool centred = info.style & os_dialog_centre;
-    SDL_Window* window = SDL_CreateWindow(
-        info.title, centred ? int(SDL_WINDOWPOS_CENTERED) : info.x,
-        centred ? int(SDL_WINDOWPOS_CENTERED) : info.y, info.width, info.height, SDL_WINDOW_HIDDEN);
-    if (!window) return -1;
-    sdl_dialog& dialog = dialogs[d];
+    if (!dialog_driver_open(d, info.title, info.x, info.y, info.width, info.height,
+                            info.style & os_dialog_centre))
+        return -1;
+    core_dialog& dialog = dialogs[d];
     dialog = {};
     dialog.used = true;
-    dialog.window = window;
     dialog.procedure = procedure;
     dialog.width = info.width;
     dialog.height = info.height;
@@ -493,31 +461,24 @@ intptr_t os_dialog_box_indirect(os_instance, const void* dialog_template, os_win
     call_procedure(d, os_msg_init_dialog, 0, init_param);
     if (!dialogs[d].ended) {
         // Painted before it is shown, so that it never shows empty and so that
-        // SDL has settled how it shows the pixels before anyone can click.
-        present(dialogs[d]);
+        // the backend has settled how it shows the pixels before anyone can click.
+        present(d);
         dialogs[d].dirty = true;
-        SDL_ShowWindow(window);
-        SDL_RaiseWindow(window);
-        SDL_SetWindowInputFocus(window);
+        dialog_driver_show(d);
     }
     while (!dialogs[d].ended) {
-        if (sdl_interrupted) {
-            sdl_interrupted = 0;
+        if (dialog_driver_interrupted()) {
             close_request(d);
             continue;
         }
-        if (dialogs[d].dirty) present(dialogs[d]);
-        // Polled with a short sleep rather than waited for: SDL's wait wakes
-        // itself with an event sent to the window, and one still on its way
-        // when a click has ended the dialog and its window is gone is an X
-        // error that ends the process. The sleep also lets a signal be seen.
-        SDL_Event e;
+        if (dialogs[d].dirty) present(d);
+        dialog_input e{};
         bool handled = false;
-        while (!dialogs[d].ended && SDL_PollEvent(&e)) {
-            handle_event(d, e);
+        while (!dialogs[d].ended && dialog_driver_poll(d, &e)) {
+            handle_input(d, e);
             handled = true;
         }
-        if (!handled) SDL_Delay(10);
+        if (!handled && !dialogs[d].ended) dialog_driver_idle(d);
     }
     const intptr_t result = dialogs[d].result;
     free_dialog(d);
@@ -538,7 +499,7 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
     const int d = dialog_index(parent);
     if (d < 0 || !class_name || !(style & os_style_child) || width < 0 || height < 0) return {};
     control_kind kind;
-    if (SDL_strcasecmp(class_name, "BUTTON") == 0) {
+    if (strcasecmp(class_name, "BUTTON") == 0) {
         const uint32_t k = style & os_button_kind_mask;
         if (k == os_button_push || k == os_button_default_push)
             kind = control_kind::push_button;
@@ -546,7 +507,7 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
             kind = control_kind::check_box;
         else
             return {};
-    } else if (SDL_strcasecmp(class_name, "STATIC") == 0) {
+    } else if (strcasecmp(class_name, "STATIC") == 0) {
         const uint32_t k = style & os_static_kind_mask;
         if (k == os_static_bitmap)
             kind = control_kind::picture;
@@ -557,9 +518,9 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
     } else {
         return {};
     }
-    sdl_dialog& dialog = dialogs[d];
+    core_dialog& dialog = dialogs[d];
     for (int c = 0; c < control_max; c++) {
-        sdl_control& control = dialog.controls[c];
+        core_control& control = dialog.controls[c];
         if (control.used) continue;
         control = {};
         control.used = true;
@@ -567,7 +528,7 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
         control.id = id;
         control.kind = kind;
         control.style = style;
-        SDL_strlcpy(control.text, text ? text : "", sizeof control.text);
+        std::snprintf(control.text, sizeof control.text, "%s", text ? text : "");
         control.rect = {x, y, width, height};
         dialog.dirty = true;
         return control_handle(d, c);
@@ -578,7 +539,7 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
 intptr_t os_send_control_message(os_window control, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam) {
     int d = -1;
-    sdl_control* c = control_of(control, &d);
+    core_control* c = control_of(control, &d);
     if (!c) return 0;
     switch (message) {
     case os_msg_button_get_check:
@@ -620,7 +581,7 @@ os_image os_load_image(os_instance, int32_t resource_id, uint32_t type, int32_t 
     int32_t w = 0, h = 0;
     if (!art_decode_bitmap(resource.bytes, resource.size, pixels.data(), pixels.size(), &w, &h))
         return {};
-    sdl_image& image = images[slot];
+    core_image& image = images[slot];
     image = {};
     if (width == 0 && height == 0) {
         pixels.resize(size_t(w) * size_t(h));
@@ -645,7 +606,7 @@ os_image os_load_image(os_instance, int32_t resource_id, uint32_t type, int32_t 
 }
 
 bool os_delete_image(os_image image) {
-    const sdl_image* found = image_of(image);
+    const core_image* found = image_of(image);
     if (!found) return false;
     images[found - images] = {};
     return true;

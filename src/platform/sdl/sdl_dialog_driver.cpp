@@ -1,0 +1,141 @@
+// The portable dialogs' windows over SDL: an ordinary decorated SDL window a
+// dialog, its pixels put on the window's surface, and SDL's events for it
+// turned into the dialog's input.
+#include <SDL.h>
+
+#include "platform/core/dialog_driver.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+SDL_Window* dialog_windows[dialog_driver_slots];
+
+uint32_t sdl_dialog_key(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_ESCAPE:
+        return os_key_escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return os_key_return;
+    case SDLK_SPACE:
+        return os_key_space;
+    case SDLK_TAB:
+        return os_key_tab;
+    case SDLK_LEFT:
+        return os_key_left;
+    case SDLK_RIGHT:
+        return os_key_right;
+    case SDLK_UP:
+        return os_key_up;
+    case SDLK_DOWN:
+        return os_key_down;
+    case SDLK_F4:
+        return os_key_f4;
+    default:
+        return 0;
+    }
+}
+
+// Events of other windows (there are none while the dialog runs) are dropped.
+bool sdl_dialog_input(uint32_t id, const SDL_Event& e, dialog_input* in) {
+    *in = {};
+    switch (e.type) {
+    case SDL_QUIT:
+        in->kind = dialog_input_kind::close;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != id) return false;
+        in->kind = e.window.event == SDL_WINDOWEVENT_CLOSE        ? dialog_input_kind::close
+                   : e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? dialog_input_kind::focus_lost
+                                                                  : dialog_input_kind::repaint;
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.key.windowID != id) return false;
+        in->kind = e.type == SDL_KEYDOWN ? dialog_input_kind::key_down : dialog_input_kind::key_up;
+        in->key = sdl_dialog_key(e.key.keysym.sym);
+        in->repeat = e.key.repeat != 0;
+        in->shift = e.key.keysym.mod & KMOD_SHIFT;
+        in->alt = e.key.keysym.mod & KMOD_ALT;
+        return in->key != 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.windowID != id || e.button.button != SDL_BUTTON_LEFT) return false;
+        in->kind = e.type == SDL_MOUSEBUTTONDOWN ? dialog_input_kind::left_down
+                                                 : dialog_input_kind::left_up;
+        in->x = e.button.x;
+        in->y = e.button.y;
+        return true;
+    case SDL_MOUSEMOTION:
+        if (e.motion.windowID != id) return false;
+        in->kind = dialog_input_kind::motion;
+        in->x = e.motion.x;
+        in->y = e.motion.y;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// Nobody could answer a dialog on a driver that shows nothing.
+bool dialog_driver_usable() {
+    return sdl_started && !sdl_driver_shows_nothing(SDL_GetCurrentVideoDriver());
+}
+
+bool dialog_driver_open(int d, const char* title, int32_t x, int32_t y, int32_t width,
+                        int32_t height, bool centred) {
+    // SDL's own pixel path: a GL-backed window surface would make SDL
+    // remake the window, and the dialog needs no GL.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    dialog_windows[d] = SDL_CreateWindow(title, centred ? int(SDL_WINDOWPOS_CENTERED) : x,
+                                         centred ? int(SDL_WINDOWPOS_CENTERED) : y, width, height,
+                                         SDL_WINDOW_HIDDEN);
+    return dialog_windows[d] != nullptr;
+}
+
+void dialog_driver_show(int d) {
+    SDL_ShowWindow(dialog_windows[d]);
+    SDL_RaiseWindow(dialog_windows[d]);
+    SDL_SetWindowInputFocus(dialog_windows[d]);
+}
+
+void dialog_driver_present(int d, const uint32_t* pixels, int32_t width, int32_t height) {
+    SDL_Surface* surface = SDL_GetWindowSurface(dialog_windows[d]);
+    if (!surface) return;
+    const int w = surface->w < width ? surface->w : width;
+    const int h = surface->h < height ? surface->h : height;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, pixels, width * 4, surface->format->format,
+                      surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(dialog_windows[d]);
+}
+
+bool dialog_driver_poll(int d, dialog_input* input) {
+    const uint32_t id = SDL_GetWindowID(dialog_windows[d]);
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        if (sdl_dialog_input(id, e, input)) return true;
+    return false;
+}
+
+// Polled with a short sleep rather than waited for: SDL's wait wakes itself
+// with an event sent to the window, and one still on its way when a click has
+// ended the dialog and its window is gone is an X error that ends the
+// process. The sleep also lets a signal be seen.
+void dialog_driver_idle(int) {
+    SDL_Delay(10);
+}
+
+bool dialog_driver_interrupted() {
+    if (!sdl_interrupted) return false;
+    sdl_interrupted = 0;
+    return true;
+}
+
+void dialog_driver_close(int d) {
+    if (dialog_windows[d]) SDL_DestroyWindow(dialog_windows[d]);
+    dialog_windows[d] = nullptr;
+}
