@@ -52,21 +52,64 @@ if(NOT CMAKE_CROSSCOMPILING)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# Debian's copyright file in its machine-readable form, the licence's text
+# taken from LICENSE: each line indented by one space, an empty line written
+# as " .". The licence is the one Debian calls Expat.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence_text)
+string(FIND "${licence_text}" "${CRACKTRO_COPYRIGHT}" at)
+string(LENGTH "${CRACKTRO_COPYRIGHT}" length)
+math(EXPR at "${at} + ${length}")
+string(SUBSTRING "${licence_text}" ${at} -1 licence_text)
+string(STRIP "${licence_text}" licence_text)
+string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${licence_text}")
+string(REGEX REPLACE "\n" "\n " licence_text "${licence_text}")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: cracktro\n"
+     "Upstream-Contact: cracktro developers <cracktro@example.org>\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: ${CRACKTRO_COPYRIGHT_HOLDERS}\n"
+     "License: Expat\n"
+     "\n"
+     "License: Expat\n"
+     " ${licence_text}\n")
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# A native package's changelog, compressed as Debian's are. Its newest entry
+# must be this version.
+file(STRINGS ${CMAKE_SOURCE_DIR}/data/debian/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^cracktro \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "data/debian/changelog begins \"${changelog_top}\": its newest entry "
+                      "must be for version ${PROJECT_VERSION}")
+endif()
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+                   COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/data/debian/changelog
+                           > ${CMAKE_BINARY_DIR}/debian/changelog.gz
+                   DEPENDS ${CMAKE_SOURCE_DIR}/data/debian/changelog
+                   COMMENT "Compressing the changelog")
+add_custom_target(cracktro_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The Debian package: cpack -G DEB in the build tree.
 set(CPACK_PACKAGE_NAME cracktro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop remake of an Amiga crack intro")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "A shaded cube with decals tumbles on an imitated 320 x 200 Amiga screen, drawn\n"
-       "in software, while four pages of greetings are typed in a tiny bitmap font and\n"
-       "a chip-music tune plays through the program's own 68000 and Paula emulation.\n"
+       "A shaded cube with four letters tumbles on an imitated 320 x 200 Amiga screen,\n"
+       "drawn in software, while four pages of greetings are typed in a tiny bitmap\n"
+       "font and a chip-music tune plays through the program's own 68000 and Paula\n"
+       "emulation.\n"
        "Also holds the tools that render its frames and its music off-line.")
 set(CPACK_PACKAGE_CONTACT "cracktro developers <cracktro@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian keeps that section for packages with programs in
+# /usr/games, and the intro is in /usr/bin beside its tools.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps. SDL opens libGL
 # itself, which shlibdeps cannot see; OpenGL wants a driver (Mesa's) and SDL's

@@ -1,5 +1,6 @@
 # The Windows package: `cpack -G ZIP` in the cross build tree makes
-# cracktro-<version>-win64.zip with the programs, the tunes and a read-me.
+# cracktro-<version>-win64.zip with the programs, the tunes, a read-me and the
+# licence.
 # The programs are built into bin/ of the build tree, as on Linux.
 set(cracktro_programs cracktro cracktro-frames sc68-render m68k-conformance)
 set_target_properties(${cracktro_programs} make_art PROPERTIES RUNTIME_OUTPUT_DIRECTORY
@@ -10,7 +11,8 @@ install(FILES ${cracktro_tunes} DESTINATION tunes)
 # Windows' own editor wants CR LF line ends.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows_readme.txt.in ${CMAKE_BINARY_DIR}/README.txt
                @ONLY NEWLINE_STYLE CRLF)
-install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME cracktro)

@@ -17,7 +17,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool x11-utils imagemagick sox
-  desktop-file-utils groff-base
+  desktop-file-utils groff-base lintian
   # The Windows cross build and Wine to run it; Wine loads the X libraries
   # for windows, cursors and display modes only when they are there.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest

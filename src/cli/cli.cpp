@@ -114,6 +114,9 @@ const char* cli_version() {
     return CRACKTRO_VERSION;
 }
 
+const char cli_copyright[] = CRACKTRO_COPYRIGHT;
+const char cli_licence[] = "MIT licence: free to use, change and pass on; no warranty.";
+
 std::string cli_help(const cli_tool& tool) {
     std::string out;
     const char* line = tool.synopsis;
@@ -193,7 +196,7 @@ int cli_parse(const cli_tool& tool, int argc, char** argv, std::vector<const cha
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", tool.name, cli_version());
+            std::printf("%s %s\n%s\n%s\n", tool.name, cli_version(), cli_copyright, cli_licence);
             return 0;
         }
     }

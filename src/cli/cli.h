@@ -82,6 +82,9 @@ bool cli_take_value(const cli_tool& tool, const cli_option& option, const char* 
 
 std::string cli_help(const cli_tool& tool);
 const char* cli_version();
+// What --version says under the version: the line of LICENSE and the licence.
+extern const char cli_copyright[];
+extern const char cli_licence[];
 
 // "tool: ..." and a pointer to --help on stderr; returns 2.
 int cli_usage_error(const cli_tool& tool, const char* format, ...) CLI_PRINTF(2, 3);

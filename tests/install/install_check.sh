@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a prefix, makes the Debian package and looks at it
-# as a user's system would: its fields and dependencies, its files, and the
-# programs, the menu entry, the icons and the man pages unpacked into a
-# scratch root.
+# as a user's system would: its fields and dependencies, its files, what
+# lintian finds in it, and the programs, the menu entry, the icons and the man
+# pages unpacked into a scratch root.
 #   install_check.sh BUILD_DIR VERSION E2E_LIB
 set -u
 build=$1 version=$2
@@ -16,6 +16,7 @@ programs="cracktro cracktro-frames sc68-render m68k-conformance make_art"
 icon_sizes="16 22 24 32 48 64 128 256"
 required="usr/share/applications/cracktro.desktop usr/share/man/man6/cracktro.6.gz"
 required="$required usr/share/cracktro/tunes/main_tune.sc68 usr/share/cracktro/tunes/dialog_tune.sc68"
+required="$required usr/share/doc/cracktro/copyright usr/share/doc/cracktro/changelog.gz"
 for p in $programs; do required="$required usr/bin/$p"; done
 for p in cracktro-frames sc68-render m68k-conformance make_art; do
     required="$required usr/share/man/man1/$p.1.gz"
@@ -34,7 +35,7 @@ deb=$(ls "$work"/deb/*.deb)
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = cracktro ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "version $(field Version), not $version"
-[ "$(field Section)" = games ] || fail "section $(field Section)"
+[ "$(field Section)" = misc ] || fail "section $(field Section)"
 depends=$(field Depends)
 echo "Depends: $depends"
 echo "Recommends: $(field Recommends)"
@@ -61,12 +62,21 @@ if grep -E 'send_close|_tests?$|\.a$|\.h$|/include/|CMake' "$work/contents"; the
     fail "the package holds files that are not for users"
 fi
 
-# Unpacked into a scratch root: the programs run, stripped as they are.
+# Debian's own checks: no error. What lintian says is shown either way.
+echo "lintian:"
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1
+lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/  /' | grep . || echo "  no tags"
+[ $lintian_status = 0 ] || fail "lintian finds errors in the package (status $lintian_status)"
+
+# Unpacked into a scratch root: the programs run, stripped as they are, and
+# say the copyright line of the package's copyright file.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+copyright=$(sed -n 's/^Copyright: /Copyright (c) /p' "$root/usr/share/doc/cracktro/copyright" | head -1)
 for p in $programs; do
-    got=$("$root/usr/bin/$p" --version 2>&1)
-    [ "$got" = "$p $version" ] || fail "$p --version says \"$got\""
+    got=$("$root/usr/bin/$p" --version 2>&1 | sed -n 1,2p)
+    [ "$got" = "$p $version"$'\n'"$copyright" ] || fail "$p --version says \"$got\""
 done
 
 # The menu entry is valid, names a program of the package and an icon that a

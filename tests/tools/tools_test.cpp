@@ -101,6 +101,12 @@ const tool_entry tools[] = {
 };
 
 TEST_F(tools_test, every_program_answers_help_and_version) {
+    const std::string licence = slurp(LICENSE_FILE);
+    ASSERT_EQ(licence.rfind("MIT License\n\nCopyright (c) ", 0), 0u) << licence;
+    const size_t from = licence.find("Copyright");
+    const std::string copyright = licence.substr(from, licence.find('\n', from) - from);
+    EXPECT_NE(slurp(README_FILE).find(copyright + "\n"), std::string::npos)
+        << "the README does not say " << copyright;
     for (const tool_entry& t : tools) {
         SCOPED_TRACE(t.name);
         const run_result help = run(t.path, {"--help"});
@@ -122,9 +128,11 @@ TEST_F(tools_test, every_program_answers_help_and_version) {
         EXPECT_EQ(first_bad.status, 0);
         EXPECT_EQ(first_bad.out, help.out);
 
+        // The version, then the copyright line of LICENSE and the licence.
         const run_result version = run(t.path, {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, std::string(t.name) + " " CRACKTRO_VERSION "\n");
+        EXPECT_EQ(version.out, std::string(t.name) + " " CRACKTRO_VERSION "\n" + copyright + "\n" +
+                                   "MIT licence: free to use, change and pass on; no warranty.\n");
         EXPECT_EQ(version.err, "");
     }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Windows package in the build tree and looks inside: the programs,
-# the tunes and the read-me, each program importing only Windows' own DLLs,
+# the tunes, the read-me and the licence, each program importing only Windows' own DLLs,
 # and the unpacked programs starting on their own.
 #   check_package.sh CPACK OBJDUMP WINE_RUN BUILD_DIR ZIP_NAME TUNES_DIR WORK
 set -u
@@ -21,7 +21,7 @@ mkdir -p "$work"
 (cd "$work" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 top="$work/$zip_name"
 
-expected="README.txt cracktro-frames.exe cracktro.exe m68k-conformance.exe sc68-render.exe"
+expected="LICENSE.txt README.txt cracktro-frames.exe cracktro.exe m68k-conformance.exe sc68-render.exe"
 for tune in "$tunes_dir"/*.sc68; do [ -f "$tune" ] && expected="$expected tunes/$(basename "$tune")"; done
 got=$(cd "$top" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 want=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
@@ -35,7 +35,12 @@ for exe in "$top"/*.exe; do
     done
     echo "$(basename "$exe"): $dlls"
 done
-grep -q $'\r$' "$top/README.txt" || fail "README.txt has no CR LF line ends"
+for text in README.txt LICENSE.txt; do
+    grep -q $'\r$' "$top/$text" || fail "$text has no CR LF line ends"
+done
+copyright=$(grep -m1 '^Copyright (c) ' "$top/LICENSE.txt" | tr -d '\r')
+[ -n "$copyright" ] || fail "LICENSE.txt has no copyright line"
+grep -qF "$copyright"$'\r' "$top/README.txt" || fail "README.txt does not say $copyright"
 
 # From the unpacked folder, with nothing of the build beside them.
 "$wine_run" "$top/cracktro-frames.exe" >/dev/null 2>&1
