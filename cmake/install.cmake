@@ -1,11 +1,12 @@
 # What `cmake --install` puts where, and the Debian package made from it
 # (cpack -G DEB). Programs are built into bin/ of the build tree, where the
-# README points.
+# README points; only those a user runs are installed, the developers' own
+# (m68k-conformance, make_art) stay in the build tree.
 include(GNUInstallDirs)
 
-set(cracktro_programs cracktro cracktro-frames sc68-render m68k-conformance make_art)
-set_target_properties(${cracktro_programs} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                                                      ${CMAKE_BINARY_DIR}/bin)
+set(cracktro_programs cracktro cracktro-frames sc68-render)
+set_target_properties(${cracktro_programs} m68k-conformance make_art
+                      PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 install(TARGETS ${cracktro_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The desktop's menu entry, its icon in the sizes menus and docks use (drawn
@@ -35,7 +36,7 @@ if(NOT CMAKE_CROSSCOMPILING)
 
   # Man pages carry the version and are installed compressed, as Debian's are.
   find_program(GZIP gzip REQUIRED)
-  set(man_pages cracktro.6 cracktro-frames.1 sc68-render.1 m68k-conformance.1 make_art.1)
+  set(man_pages cracktro.6 cracktro-frames.1 sc68-render.1)
   set(man_files)
   foreach(page ${man_pages})
     configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
@@ -48,9 +49,19 @@ if(NOT CMAKE_CROSSCOMPILING)
     install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   endforeach()
   add_custom_target(cracktro_man_pages ALL DEPENDS ${man_files})
+  # The developers' tools' pages, to be read in the build tree
+  # (man -l build/man/make_art.1).
+  foreach(page m68k-conformance.1 make_art.1)
+    configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  endforeach()
 
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+
+# The README of the source tree is for building and testing: an installed
+# program gets one for its user, about what is installed.
+configure_file(${CMAKE_SOURCE_DIR}/docs/installed/README.md.in ${CMAKE_BINARY_DIR}/doc/README.md
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Debian's copyright file in its machine-readable form, the licence's text
 # taken from LICENSE: each line indented by one space, an empty line written

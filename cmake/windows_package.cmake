@@ -2,9 +2,11 @@
 # cracktro-<version>-win64.zip with the programs, the tunes, a read-me and the
 # licence.
 # The programs are built into bin/ of the build tree, as on Linux.
-set(cracktro_programs cracktro cracktro-frames sc68-render m68k-conformance)
-set_target_properties(${cracktro_programs} make_art PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                                                               ${CMAKE_BINARY_DIR}/bin)
+# Only what a user runs goes into the package; the developers' tools
+# (m68k-conformance, make_art) stay in the build tree.
+set(cracktro_programs cracktro cracktro-frames sc68-render)
+set_target_properties(${cracktro_programs} m68k-conformance make_art
+                      PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 install(TARGETS ${cracktro_programs} RUNTIME DESTINATION .)
 file(GLOB cracktro_tunes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/tunes/*.sc68)
 install(FILES ${cracktro_tunes} DESTINATION tunes)

@@ -12,15 +12,18 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 trap 'rm -rf "$work"' EXIT
 
-programs="cracktro cracktro-frames sc68-render m68k-conformance make_art"
+programs="cracktro cracktro-frames sc68-render"
+# The developers' tools stay in the build tree.
+not_installed="m68k-conformance make_art"
 icon_sizes="16 22 24 32 48 64 128 256"
 required="usr/share/applications/cracktro.desktop usr/share/man/man6/cracktro.6.gz"
 required="$required usr/share/cracktro/tunes/main_tune.sc68 usr/share/cracktro/tunes/dialog_tune.sc68"
 required="$required usr/share/doc/cracktro/copyright usr/share/doc/cracktro/changelog.gz"
 for p in $programs; do required="$required usr/bin/$p"; done
-for p in cracktro-frames sc68-render m68k-conformance make_art; do
+for p in cracktro-frames sc68-render; do
     required="$required usr/share/man/man1/$p.1.gz"
 done
+required="$required usr/share/doc/cracktro/README.md"
 for s in $icon_sizes; do required="$required usr/share/icons/hicolor/${s}x$s/apps/cracktro.png"; done
 
 # cmake --install into a prefix of our own.
@@ -57,10 +60,16 @@ done
 
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/contents"
 for f in $required; do grep -qx "$f" "$work/contents" || fail "the package leaves out /$f"; done
-# Test helpers, tests and build leftovers stay out.
+# Test helpers, tests, the developers' tools and build leftovers stay out.
 if grep -E 'send_close|_tests?$|\.a$|\.h$|/include/|CMake' "$work/contents"; then
     fail "the package holds files that are not for users"
 fi
+for p in $not_installed; do
+    grep -E "/$p(\.[0-9]\.gz)?$" "$work/contents" && fail "the package holds $p, a developers' tool"
+done
+grep '^usr/bin/.' "$work/contents" | sort >"$work/bin"
+for p in $programs; do echo "usr/bin/$p"; done | sort | diff - "$work/bin" >/dev/null ||
+    fail "/usr/bin holds $(tr '\n' ' ' <"$work/bin"), not only $programs"
 
 # Debian's own checks: no error. What lintian says is shown either way.
 echo "lintian:"
@@ -92,11 +101,27 @@ for s in $icon_sizes; do
         fail "icon $png is $(identify -format '%wx%h %[channels]' "$png" 2>&1), not ${s}x$s with alpha"
 done
 
-# The man pages read without warnings and carry the version.
+# The installed README speaks of what is installed: every program it names
+# in backquotes is in /usr/bin, and it sends nobody to the source tree's
+# scripts or build folder.
+readme=$root/usr/share/doc/cracktro/README.md
+for p in $(grep -o '`[a-z0-9_-]*`' "$readme" | tr -d '`' | sort -u); do
+    case " $programs $not_installed " in *" $p "*) [ -x "$root/usr/bin/$p" ] ||
+        fail "the README names $p, which is not installed" ;; esac
+done
+for p in $programs; do grep -q "\`$p\`" "$readme" || fail "the README does not name $p"; done
+grep -nE 'scripts/|build/|cmake|ctest' "$readme" && fail "the README sends the user to the source tree"
+
+# The man pages read without warnings and carry the version, and send the
+# reader only to pages the package holds.
 for page in $(grep '^usr/share/man/' "$work/contents" | grep '\.gz$'); do
     warnings=$(zcat "$root/$page" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$page: $warnings"
     zcat "$root/$page" | grep -q "^\.TH .*\"cracktro $version\"" || fail "$page does not carry $version"
+    for see in $(zcat "$root/$page" | sed -n '/^\.SH SEE ALSO/,/^\.SH/s/^\.BR \([^ ]*\) (\([0-9]\)).*/\1.\2/p'); do
+        see=$(echo "$see" | sed 's/\\//g')
+        [ -f "$root/usr/share/man/man${see##*.}/$see.gz" ] || fail "$page refers to $see, which is not installed"
+    done
 done
 
 # And the installed intro opens its window.

@@ -21,7 +21,7 @@ mkdir -p "$work"
 (cd "$work" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 top="$work/$zip_name"
 
-expected="LICENSE.txt README.txt cracktro-frames.exe cracktro.exe m68k-conformance.exe sc68-render.exe"
+expected="LICENSE.txt README.txt cracktro-frames.exe cracktro.exe sc68-render.exe"
 for tune in "$tunes_dir"/*.sc68; do [ -f "$tune" ] && expected="$expected tunes/$(basename "$tune")"; done
 got=$(cd "$top" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 want=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
