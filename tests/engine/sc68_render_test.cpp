@@ -4,10 +4,13 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -202,27 +205,104 @@ TEST_F(sc68_render_test, failing_tune_code_is_told_without_addresses) {
 #ifndef _WIN32
 // Signals and terminals as Linux has them.
 
-// Interrupted, it leaves neither the WAV nor its temporary file behind.
+// Starts `command` under sh as a child of the test, so that its status can be
+// read; returns its process id.
+pid_t start_shell(const std::string& command) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The child's exit status, or -1 when it did not end within ten seconds (it
+// is then killed) or was ended by a signal.
+int wait_status(pid_t pid) {
+    int raw = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    return -1;
+}
+
+// Interrupted (Ctrl+C, a kill), it leaves neither the WAV
+// nor its temporary file behind, and ends with status 130.
 TEST_F(sc68_render_test, an_interrupted_render_leaves_no_file) {
-    const std::string command = "cd '" + work_ +
-                                "' && exec '" SC68_RENDER_PATH "' tune.sc68 out.wav 20000 2>'" +
-                                capture_ + "/err'";
-    FILE* child = popen(("(" + command + ") & echo $!").c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    int pid = 0;
-    ASSERT_EQ(fscanf(child, "%d", &pid), 1);
-    pclose(child);
-    // Wait (bounded) until it writes, then interrupt it as Ctrl+C would.
-    const std::string part = work_ + "/out.wav.part";
-    for (int i = 0; i < 2000 && access(part.c_str(), F_OK) != 0; ++i) usleep(5000);
-    ASSERT_EQ(access(part.c_str(), F_OK), 0) << "it never started writing";
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const pid_t pid = start_shell(
+            "cd '" + work_ + "' && exec '" SC68_RENDER_PATH "' tune.sc68 out.wav 20000 2>'" +
+            capture_ + "/err'");
+        ASSERT_GT(pid, 0);
+        // Wait (bounded) until it writes, then interrupt it.
+        const std::string part = work_ + "/out.wav.part";
+        for (int i = 0; i < 2000 && access(part.c_str(), F_OK) != 0; ++i) usleep(5000);
+        ASSERT_EQ(access(part.c_str(), F_OK), 0) << "it never started writing";
+        ASSERT_EQ(kill(pid, sig), 0);
+        EXPECT_EQ(wait_status(pid), 130);
+        EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
+        // 20000 seconds is more than a gigabyte: it said so before it began.
+        EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n"
+                                            "sc68-render: interrupted: out.wav not written\n");
+    }
+}
+
+// A FIFO that nobody reads holds the open: an interrupt still ends the
+// program at once, and the FIFO stays.
+TEST_F(sc68_render_test, an_interrupt_ends_a_wait_on_a_fifo_nobody_reads) {
+    ASSERT_EQ(mkfifo((work_ + "/out.wav").c_str(), 0600), 0);
+    const pid_t pid =
+        start_shell("cd '" + work_ + "' && exec '" SC68_RENDER_PATH "' tune.sc68 out.wav 1 2>'" +
+                    capture_ + "/err'");
+    ASSERT_GT(pid, 0);
+    // It catches the signal once it comes to the open.
+    bool caught = false;
+    for (int i = 0; i < 2000 && !caught; ++i) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        std::ifstream status(proc + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0)
+                caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+        caught = caught && slurp(proc + "/comm") == "sc68-render\n"; // not the shell before it
+        if (!caught) usleep(5000);
+    }
+    ASSERT_TRUE(caught) << "it never came to the open";
     ASSERT_EQ(kill(pid, SIGINT), 0);
-    for (int i = 0; i < 2000 && kill(pid, 0) == 0; ++i) usleep(5000);
-    EXPECT_NE(kill(pid, 0), 0) << "still running after the interrupt";
-    EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
-    // 20000 seconds is more than a gigabyte: it said so before it began.
-    EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n"
-                                        "sc68-render: interrupted: out.wav not written\n");
+    EXPECT_EQ(wait_status(pid), 130);
+    EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/out.wav"));
+    EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));
+    EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: interrupted: out.wav not written\n");
+}
+
+// A FIFO named as OUT (a player reading it) gets the WAV and stays a FIFO; a
+// link stays a link and its target gets the WAV. Neither is replaced by a
+// regular file.
+TEST_F(sc68_render_test, a_fifo_or_a_link_named_as_out_is_written_not_replaced) {
+    ASSERT_EQ(run("tune.sc68 plain.wav 0.5").status, 0);
+    const std::string wav = slurp(work_ + "/plain.wav");
+    ASSERT_EQ(wav.size(), 44u + 22050u * 4u);
+
+    ASSERT_EQ(symlink("target.wav", (work_ + "/link.wav").c_str()), 0);
+    run_result r = run("tune.sc68 link.wav 0.5");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(work_ + "/link.wav"));
+    EXPECT_TRUE(slurp(work_ + "/target.wav") == wav); // not EXPECT_EQ: no WAV dumped as text
+
+    ASSERT_EQ(mkfifo((work_ + "/fifo.wav").c_str(), 0600), 0);
+    // The reader gives up after a while, should the WAV never come.
+    const std::string command = "cd '" + work_ + "' && { timeout 20 cat fifo.wav >'" + capture_ +
+                                "/heard' & } && '" SC68_RENDER_PATH
+                                "' tune.sc68 fifo.wav 0.5; s=$?; wait; exit $s";
+    EXPECT_EQ(system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/fifo.wav"));
+    EXPECT_TRUE(slurp(capture_ + "/heard") == wav);
+    EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "plain.wav",
+                                                     "link.wav", "target.wav", "fifo.wav"}));
 }
 
 // A minute or more of sound draws a progress line on a terminal, and nothing

@@ -3,18 +3,16 @@
 // Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments.
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
 #include "engine/api68.h"
 #include "engine/byte_order.h"
+#include "output_file.h"
 
 namespace {
 
@@ -46,7 +44,8 @@ const cli_option option_table[] = {
 
 const cli_argument argument_table[] = {
     {"IMAGE", "the SC68 music image"},
-    {"OUT.wav", "the WAV file to write; it appears only once it is complete"},
+    {"OUT.wav", "the WAV file to write; it appears only once it is complete (a device or a "
+                "FIFO is written as it goes)"},
     {"SECONDS", "how much to render, more than 0 and at most 24000 (six hours and forty minutes)"},
 };
 
@@ -163,11 +162,6 @@ void wav_header(uint8_t* h, uint32_t frames) {
     byte_order_put_le32(h + 40, data_bytes);
 }
 
-volatile std::sig_atomic_t interrupted = 0;
-void on_interrupt(int) {
-    interrupted = 1;
-}
-
 api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
     if (!cli_read_file(tool, path, image)) return nullptr;
     if (image->empty()) {
@@ -192,9 +186,9 @@ api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
     return engine;
 }
 
-// Writes the WAV under a temporary name beside OUT and renames it when it is
-// complete, so that an interrupted or failed run leaves no WAV whose header
-// promises more than it holds.
+// Writes the WAV through output_file: an interrupted or failed run leaves no
+// WAV whose header promises more than it holds, and a device or FIFO named
+// as OUT is written, not replaced.
 int render(const char* image_path, const char* out_path, double seconds) {
     std::vector<uint8_t> image;
     api68_t* engine = open_engine(image_path, &image);
@@ -227,16 +221,13 @@ int render(const char* image_path, const char* out_path, double seconds) {
         api68_shutdown(engine);
         return 1;
     }
-    // Caught before the temporary file exists, so that no interrupt can leave
-    // it behind.
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    const std::string part_path = std::string(out_path) + ".part";
-    FILE* out = fopen(part_path.c_str(), "wb");
-    if (out == nullptr) {
-        const int error = errno;
+    // Opened only now: a track that cannot start leaves nothing behind.
+    output_file out;
+    if (!output_file_open(tool, out_path, &out)) {
         api68_shutdown(engine);
-        return cli_failure(tool, "cannot create %s: %s", part_path.c_str(), strerror(error));
+        if (!output_file_interrupted()) return cli_status_failure;
+        cli_note(tool, "interrupted: %s not written", out_path);
+        return cli_status_interrupted;
     }
     cli_announce_size(tool, out_path, 44 + uint64_t(total) * 4);
 
@@ -244,13 +235,13 @@ int render(const char* image_path, const char* out_path, double seconds) {
     cli_progress_start(&progress, tool, "seconds", uint64_t(std::ceil(seconds)), seconds >= 60);
     uint8_t header[44];
     wav_header(header, total);
-    bool ok = fwrite(header, 1, sizeof header, out) == sizeof header;
+    bool ok = fwrite(header, 1, sizeof header, out.stream) == sizeof header;
     int write_error = ok ? 0 : errno;
     uint32_t done = 0;
-    while (ok && !interrupted) {
+    while (ok && !output_file_interrupted()) {
         for (uint32_t i = 0; i < 2 * frames; ++i)
             byte_order_put_le16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
-        ok = fwrite(bytes.data(), 4, frames, out) == frames;
+        ok = fwrite(bytes.data(), 4, frames, out.stream) == frames;
         if (!ok) write_error = errno;
         done += frames;
         cli_progress_update(&progress, done / output_rate);
@@ -258,27 +249,23 @@ int render(const char* image_path, const char* out_path, double seconds) {
         frames = total - done < block_frames ? total - done : block_frames;
         api68_process(engine, block.data(), static_cast<int>(frames));
     }
-    if (fclose(out) != 0 && ok) {
-        ok = false;
-        write_error = errno;
-    }
     const std::vector<std::string> texts = engine_texts(engine);
     api68_shutdown(engine);
-    if (interrupted || !ok) {
+    if (output_file_interrupted() || !ok) {
         cli_progress_clear(&progress);
-        std::remove(part_path.c_str());
-        if (interrupted) {
+        output_file_abandon(&out);
+        if (output_file_interrupted()) {
             cli_note(tool, "interrupted: %s not written", out_path);
-            return 130;
+            return cli_status_interrupted;
         }
-        return cli_failure(tool, "cannot write %s: %s", part_path.c_str(),
+        return cli_failure(tool, "cannot write %s: %s", out.written.c_str(),
                            write_error ? strerror(write_error) : "write error");
     }
-    std::error_code error;
-    std::filesystem::rename(part_path, out_path, error);
-    if (error) {
-        std::remove(part_path.c_str());
-        return cli_failure(tool, "cannot write %s: %s", out_path, error.message().c_str());
+    cli_progress_clear(&progress);
+    if (!output_file_finish(tool, &out)) {
+        if (!output_file_interrupted()) return cli_status_failure;
+        cli_note(tool, "interrupted: %s not written", out_path);
+        return cli_status_interrupted;
     }
     cli_progress_finish(&progress);
     // What went wrong on the way, if anything: the file is complete, the tune
