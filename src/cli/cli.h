@@ -63,7 +63,7 @@ struct cli_tool {
 constexpr int cli_go_on = -1;
 constexpr int cli_status_failure = 1;
 constexpr int cli_status_usage = 2;
-constexpr int cli_status_interrupted = 130; // SIGINT or SIGTERM, as a shell reports Ctrl+C
+constexpr int cli_status_interrupted = 130; // SIGINT, SIGTERM or SIGHUP, as a shell reports Ctrl+C
 
 // The first call of every program of ours: descriptors 0 to 2 that were
 // closed at start are opened on /dev/null, so that no file or connection the

@@ -229,10 +229,10 @@ int wait_status(pid_t pid) {
     return -1;
 }
 
-// Interrupted (Ctrl+C, a kill), it leaves neither the WAV
+// Interrupted (Ctrl+C, a kill, a closed terminal), it leaves neither the WAV
 // nor its temporary file behind, and ends with status 130.
 TEST_F(sc68_render_test, an_interrupted_render_leaves_no_file) {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         const pid_t pid = start_shell(
             "cd '" + work_ + "' && exec '" SC68_RENDER_PATH "' tune.sc68 out.wav 20000 2>'" +
@@ -267,12 +267,12 @@ TEST_F(sc68_render_test, an_interrupt_ends_a_wait_on_a_fifo_nobody_reads) {
         std::string line;
         while (std::getline(status, line))
             if (line.rfind("SigCgt:", 0) == 0)
-                caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+                caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1) & 1) != 0;
         caught = caught && slurp(proc + "/comm") == "sc68-render\n"; // not the shell before it
         if (!caught) usleep(5000);
     }
     ASSERT_TRUE(caught) << "it never came to the open";
-    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ASSERT_EQ(kill(pid, SIGHUP), 0);
     EXPECT_EQ(wait_status(pid), 130);
     EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/out.wav"));
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));

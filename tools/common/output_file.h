@@ -9,10 +9,11 @@
 // symbolic link is followed to what it names, and that is written the same
 // way, so the link stays and its target gets the result.
 //
-// Opening also catches SIGINT and SIGTERM: from then on they only set the
-// flag that output_file_interrupted() reads, and a blocking open or write (a
-// FIFO nobody reads yet) returns early instead of waiting on, so that the
-// tool can take the partial file away and end with cli_status_interrupted.
+// Opening also catches SIGINT, SIGTERM and SIGHUP (a closed terminal): from
+// then on they only set the flag that output_file_interrupted() reads, and a
+// blocking open or write (a FIFO nobody reads yet) returns early instead of
+// waiting on, so that the tool can take the partial file away and end with
+// cli_status_interrupted.
 #pragma once
 
 #include <cstdio>
@@ -40,5 +41,5 @@ bool output_file_finish(const cli_tool& tool, output_file* file);
 // it is a device or a FIFO, not ours to remove).
 void output_file_abandon(output_file* file);
 
-// SIGINT or SIGTERM came since the first open.
+// SIGINT, SIGTERM or SIGHUP came since the first open.
 bool output_file_interrupted();
