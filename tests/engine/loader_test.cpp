@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "sc68_pack.h"
 #include "test_support.h"
@@ -500,5 +503,28 @@ TEST_F(loader_test, length_handed_over_may_exceed_the_image) {
     ASSERT_NE(r.disk, nullptr);
     EXPECT_TRUE(r.errors.empty());
 }
+
+#ifdef FUZZ_CORPUS_DIR
+// The loader target's seeds are our own images in the shape the target takes
+// (an odd first byte stands for the identification text): each must come
+// through the ID check and load, or the fuzzer starts from nothing but
+// rejections.
+TEST_F(loader_test, every_fuzz_seed_reaches_the_loader_and_loads) {
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR "/sc68_loader")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> seed{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(seed.empty());
+        ASSERT_EQ(seed[0] & 1, 1) << "its first byte does not bring the identification text";
+        std::vector<uint8_t> image(sc68_file_id, sc68_file_id + sc68_id_size);
+        image.insert(image.end(), seed.begin() + 1, seed.end());
+        load_result r = load(image);
+        EXPECT_NE(r.disk, nullptr) << (r.errors.empty() ? "" : r.errors.back());
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 3);
+}
+#endif
 
 } // namespace
