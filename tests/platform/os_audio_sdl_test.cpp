@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -287,6 +289,34 @@ TEST_F(os_audio_sdl, error_texts) {
     ASSERT_EQ(os_wave_out_error_text(os_wave_unprepared, text, 6), os_wave_ok);
     EXPECT_EQ(std::string(text).size(), 5u);
     EXPECT_EQ(os_wave_out_error_text(os_wave_unprepared, nullptr, 6), os_wave_invalid_parameter);
+}
+
+void nothing(os_wave_out, uint32_t, uintptr_t, uintptr_t, uintptr_t) {}
+
+// A program that ends with a device still open and playing (a benchmark, or
+// one that calls exit() on its way): the device's thread ends before the
+// device goes, so the exit neither aborts nor hangs. SIGALRM ends a hang.
+TEST_F(os_audio_sdl, a_device_left_open_at_exit_ends_its_thread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            // A routine and a buffer that the exit does not destroy, as the
+            // music player's are.
+            wave_device_test::open(nothing, 0);
+            static int16_t samples[2 * 44100];
+            const std::vector<int16_t> a = tone(44100, 0);
+            std::copy(a.begin(), a.end(), samples);
+            static os_wave_header h;
+            h.data = reinterpret_cast<char*>(samples);
+            h.length = sizeof samples;
+            ASSERT_EQ(os_wave_out_prepare(device, &h, sizeof h), os_wave_ok);
+            ASSERT_EQ(os_wave_out_write(device, &h, sizeof h), os_wave_ok);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // playing it
+            disk.finish();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(os_audio_sdl, no_driver_means_no_device) {

@@ -4,6 +4,8 @@
 # search for a free number can hand two tests the same display, and one
 # test's server then vanishes under the other when it ends.
 #   xvfb_run.sh [-s "SERVER ARGUMENTS"] COMMAND [ARGUMENT]...
+# The command finds the server's process id in XVFB_PID (to end the server
+# under a program).
 set -u
 server_args="-screen 0 1920x1080x24"
 if [ "${1:-}" = "-s" ]; then
@@ -37,7 +39,7 @@ if ! read -r number <"$work/display" || [ -z "$number" ]; then
   cat "$work/log" >&2
   exit 1
 fi
-DISPLAY=:$number "$@"
+XVFB_PID=$xvfb DISPLAY=:$number "$@"
 status=$?
 # A test that failed shows what the server said, and whether it is still
 # there and answering.

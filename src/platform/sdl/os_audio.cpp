@@ -43,9 +43,19 @@ struct sdl_wave_device {
     uint64_t announced;   // of these, whose completion has returned
     bool paused;
     bool closing;
+    bool abandoned; // ended by sdl_audio_abandon: no completion runs any more
 };
 
-sdl_wave_device sdl_wave_devices[sdl_max_wave_devices];
+struct sdl_wave_table {
+    sdl_wave_device devices[sdl_max_wave_devices];
+    // A device still open at exit (its owner never closed it) ends here, before
+    // its members go: destroying a running thread aborts the process, and
+    // destroying the condition variable that its thread waits on never returns.
+    ~sdl_wave_table() { sdl_audio_abandon(); }
+};
+
+sdl_wave_table sdl_wave_slots;
+sdl_wave_device* const sdl_wave_devices = sdl_wave_slots.devices;
 uint32_t sdl_wave_generation = 0;
 
 os_wave_out sdl_wave_handle(int index, uint32_t generation) {
@@ -113,8 +123,9 @@ void sdl_wave_notify(sdl_wave_device* d, os_wave_out handle) {
         ++d->announced;
         d->delivered.notify_all();
     }
+    const bool tell = !d->abandoned;
     guard.unlock();
-    d->callback(handle, os_wom_close, d->instance, 0, 0);
+    if (tell) d->callback(handle, os_wom_close, d->instance, 0, 0);
 }
 
 bool sdl_wave_format_playable(const os_wave_format& f) {
@@ -227,6 +238,7 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
     d.handed_over = d.announced = 0;
     d.paused = false;
     d.closing = false;
+    d.abandoned = false;
     if (++sdl_wave_generation > 0xFFFFFF) sdl_wave_generation = 1;
     const uint32_t generation = sdl_wave_generation;
     const os_wave_out handle = sdl_wave_handle(index, generation);
@@ -339,4 +351,32 @@ void sdl_audio_finish() {
         sdl_wave_release(&d);
     }
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void sdl_audio_abandon() {
+    for (int i = 0; i < sdl_max_wave_devices; ++i) {
+        sdl_wave_device& d = sdl_wave_devices[i];
+        if (d.generation.load() == 0) continue;
+        {
+            // What is queued or done is dropped: its owner hears no more of it.
+            std::lock_guard<std::mutex> guard(d.lock);
+            d.closing = true;
+            d.abandoned = true;
+            d.queue_head = d.queue_tail = d.done_head = d.done_tail = nullptr;
+            d.played = 0;
+        }
+        d.wake.notify_one();
+        // SDL's own audio thread stops mixing from the slot (after SDL_Quit it
+        // has gone already).
+        if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_CloseAudioDevice(d.id);
+        // A completion under way returns first. Ending from within one (it
+        // called exit()), the thread is this one and ends with the process.
+        if (d.notifier.joinable()) {
+            if (sdl_on_notifier(&d))
+                d.notifier.detach();
+            else
+                d.notifier.join();
+        }
+        d.generation.store(0, std::memory_order_release);
+    }
 }

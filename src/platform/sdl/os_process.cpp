@@ -98,6 +98,7 @@ bool os_start() {
         sdl_report_no_display(nullptr);
         return false;
     }
+    sdl_x11_watch_connection();
     sdl_started = true;
     sdl_timer_event = SDL_RegisterEvents(1);
     if (sdl_timer_event == uint32_t(-1)) sdl_timer_event = 0;

@@ -105,5 +105,13 @@ constexpr sdl_gl_format sdl_default_format = {8, 8, 8, 0, 16, 0, 1, 0, 0, 0, 0};
 void sdl_apply_format(const sdl_gl_format& format);
 void sdl_gl_finish();
 
+// sdl_x11.cpp: on SDL's X11 driver, a display that goes away ends the
+// program in order, saying so, with status 1. Once SDL's video is up.
+void sdl_x11_watch_connection();
+
 // os_audio.cpp: every device left open is reset and closed, SDL's audio ends.
 void sdl_audio_finish();
+// Every device still open stops at once and its thread ends, without another
+// completion (its owner's code may be gone, or unable to go on): at exit, and
+// when the display went away. SDL's audio stays up.
+void sdl_audio_abandon();
