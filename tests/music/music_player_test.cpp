@@ -183,8 +183,9 @@ TEST_F(music_player, a_rejected_image_or_no_device_is_silent_without_a_message) 
     music_stop();
 
     const std::vector<uint8_t> image = counter_image(200);
+    // os_wave_no_memory: the device's own thread could not start.
     for (uint32_t answer : {os_wave_bad_device_id, os_wave_allocated, os_wave_no_driver,
-                            os_wave_bad_format, os_wave_error}) {
+                            os_wave_bad_format, os_wave_no_memory, os_wave_error}) {
         SCOPED_TRACE(answer);
         os_double_reset();
         os_double_audio.open_result = answer;

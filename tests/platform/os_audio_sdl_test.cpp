@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -289,6 +290,60 @@ TEST_F(os_audio_sdl, error_texts) {
     ASSERT_EQ(os_wave_out_error_text(os_wave_unprepared, text, 6), os_wave_ok);
     EXPECT_EQ(std::string(text).size(), 5u);
     EXPECT_EQ(os_wave_out_error_text(os_wave_unprepared, nullptr, 6), os_wave_invalid_parameter);
+}
+
+// Threads that cannot start while it lives: every new one asks for a stack
+// larger than the address space has room for.
+struct no_new_threads {
+    pthread_attr_t before{};
+    bool in_place = false;
+    no_new_threads() {
+        pthread_getattr_default_np(&before);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t(1) << 46);
+        in_place = pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+    }
+    ~no_new_threads() {
+        pthread_setattr_default_np(&before);
+        pthread_attr_destroy(&before);
+    }
+    // Whether a thread indeed cannot start (a sanitizer's own thread start
+    // may set a stack size of its own).
+    bool holds() const {
+        if (!in_place) return false;
+        try {
+            std::thread([] {}).join();
+            return false;
+        } catch (const std::system_error&) {
+            return true;
+        }
+    }
+};
+
+// The notification thread cannot start: the open fails with "no memory" and
+// no handle, leaves nothing behind and takes no slot, and a later open works.
+TEST_F(os_audio_sdl, a_thread_that_cannot_start_fails_the_open_with_no_memory) {
+    {
+        no_new_threads none;
+        if (!none.holds()) GTEST_SKIP() << "threads still start here";
+        for (int attempt = 0; attempt < 5; ++attempt) { // more than the slots
+            os_wave_out failed = os_wave_out(12345);
+            EXPECT_EQ(os_wave_out_open(&failed, &wave_stereo_16, routine, 0), os_wave_no_memory);
+            EXPECT_EQ(failed, os_wave_out(12345)) << "no handle";
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(seen_lock);
+        EXPECT_TRUE(seen.empty()) << "not even os_wom_open";
+    }
+    open();
+    std::vector<int16_t> a = tone(100, 0);
+    os_wave_header h;
+    queue(&h, &a);
+    ASSERT_TRUE(wait_for_done(1));
+    close();
 }
 
 void nothing(os_wave_out, uint32_t, uintptr_t, uintptr_t, uintptr_t) {}

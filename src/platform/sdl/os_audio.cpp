@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include <SDL.h>
@@ -41,6 +43,7 @@ struct sdl_wave_device {
     os_wave_header* done_tail;
     uint64_t handed_over; // buffers put on the done list, ever
     uint64_t announced;   // of these, whose completion has returned
+    bool opened;          // SDL's device is open: the notifier may begin
     bool paused;
     bool closing;
     bool abandoned; // ended by sdl_audio_abandon: no completion runs any more
@@ -107,6 +110,12 @@ void sdl_wave_mix(void* user, Uint8* out, int length) {
 }
 
 void sdl_wave_notify(sdl_wave_device* d, os_wave_out handle) {
+    {
+        // Started before SDL's device, which may then fail to open.
+        std::unique_lock<std::mutex> guard(d->lock);
+        d->wake.wait(guard, [d] { return d->opened || d->closing; });
+        if (!d->opened) return;
+    }
     d->callback(handle, os_wom_open, d->instance, 0, 0);
     std::unique_lock<std::mutex> guard(d->lock);
     for (;;) {
@@ -210,6 +219,30 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
     if (!sdl_audio_started()) return os_wave_no_driver;
 
     sdl_wave_device& d = sdl_wave_devices[index];
+    // Until the handle is out no one touches the slot but this thread and the
+    // notifier, which waits for `opened` or `closing`.
+    d.callback = callback;
+    d.instance = instance;
+    d.queue_head = d.queue_tail = d.done_head = d.done_tail = nullptr;
+    d.played = 0;
+    d.handed_over = d.announced = 0;
+    d.opened = false;
+    d.paused = false;
+    d.closing = false;
+    d.abandoned = false;
+    const uint32_t generation = sdl_wave_generation % 0xFFFFFF + 1;
+    const os_wave_out handle = sdl_wave_handle(index, generation);
+    // The notifier first: a thread that cannot start (no memory, too many
+    // threads) fails the open before SDL's device is there to be undone.
+    try {
+        d.notifier = std::thread(sdl_wave_notify, &d, handle);
+    } catch (const std::system_error&) {
+        return os_wave_no_memory;
+    } catch (const std::bad_alloc&) {
+        return os_wave_no_memory;
+    }
+    d.notifier_id = d.notifier.get_id();
+
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
     want.freq = int(format->samples_per_second);
@@ -219,32 +252,30 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
     want.callback = sdl_wave_mix;
     want.userdata = &d;
     // SDL converts to whatever the hardware takes: the callback always sees
-    // the caller's format.
+    // the caller's format. SDL opens its devices paused and calls back only
+    // once unpaused.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
         const char* why = SDL_GetError();
+        {
+            std::lock_guard<std::mutex> guard(d.lock);
+            d.closing = true;
+        }
+        d.wake.notify_one();
+        d.notifier.join();
         return why && (std::strstr(why, "busy") || std::strstr(why, "Busy"))
                    ? os_wave_allocated
                    : os_wave_bad_device_id;
     }
-    // SDL opens its devices paused and calls back only once unpaused: until
-    // then no one touches the slot but this thread.
     d.id = id;
-    d.callback = callback;
-    d.instance = instance;
     d.silence = have.silence;
-    d.queue_head = d.queue_tail = d.done_head = d.done_tail = nullptr;
-    d.played = 0;
-    d.handed_over = d.announced = 0;
-    d.paused = false;
-    d.closing = false;
-    d.abandoned = false;
-    if (++sdl_wave_generation > 0xFFFFFF) sdl_wave_generation = 1;
-    const uint32_t generation = sdl_wave_generation;
-    const os_wave_out handle = sdl_wave_handle(index, generation);
+    sdl_wave_generation = generation;
     d.generation.store(generation, std::memory_order_release);
-    d.notifier = std::thread(sdl_wave_notify, &d, handle);
-    d.notifier_id = d.notifier.get_id();
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        d.opened = true;
+    }
+    d.wake.notify_one();
     SDL_PauseAudioDevice(id, 0);
     *device = handle;
     return os_wave_ok;
