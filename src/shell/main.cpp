@@ -26,8 +26,8 @@ const cli_tool program = {
              "\n"
 #endif
              "Exit status: 0 the intro ran and was ended or the launcher was left, 1 it\n"
-             "could not be shown (no display, or the window could not be opened), 2 bad\n"
-             "arguments.\n",
+             "could not be shown (no display, or the window could not be opened) or the\n"
+             "display went away under it, 2 bad arguments.\n",
 };
 
 } // namespace

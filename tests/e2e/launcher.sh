@@ -7,6 +7,7 @@
 #               Escape leaves it open; "or Die!" ends with status 0 and no
 #               intro window
 #   close       closing the dialog does the same as "or Die!"
+#   hangup      a SIGHUP (the terminal it was started from has closed) too
 #   fullscreen  "Retro!" with FullScreen ticked: a full-screen 640 x 480 intro
 #               where the display has that mode; where it has not, the
 #               question comes up, and Yes gives a centred 640 x 480 window
@@ -103,6 +104,11 @@ close)
     shot "$work/dialog.png" || fail "the dialog shows no grey face"
     "$send_close" "$dialog" || fail "could not send the close request"
     expect_plain_exit "the close request"
+    ;;
+hangup)
+    shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    kill -HUP "$pid"
+    expect_plain_exit "a SIGHUP"
     ;;
 fullscreen)
     shot "$work/dialog.png" || fail "the dialog shows no grey face"

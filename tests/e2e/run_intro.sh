@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the intro on the current X display, checks its window and picture,
 # ends it one way and checks that it exits promptly with status 0.
-#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close|terminate SCREENSHOT.png [SECONDS [BORDER]]
+#   run_intro.sh CRACKTRO SEND_CLOSE escape|click|close|terminate|hangup SCREENSHOT.png [SECONDS [BORDER]]
 # With SECONDS the screenshot is taken that long after the first frame, so
 # that the picture has something typed on it. BORDER is the width of the thin
 # border that Windows draws inside the window (0 where nothing draws one). The
@@ -57,6 +57,7 @@ escape) xdotool key Escape ;;
 click) xdotool mousemove $((X + 360)) $((Y + 288)) click 1 ;;
 close) "$send_close" "$wid" || fail "could not send the close request" ;;
 terminate) kill -TERM "$pid" ;;
+hangup) kill -HUP "$pid" ;;
 *) fail "unknown ending" ;;
 esac
 

@@ -1,7 +1,7 @@
 // The SDL layer's modal dialogs under a real (virtual) X display, driven with
 // xdotool as a user would: what the template gives the window, the order of
 // the procedure's messages, the keyboard (Tab, the arrows, Space, Return,
-// Escape, Alt+F4), the mouse, a SIGTERM, the controls and pictures, global memory and
+// Escape, Alt+F4), the mouse, a signal, the controls and pictures, global memory and
 // the text conversion.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,7 @@ class os_dialog_sdl : public ::testing::Test {
     static void SetUpTestSuite() {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         os_start();
         std::signal(SIGALRM, on_alarm);
     }
@@ -266,17 +267,26 @@ TEST_F(os_dialog_sdl, a_click_toggles_a_check_box_and_a_press_let_go_outside_is_
     EXPECT_EQ(received[2].check, os_check_checked);
 }
 
-TEST_F(os_dialog_sdl, a_sigterm_is_a_close_request) {
-    behaviour = [](os_window dialog, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
-        if (message == os_msg_init_dialog) std::raise(SIGTERM);
-        if (message == os_msg_close) os_end_dialog(dialog, 3);
-        return 1;
-    };
-    const std::vector<uint8_t> t = make_template();
-    EXPECT_EQ(
-        os_dialog_box_indirect(os_module_instance(), t.data(), os_window{}, test_procedure, 0), 3);
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1].message, os_msg_close);
+int signal_to_raise = 0;
+
+// A SIGTERM, Ctrl+C's SIGINT and a closed terminal's SIGHUP alike.
+TEST_F(os_dialog_sdl, a_sigterm_sigint_or_sighup_is_a_close_request) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        received.clear();
+        signal_to_raise = sig;
+        behaviour = [](os_window dialog, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+            if (message == os_msg_init_dialog) std::raise(signal_to_raise);
+            if (message == os_msg_close) os_end_dialog(dialog, 3);
+            return 1;
+        };
+        const std::vector<uint8_t> t = make_template();
+        EXPECT_EQ(
+            os_dialog_box_indirect(os_module_instance(), t.data(), os_window{}, test_procedure, 0),
+            3);
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].message, os_msg_close);
+    }
 }
 
 TEST_F(os_dialog_sdl, controls_and_pictures_answer_as_the_system_would) {

@@ -21,9 +21,11 @@ void sdl_on_interrupt(int) {
     sdl_interrupted = 1;
 }
 
-// Only where nobody else has claimed the signal.
+// Only where nobody else has claimed the signal. SIGHUP too: the terminal
+// the program was started from has closed, and it should end as in order as
+// after Ctrl+C.
 void sdl_catch_interrupts() {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
         struct sigaction action {};

@@ -63,8 +63,9 @@ struct sdl_timer_slot {
 // os_process.cpp
 extern bool sdl_started;
 extern uint32_t sdl_timer_event; // SDL's event type for our timers, 0 when none
-// Ctrl+C or a SIGTERM: turned into a close request on the next poll, so the
-// program still shuts down in order and puts the display mode back.
+// Ctrl+C, a SIGTERM or a SIGHUP: turned into a close request on the next
+// poll, so the program still shuts down in order and puts the display mode
+// back.
 extern volatile std::sig_atomic_t sdl_interrupted;
 // True for the video drivers that show nothing (and for none at all).
 bool sdl_driver_shows_nothing(const char* name);
