@@ -119,10 +119,8 @@ fullscreen)
     # shellcheck disable=SC2086
     ticked "$work/ticked.png" $fullscreen_box || fail "a click did not tick FullScreen"
     if [ "$screen_w" = 640 ] && [ "$screen_h" = 480 ]; then
-        # Xvfb's one mode has no refresh rate, so the 60 Hz that VSync would
-        # ask for is not there: untick it to get the mode itself.
-        # shellcheck disable=SC2086
-        e2e_launcher_click "$dialog" $e2e_launcher_vsync
+        # With VSync ticked, as it starts: the 60 Hz asked for is met by
+        # Xvfb's one mode, which tells no refresh rate.
         # shellcheck disable=SC2086
         e2e_launcher_click "$dialog" $e2e_launcher_retro
         want_x=0 want_y=0

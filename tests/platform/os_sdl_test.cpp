@@ -271,21 +271,42 @@ TEST_F(os_sdl, timers_arrive_as_timer_messages) {
     EXPECT_FALSE(os_kill_timer(window, 7));
 }
 
+// Xvfb's one mode is the screen's size and tells no refresh rate: a request
+// for a rate is met by it, one for another size is not.
 TEST_F(os_sdl, display_modes_the_screen_lacks_are_refused) {
     const int32_t w = os_screen_width(), h = os_screen_height();
     ASSERT_GT(w, 0);
     ASSERT_GT(h, 0);
-    os_display_mode mode{};
-    mode.size = sizeof mode;
-    mode.fields = os_mode_width | os_mode_height | os_mode_bits_per_pixel;
-    mode.width = 333;
-    mode.height = 222;
-    mode.bits_per_pixel = 32;
-    EXPECT_EQ(os_change_display_mode(&mode, os_mode_change_fullscreen), os_mode_change_bad_mode);
-    mode.width = uint32_t(w);
-    mode.height = uint32_t(h);
-    EXPECT_EQ(os_change_display_mode(&mode, os_mode_change_fullscreen), os_mode_change_done);
-    EXPECT_EQ(os_change_display_mode(nullptr, 0), os_mode_change_done);
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    ASSERT_EQ(desktop.refresh_rate, 0) << "the X server tells a refresh rate";
+    const struct {
+        const char* what;
+        uint32_t width, height, bits;
+        bool with_rate;
+        uint32_t rate;
+        int32_t result;
+    } cases[] = {
+        {"another size", 333, 222, 32, false, 0, os_mode_change_bad_mode},
+        {"another size at 60 Hz", 333, 222, 32, true, 60, os_mode_change_bad_mode},
+        {"the screen's size", uint32_t(w), uint32_t(h), 32, false, 0, os_mode_change_done},
+        {"the screen's size at 60 Hz", uint32_t(w), uint32_t(h), 32, true, 60, os_mode_change_done},
+        {"the screen's size at 16 bits", uint32_t(w), uint32_t(h), 16, true, 60,
+         os_mode_change_bad_mode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        os_display_mode mode{};
+        mode.size = sizeof mode;
+        mode.fields = os_mode_width | os_mode_height | os_mode_bits_per_pixel |
+                      (c.with_rate ? os_mode_refresh : 0);
+        mode.width = c.width;
+        mode.height = c.height;
+        mode.bits_per_pixel = c.bits;
+        mode.refresh_hz = c.rate;
+        EXPECT_EQ(os_change_display_mode(&mode, os_mode_change_fullscreen), c.result);
+        EXPECT_EQ(os_change_display_mode(nullptr, 0), os_mode_change_done);
+    }
 
     os_display_mode current{};
     current.size = sizeof current;

@@ -37,23 +37,36 @@ int32_t os_change_display_mode(const os_display_mode* mode, uint32_t) {
         return os_mode_change_done;
     }
     if (!sdl_started || mode->size < sizeof(os_display_mode)) return os_mode_change_failed;
+    // A mode whose rate the display does not tell (a virtual X server's, some
+    // drivers') may be running at the rate asked for: it is taken when no mode
+    // of that size is known to have the rate.
     const int count = SDL_GetNumDisplayModes(0);
+    bool found = false;
+    SDL_DisplayMode chosen{};
     for (int i = 0; i < count; i++) {
         SDL_DisplayMode m;
         if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
         if ((mode->fields & os_mode_width) && uint32_t(m.w) != mode->width) continue;
         if ((mode->fields & os_mode_height) && uint32_t(m.h) != mode->height) continue;
-        if ((mode->fields & os_mode_refresh) && uint32_t(m.refresh_rate) != mode->refresh_hz)
-            continue;
         // 32 bits per pixel: four bytes a pixel, whether the fourth is used or not.
         if ((mode->fields & os_mode_bits_per_pixel) &&
             uint32_t(SDL_BYTESPERPIXEL(m.format)) * 8 != mode->bits_per_pixel)
             continue;
-        sdl_fullscreen_mode = m;
-        sdl_fullscreen_pending = true;
-        return os_mode_change_done;
+        if ((mode->fields & os_mode_refresh) && uint32_t(m.refresh_rate) != mode->refresh_hz) {
+            if (m.refresh_rate == 0 && !found) {
+                found = true;
+                chosen = m;
+            }
+            continue;
+        }
+        found = true;
+        chosen = m;
+        break;
     }
-    return os_mode_change_bad_mode;
+    if (!found) return os_mode_change_bad_mode;
+    sdl_fullscreen_mode = chosen;
+    sdl_fullscreen_pending = true;
+    return os_mode_change_done;
 }
 
 bool os_read_display_mode(os_display_mode* mode) {
