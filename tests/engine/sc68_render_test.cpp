@@ -279,6 +279,53 @@ TEST_F(sc68_render_test, an_interrupt_ends_a_wait_on_a_fifo_nobody_reads) {
     EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: interrupted: out.wav not written\n");
 }
 
+// IMAGE is read as far as its header counts and no further: an image
+// followed by a stream that goes on, or a stream that is no image at all, is
+// told at once, with little of the stream read (the format never reads past
+// the content its header counts).
+TEST_F(sc68_render_test, a_stream_that_goes_on_is_read_no_further_than_the_image) {
+    std::vector<uint8_t> counts_a_megabyte(image_.begin(), image_.begin() + 64);
+    byte_order_put_le32(&counts_a_megabyte[60], 1000000 + 8);
+    std::ofstream(work_ + "/counts.sc68", std::ios::binary)
+        .write(reinterpret_cast<const char*>(counts_a_megabyte.data()), 64);
+    std::ofstream(work_ + "/nothing.sc68", std::ios::binary);
+    const struct {
+        const char* name;
+        const char* before; // what comes ahead of 50 MB of zeros
+        int status;
+        const char* out; // the start of standard output
+        const char* err; // the start of standard error
+        long read_at_most;
+    } cases[] = {
+        {"an image, then zeros", "tune.sc68", 0, "title: Two tones\n", "", 1000000},
+        {"zeros only", "nothing.sc68", 1, "",
+         "sc68-render: cannot load /dev/stdin: it is not an SC68 music image (engine: Not SC68 "
+         "file : Missing ID)\n",
+         1000000},
+        {"a header that counts a megabyte, then zeros", "counts.sc68", 1, "",
+         "sc68-render: cannot load /dev/stdin: it is cut short or damaged", 2000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // dd, told to go on past a closed pipe, says how much it got written.
+        const std::string command = "cd '" + work_ + "' && { cat " + c.before +
+                                    "; trap '' PIPE; dd if=/dev/zero bs=65536 count=800 2>'" +
+                                    capture_ +
+                                    "/dd'; } | '" SC68_RENDER_PATH "' --info /dev/stdin >'" +
+                                    capture_ + "/out' 2>'" + capture_ + "/err'";
+        const int raw = system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+        EXPECT_EQ(slurp(capture_ + "/out").rfind(c.out, 0), 0u) << slurp(capture_ + "/out");
+        EXPECT_EQ(slurp(capture_ + "/err").rfind(c.err, 0), 0u) << slurp(capture_ + "/err");
+        const std::string dd = slurp(capture_ + "/dd");
+        const size_t copied = dd.find(" bytes");
+        ASSERT_NE(copied, std::string::npos) << dd;
+        const size_t line = dd.rfind('\n', copied);
+        EXPECT_LT(std::stol(dd.substr(line == std::string::npos ? 0 : line + 1)), c.read_at_most)
+            << dd;
+    }
+}
+
 // A FIFO named as OUT (a player reading it) gets the WAV and stays a FIFO; a
 // link stays a link and its target gets the WAV. Neither is replaced by a
 // regular file.

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "engine/api68.h"
 #include "engine/byte_order.h"
+#include "engine/sc68_file.h"
 #include "output_file.h"
 
 namespace {
@@ -43,7 +45,9 @@ const cli_option option_table[] = {
 };
 
 const cli_argument argument_table[] = {
-    {"IMAGE", "the SC68 music image"},
+    {"IMAGE", "the SC68 music image; only as much of it is read as its header counts, at most 2 "
+              "GiB and 55 bytes (no image holds more), so a device or FIFO that goes on is "
+              "read no further"},
     {"OUT.wav", "the WAV file to write; it appears only once it is complete (a device or a "
                 "FIFO is written as it goes)"},
     {"SECONDS", "how much to render, more than 0 and at most 24000 (six hours and forty minutes)"},
@@ -162,8 +166,56 @@ void wav_header(uint8_t* h, uint32_t frames) {
     byte_order_put_le32(h + 40, data_bytes);
 }
 
+// Reads of IMAGE what the engine will read: its header, then as much as the
+// header's size counts and no more (the format never reads what follows), so
+// at most the identification text and a base chunk of the largest size its
+// signed 32-bit field can say: 2 GiB and 55 bytes. A
+// device or FIFO that never ends is read that far, no further; one that does
+// not begin as an SC68 image is read no further than its 64-byte header,
+// which the engine then refuses.
+bool read_image(const char* path, std::vector<uint8_t>* image) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        cli_failure(tool, "cannot open %s: %s", path, strerror(errno));
+        return false;
+    }
+    constexpr size_t header_size = sc68_id_size + 8;
+    image->assign(header_size, 0);
+    size_t have = std::fread(image->data(), 1, header_size, f);
+    uint64_t wanted = have;
+    if (have == header_size && memcmp(image->data(), sc68_file_id, sc68_id_size) == 0 &&
+        memcmp(image->data() + sc68_id_size, "SC68", 4) == 0) {
+        const auto size = static_cast<int32_t>(byte_order_get_le32(image->data() + 60));
+        if (size > 8) wanted = sc68_id_size + uint64_t(size);
+    }
+    bool ok = true;
+    try {
+        uint8_t buffer[65536];
+        while (have < wanted && std::ferror(f) == 0) {
+            const size_t n = std::fread(
+                buffer, 1, wanted - have < sizeof buffer ? size_t(wanted - have) : sizeof buffer,
+                f);
+            if (n == 0) break;
+            image->resize(have + n);
+            memcpy(image->data() + have, buffer, n);
+            have += n;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        cli_failure(tool, "cannot load %s: not enough memory for its %s", path,
+                    cli_size_text(wanted).c_str());
+    }
+    if (ok && std::ferror(f) != 0) {
+        ok = false;
+        cli_failure(tool, "cannot read %s: %s", path, strerror(errno));
+    }
+    std::fclose(f);
+    image->resize(have);
+    return ok;
+}
+
 api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
-    if (!cli_read_file(tool, path, image)) return nullptr;
+    if (!read_image(path, image)) return nullptr;
     if (image->empty()) {
         cli_failure(tool, "cannot load %s: it is empty", path);
         return nullptr;
