@@ -1,10 +1,12 @@
 // Render speed of the engine with all four channels busy: as a multiple of
 // real time in the player's quarter-second calls, and the worst one-frame
-// call of a refill (11,025 calls of one frame, which must fit in 0.25 s).
+// call of a refill (11,025 calls of one frame, which must fit in 0.25 s); and
+// the work per output second of the images that cost the most.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/api68.h"
@@ -89,6 +91,77 @@ void BM_RefillOneFrameAtATime(benchmark::State& state) {
     api68_shutdown(e);
 }
 BENCHMARK(BM_RefillOneFrameAtATime)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The images that make the engine work hardest for each second it renders,
+// rendered as sc68-render does (from the load, in tenth-of-a-second blocks,
+// five seconds): the time per output second must stay small whatever the
+// image holds. 20,000 tracks that each end at once used to start all in the
+// first block (42 s for five seconds with init calls that run away).
+enum worst_image {
+    tracks_whose_init_runs_away,
+    tracks_whose_init_returns,
+    play_runs_away_at_50_hz,
+    play_runs_away_every_output_frame,
+};
+
+std::vector<uint8_t> worst(worst_image kind) {
+    // bra.s * where the code must not end, rts where it returns; init at 0,
+    // the replay call at 8.
+    const uint8_t runs_away[2] = {0x60, 0xFE}, returns[2] = {0x4E, 0x75};
+    const bool init_runs = kind == tracks_whose_init_runs_away;
+    const bool play_runs =
+        kind == play_runs_away_at_50_hz || kind == play_runs_away_every_output_frame;
+    std::vector<uint8_t> code(10, 0x4E);
+    for (int i = 1; i < 10; i += 2) code[i] = 0x71; // nop
+    memcpy(&code[0], init_runs ? runs_away : returns, 2);
+    memcpy(&code[8], play_runs ? runs_away : returns, 2);
+    sc68_pack_image layout;
+    const int tracks = play_runs ? 1 : 20000;
+    for (int i = 0; i < tracks; ++i) {
+        sc68_pack_track t;
+        t.hardware = 4;
+        if (play_runs) t.seconds = 0xFFFFFFFFu; // else no length: the track ends at once
+        if (kind == play_runs_away_every_output_frame) t.rate = 44100;
+        if (i == 0) t.data = code; // the others take the track before's
+        layout.tracks.push_back(t);
+    }
+    return sc68_pack_build(layout);
+}
+
+void BM_WorstImagePerOutputSecond(benchmark::State& state) {
+    const std::vector<uint8_t> image = worst(static_cast<worst_image>(state.range(0)));
+    constexpr int seconds = 5, block = 4410;
+    std::vector<int16_t> buffer(2 * block);
+    double output_seconds = 0;
+    for (auto _ : state) {
+        api68_init_t init{};
+        init.alloc = malloc;
+        init.release = free;
+        api68_t* e = api68_init(&init);
+        if (e == nullptr || api68_load_mem(e, image.data(), image.size()) != 0) {
+            state.SkipWithError("cannot load the image");
+            return;
+        }
+        api68_play(e, 1);
+        for (int b = 0; b < seconds * 44100 / block; ++b)
+            benchmark::DoNotOptimize(api68_process(e, buffer.data(), block));
+        while (api68_error(e) != nullptr) {
+        }
+        api68_shutdown(e);
+        output_seconds += seconds;
+    }
+    // Seconds of work per second of output.
+    state.counters["work_per_output_s"] = benchmark::Counter(
+        output_seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorstImagePerOutputSecond)
+    ->ArgName("image")
+    ->Arg(tracks_whose_init_runs_away)
+    ->Arg(tracks_whose_init_returns)
+    ->Arg(play_runs_away_at_50_hz)
+    ->Arg(play_runs_away_every_output_frame)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 } // namespace
 

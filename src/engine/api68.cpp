@@ -27,6 +27,15 @@ struct api68_t {
     int64_t play_limit;     // cycles per replay call, if the record set it
     int64_t play_budget;    // cycles per replay call
     bool fault_reported;    // one text per track about calls that went wrong
+    // What track starts may still cost, in 68000 cycles times the output
+    // rate: each start spends its init call's cycles and a fixed share for
+    // the reset and the copy of its data; each output frame earns one frame's
+    // worth of 68000 time, up to one full start. A start waits while it is
+    // spent, so the work of a render stays within a constant times its
+    // length, whatever the image holds (tens of thousands of tracks that
+    // each end at once would otherwise all start within one call).
+    int64_t start_credit;
+    int64_t start_credit_most;
 
     machine m;
 };
@@ -38,6 +47,9 @@ bool instance_exists = false;
 constexpr uint32_t default_rate = 44100;
 constexpr uint32_t lowest_rate = 8000;
 constexpr uint32_t highest_rate = 96000;
+// What a track start costs beyond its init call's cycles (clearing the RAM,
+// copying the data), counted as a millisecond of 68000 time.
+constexpr int64_t start_cost_cycles = machine_cpu_hz / 1000;
 
 const char* call_name(bool init) {
     return init ? "init" : "play";
@@ -71,8 +83,23 @@ void stop_playing(api68_t* e) {
     paula_stop(&e->m.paula);
 }
 
+void spend_on_start(api68_t* e, int64_t cycles) {
+    e->start_credit -= cycles * e->rate;
+}
+
+void earn_start_credit(api68_t* e, int frames) {
+    e->start_credit += int64_t{frames} * machine_cpu_hz;
+    if (e->start_credit > e->start_credit_most) e->start_credit = e->start_credit_most;
+}
+
+// The output frames to render before the credit allows a start again.
+int64_t frames_until_start(const api68_t* e) {
+    return e->start_credit > 0 ? 0 : -e->start_credit / machine_cpu_hz + 1;
+}
+
 bool start_track(api68_t* e, int index) {
     const sc68_track* t = &e->disk->track[index];
+    spend_on_start(e, start_cost_cycles);
     if (t->has_replay) {
         char name[64];
         sc68_text_copy(t->replay, name, sizeof name);
@@ -107,7 +134,9 @@ bool start_track(api68_t* e, int index) {
     e->replays = 0;
     e->next_replay = e->track_start;
 
+    const int64_t before = cpu->cycles;
     report_call(e, machine_call(&e->m, t->load_address, e->init_budget), true, e->init_budget);
+    spend_on_start(e, cpu->cycles - before);
     return true;
 }
 
@@ -145,6 +174,8 @@ api68_t* api68_init(api68_init_t* init) {
     e->play_limit = init->play_cycles;
     e->pending = -1;
     e->current = -1;
+    e->start_credit_most = (e->init_budget + start_cost_cycles) * rate;
+    e->start_credit = e->start_credit_most;
     machine_init(&e->m, rate);
     return e;
 }
@@ -211,21 +242,20 @@ int api68_process(api68_t* engine, void* out, int frames) {
     }
     bool failed = false;
     int status = 0;
-    if (e->pending >= 0) {
-        int track = e->pending;
-        e->pending = -1;
-        if (!start_track(e, track)) failed = true;
-    }
     int done = 0;
-    while (done < frames) {
+    for (;;) {
+        if (e->pending >= 0 && e->start_credit > 0) {
+            int track = e->pending;
+            e->pending = -1;
+            if (!start_track(e, track)) failed = true;
+        }
+        if (done >= frames) break;
         if (e->playing && e->m.paula.frame >= e->next_replay) {
             if (e->frames_played >= e->length) {
                 status |= api68_status_end;
-                if (e->current + 1 < e->disk->tracks) {
-                    if (!start_track(e, e->current + 1)) failed = true;
-                } else {
-                    stop_playing(e);
-                }
+                // The next track starts at once when the credit allows.
+                stop_playing(e);
+                if (e->current + 1 < e->disk->tracks) e->pending = e->current + 1;
             } else {
                 replay_frame(e);
             }
@@ -234,11 +264,14 @@ int api68_process(api68_t* engine, void* out, int frames) {
         int n = frames - done;
         if (e->playing && e->next_replay - e->m.paula.frame < static_cast<uint64_t>(n))
             n = static_cast<int>(e->next_replay - e->m.paula.frame);
+        if (e->pending >= 0 && frames_until_start(e) < n) n = int(frames_until_start(e));
         paula_mix(&e->m.paula, pcm + 2 * done, n);
+        earn_start_credit(e, n);
         done += n;
     }
     if (failed) return -1;
-    return status | (e->playing ? api68_status_playing : 0);
+    // A track waiting for its start is the tune going on.
+    return status | (e->playing || e->pending >= 0 ? api68_status_playing : 0);
 }
 
 const char* api68_error(api68_t* engine) {

@@ -490,6 +490,63 @@ TEST_F(engine_test, cycle_budgets_from_the_record) {
     }
 }
 
+// Track starts are paid for out of the output: each costs its init call's
+// cycles and a millisecond's worth for the reset, and a second of output
+// earns a second of 68000 time. So an image of thousands of tracks that end at
+// once (each start a full init budget, or a reset) cannot make one render take
+// them all; the tracks still all play, spread over the output.
+TEST_F(engine_test, track_starts_are_bounded_by_the_output_rendered) {
+    const struct {
+        const char* name;
+        uint32_t d0;          // 0x100: the init call loops until its budget is spent
+        uint32_t init_cycles; // 0: one second of 68000 time
+        int tracks;
+        double seconds;       // rendered first ...
+        int most_started;     // ... by when at most this many tracks have started
+        double all_played_by; // and by then all of them, stopped after the last; 0: not tried
+    } rows[] = {
+        // At most: what the credit of one full start at the outset pays for,
+        // what the seconds earn, and one start of slack each way.
+        {"init runs away", 0x100, 0, 1000, 2.0, 1 + 2 + 2, 0},
+        {"init runs away, small budget", 0x100, 70938, 300, 1.0, 1 + 91 + 2, 5.0},
+        {"init returns at once", 0, 0, 5000, 0.5, 1000 + 500 + 2, 6.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        close();
+        std::vector<sc68_pack_track> tracks;
+        for (int i = 0; i < row.tracks; ++i) {
+            sc68_pack_track t;
+            t.hardware = 4;
+            t.d0_given = true;
+            t.d0 = row.d0;
+            if (i == 0) t.data = FIXTURE(faults); // the others take the data before them
+            tracks.push_back(t);                  // no length: each ends at once
+        }
+        const std::vector<uint8_t> image = image_of(tracks);
+        init_ = api68_init_t{};
+        init_.alloc = test_heap::alloc;
+        init_.release = test_heap::release;
+        init_.init_cycles = row.init_cycles;
+        engine_ = api68_init(&init_);
+        ASSERT_NE(engine_, nullptr);
+        ASSERT_EQ(api68_load_mem(engine_, image.data(), image.size()), 0);
+        api68_music_info_t info;
+        int status = 0;
+        const int blocks = int(row.seconds * 10);
+        for (int b = 0; b < blocks; ++b) render(4410, &status);
+        ASSERT_EQ(api68_music_info(engine_, &info, 0), 0);
+        EXPECT_LE(info.track, row.most_started);
+        EXPECT_NE(status & api68_status_playing, 0);
+        if (row.all_played_by == 0) continue;
+        for (int b = blocks; b < int(row.all_played_by * 10); ++b) render(4410, &status);
+        ASSERT_EQ(api68_music_info(engine_, &info, 0), 0);
+        EXPECT_EQ(info.track, row.tracks);
+        EXPECT_EQ(status & api68_status_playing, 0);
+        errors();
+    }
+}
+
 TEST_F(engine_test, audio_interrupts_reach_the_music) {
     // With a handler of its own, the music sees the interrupts; without one,
     // the machine's default handler acknowledges them and the calls go on.
