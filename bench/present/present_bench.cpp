@@ -7,7 +7,7 @@
 #include "render/cube.h"
 #include "render/present.h"
 #include "render/screen_buffer.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_compose.h"
 #include "shell/intro_window.h"

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "music/music_render.h"
+
 api68_t* engine_handle = nullptr;
 wave_device device_handle{};
 wave_header* header_a = nullptr;
@@ -53,19 +55,6 @@ void music_end_refill() {
     music_refill_ended.notify_all();
 }
 
-// One engine call per frame, so that the end of the track is met at its
-// frame: the engine goes back to track 1 and that frame is rendered again.
-// A failed render (-1) has every bit set and counts as an end too.
-void music_render(int16_t* buffer) {
-    for (int i = 0; i < music_buffer_frames; ++i) {
-        int16_t* frame = buffer + 2 * i;
-        if (api68_process(engine_handle, frame, 1) & api68_status_end) {
-            api68_first_track(engine_handle);
-            api68_process(engine_handle, frame, 1);
-        }
-    }
-}
-
 } // namespace
 
 bool music_stop_requested() {
@@ -80,7 +69,7 @@ int music_refill(wave_device device, wave_header* header, uint32_t value) {
     wave_unprepare(device, header);
     int16_t* buffer = header == header_a ? buffer_a : header == header_b ? buffer_b : nullptr;
     if (buffer) {
-        music_render(buffer);
+        music_render(engine_handle, buffer, music_buffer_frames, music_back_to_track_1);
         wave_prepare(device, header, buffer, music_buffer_bytes);
         wave_write(device, header, music_refill, value);
     }

@@ -4,7 +4,7 @@
 
 #include "platform/resources.h"
 #include "render/present.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 
 intro_window_resources intro_window;
 const char intro_window_class_name[] = "DorvexClass";

@@ -4,7 +4,7 @@
 
 #include "music/music.h"
 #include "music/tunes.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/shell.h"
 
 const char launcher_title[] = "Amiga Cracktro Remake";

@@ -1,11 +1,12 @@
 #include "music/music.h"
 #include "platform/os.h"
 #include "shared/intro_state.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
-#include "shell/pacing.h"
+#include "timeline/pacing.h"
+#include "timeline/timeline.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
 
@@ -38,7 +39,7 @@ static void shell_start_clocks() {
     int64_t frequency = 0;
     loop_has_counter = os_counter_frequency(&frequency) && frequency > 0;
     if (!loop_has_counter) frequency = 1000;
-    pacing_start(frequency, shell_loop_clock());
+    timeline_begin(frequency, shell_loop_clock());
 }
 
 // Runs passes until the intro ends; returns the exit status.
@@ -62,11 +63,10 @@ static int32_t shell_loop() {
             // Escape is a normal end too: status 0, and no further frame.
             if (keys[os_key_escape]) return 0;
             const int64_t now = shell_loop_clock();
-            pacing_measure(now);
-            pacing_timed_events();
+            timeline_pass(now);
             intro_draw_frame();
             os_swap_buffers(intro_window.device);
-            pacing_frame_presented(now);
+            timeline_presented(now);
         }
         if (end) return status;
     }
@@ -96,8 +96,6 @@ int32_t shell_run() {
     pacing_set_display_refresh(readable ? int32_t(mode.refresh_hz) : 0, readable);
 
     shell_start_clocks();
-    interval_timer_start(&intro_timer);
-    interval_timer_start(&page_hold_timer);
 
     const int32_t status = shell_loop();
 

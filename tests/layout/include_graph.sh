@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the includes between the folders of src/ point one way:
-#   shell -> render, music -> platform, engine   (shared and data below all;
+#   shell -> render, music -> platform, engine; shell -> timeline   (shared and data below all;
 #   cli, the command line, below the shell)
 # and that system headers stay where they belong: SDL in platform/sdl, the
 # Windows headers in platform/win32, OpenGL in render and platform.
@@ -11,7 +11,8 @@ set -euo pipefail
 # Folders each folder of src/ may include from, besides itself.
 allowed_for() {
   case $1 in
-  shell) echo "render music platform shared cli" ;;
+  shell) echo "render music platform timeline shared cli" ;;
+  timeline) echo "shared" ;;
   render) echo "shared data" ;;
   music) echo "engine platform shared data" ;;
   engine) echo "" ;;

@@ -11,7 +11,7 @@
 #include "platform/os.h"
 #include "render/present.h"
 #include "render/screen_buffer.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
 

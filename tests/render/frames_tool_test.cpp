@@ -15,6 +15,8 @@
 #include "shared/intro_state.h"
 #include "shell/intro_compose.h"
 #include "test_program.h"
+#include "timeline/pacing.h"
+#include "timeline/timeline.h"
 
 namespace fs = std::filesystem;
 
@@ -104,6 +106,10 @@ TEST_F(frames_tool, unwritable_paths_are_reported_with_status_1) {
     }
 }
 
+// The intro's own flip and hold at 60 frames a second, from its timeline.
+const int timeline_flip_from = int(timeline_refreshes_past(cube_flip_delay_seconds, 60));
+const int timeline_hold = int(timeline_refreshes_past(page_hold_seconds(), 60));
+
 // The frames composed here as the exporter should compose them.
 void run_frames_here(int frames, int flip_from, int hold_frames, float step) {
     use_frame_scale = step != 1.0f;
@@ -132,7 +138,7 @@ TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
               (std::set<std::string>{"frame-00002.png", "frame-00002.rgba", "frame-00004.png",
                                      "frame-00004.rgba", "frame-00005.png", "frame-00005.rgba"}));
 
-    run_frames_here(4, 511, 121, 1.0f);
+    run_frames_here(4, timeline_flip_from, timeline_hold, 1.0f);
     EXPECT_EQ(read_bytes(dir / "frame-00004.rgba"), buffer_copy());
 
     // The PNG: signature, a 320 x 200 8-bit RGB header, chunks with good CRCs.
@@ -188,10 +194,12 @@ TEST_F(frames_tool, flip_hold_and_step_options_drive_the_frames) {
         float step;
         std::string args;
     } cases[] = {
-        {10, 3, 121, 1.0f, "--flip-from 3"},
-        {hold_frame, 511, 2, 1.0f, "--hold-frames 2"},
-        {9, 511, 121, 2.0f, "--step 2"},
-        {9, 511, 121, 0.5f, "--step 0.5"},
+        {10, 3, timeline_hold, 1.0f, "--flip-from 3"},
+        {hold_frame, timeline_flip_from, 2, 1.0f, "--hold-frames 2"},
+        {9, timeline_flip_from, timeline_hold, 2.0f, "--step 2"},
+        {9, timeline_flip_from, timeline_hold, 0.5f, "--step 0.5"},
+        // The timeline's own flip and hold, past both.
+        {2200, timeline_flip_from, timeline_hold, 1.0f, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

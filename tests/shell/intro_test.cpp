@@ -11,7 +11,7 @@
 #include "music/tunes.h"
 #include "render/cube_model.h"
 #include "render/present.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_compose.h"
 

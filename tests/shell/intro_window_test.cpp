@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/present.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro_window.h"
 #include "shell_fixture.h"
 

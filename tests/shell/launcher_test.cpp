@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "music/tunes.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"

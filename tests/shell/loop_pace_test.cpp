@@ -9,8 +9,8 @@
 #include <string>
 
 #include "shared/intro_state.h"
-#include "shell/display_settings.h"
-#include "shell/pacing.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
 

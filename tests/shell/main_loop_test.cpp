@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "shared/intro_state.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro_window.h"
-#include "shell/pacing.h"
+#include "timeline/pacing.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "shared/intro_state.h"
-#include "shell/display_settings.h"
-#include "shell/pacing.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "music/tunes.h"
 #include "render/present.h"
 #include "shared/intro_state.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
-#include "shell/pacing.h"
+#include "timeline/pacing.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
 

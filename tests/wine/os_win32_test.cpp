@@ -17,7 +17,7 @@
 
 #include "platform/os.h"
 #include "platform/resources.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"

@@ -1,6 +1,6 @@
 // cracktro-frames: runs the software part of the intro's frames (back-layer
-// clear, cube, typer) as the main loop would at a steady 60 frames a second,
-// without a window, and writes what the frames show.
+// clear, cube, typer) on the intro's own timeline at a steady 60 frames a
+// second, without a window, and writes what the frames show.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,17 +10,21 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "intro_picture.h"
 #include "png_file.h"
 #include "render/cube.h"
 #include "render/screen_buffer.h"
 #include "render/typer.h"
 #include "shared/intro_state.h"
 #include "shell/intro_compose.h"
+#include "timeline/pacing.h"
+#include "timeline/timeline.h"
 
 namespace {
 
-constexpr int picture_width = screen_shown_columns;
-constexpr int picture_height = screen_shown_rows;
+constexpr int picture_width = intro_picture_width;
+constexpr int picture_height = intro_picture_height;
+constexpr int32_t frames_per_second = 60;
 
 struct options {
     long frames = 0;
@@ -28,8 +32,8 @@ struct options {
     long every = 0;
     bool raw = false;
     double step = 1.0;
-    long flip_from = 511;
-    long hold_frames = 121;
+    long flip_from = 0;   // the timeline's, set before the options are read
+    long hold_frames = 0; // the same
     const char* dump_model = nullptr;
 };
 
@@ -104,24 +108,6 @@ int check_options(int argc) {
     return cli_go_on;
 }
 
-// The shown picture: the back layer over the grey band, the front layer over
-// both, blended by alpha as the presentation does.
-void compose_picture(uint8_t* rgb) {
-    for (int y = 0; y < picture_height; ++y) {
-        for (int x = 0; x < picture_width; ++x) {
-            uint8_t* out = rgb + (size_t(y) * picture_width + x) * 3;
-            out[0] = out[1] = out[2] = backdrop_grey;
-            for (int layer_row : {y, front_layer_first_row + y}) {
-                const uint8_t* p =
-                    screen_buffer + (size_t(layer_row) * screen_buffer_width + x) * 4;
-                const unsigned a = p[3];
-                for (int c = 0; c < 3; ++c)
-                    out[c] = uint8_t((p[c] * a + out[c] * (255 - a) + 127) / 255);
-            }
-        }
-    }
-}
-
 bool write_frame(long frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05ld", frame);
@@ -129,7 +115,7 @@ bool write_frame(long frame) {
 
     static uint8_t picture[picture_width * picture_height * 3];
     static std::vector<uint8_t> png;
-    compose_picture(picture);
+    intro_picture_compose(picture);
     png_encode_rgb(picture, picture_width, picture_height, &png);
     if (!cli_write_file(tool, base + ".png", png.data(), png.size())) return false;
     if (o.raw && !cli_write_file(tool, base + ".rgba", screen_buffer, screen_buffer_bytes))
@@ -199,6 +185,14 @@ bool dump_model(const char* path) {
 
 int main(int argc, char** argv) {
     if (!cli_open_standard_streams()) return cli_status_failure;
+    // The timeline's own flip and hold, in frames, are the options' defaults.
+    const long timeline_flip_from =
+        long(timeline_refreshes_past(cube_flip_delay_seconds, frames_per_second));
+    const long timeline_hold_frames =
+        long(timeline_refreshes_past(page_hold_seconds(), frames_per_second));
+    o.flip_from = timeline_flip_from;
+    o.hold_frames = timeline_hold_frames;
+
     std::vector<const char*> arguments;
     if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
         return status;
@@ -206,8 +200,11 @@ int main(int argc, char** argv) {
 
     // What intro_setup and the loop's start-up leave for the renderer.
     cube_setup();
-    use_frame_scale = o.step != 1.0;
-    frame_scale = float(o.step);
+    timeline_start_frame_clock(frames_per_second);
+    // The options that differ from the timeline take its place.
+    const bool own_step = o.step != 1.0;
+    const bool own_flip = o.flip_from != timeline_flip_from;
+    const bool own_hold = o.hold_frames != timeline_hold_frames;
 
     if (o.dump_model != nullptr && !dump_model(o.dump_model)) return 1;
     if (o.out != nullptr) {
@@ -222,11 +219,20 @@ int main(int argc, char** argv) {
     cli_progress_start(&progress, tool, "frames", uint64_t(o.frames), o.frames >= 3600);
     long clear_hold_at = -1;
     for (long frame = 1; frame <= o.frames; ++frame) {
-        if (frame >= o.flip_from) cube_flip_enabled = true;
-        if (page_complete && frame == clear_hold_at) page_complete = false;
+        timeline_frame_clock_pass();
+        if (own_step) {
+            use_frame_scale = true;
+            frame_scale = float(o.step);
+        }
+        if (own_flip) cube_flip_enabled = frame >= o.flip_from;
+        if (own_hold && clear_hold_at >= 0) {
+            page_complete = frame < clear_hold_at;
+            if (!page_complete) clear_hold_at = -1;
+        }
         const bool was_complete = page_complete;
         intro_compose_software();
-        if (!was_complete && page_complete) clear_hold_at = frame + o.hold_frames;
+        if (own_hold && !was_complete && page_complete) clear_hold_at = frame + o.hold_frames;
+        timeline_frame_clock_presented();
 
         const bool wanted = frame == o.frames || (o.every != 0 && frame % o.every == 0);
         if (o.out != nullptr && wanted && !write_frame(frame)) {

@@ -15,6 +15,7 @@
 #include "engine/byte_order.h"
 #include "engine/sc68_file.h"
 #include "output_file.h"
+#include "music/music_render.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
 
     // The first block starts the track: a track that cannot start leaves no file.
     uint32_t frames = total < block_frames ? total : block_frames;
-    if (api68_process(engine, block.data(), static_cast<int>(frames)) == -1) {
+    if (music_render(engine, block.data(), static_cast<int>(frames), music_engine_goes_on) == -1) {
         say_with_engine_texts("cannot play track " + std::to_string(o.track) + " of " + image_path +
                                   ": its code failed as it started",
                               engine_texts(engine));
@@ -299,7 +300,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
         cli_progress_update(&progress, done / output_rate);
         if (done >= total) break;
         frames = total - done < block_frames ? total - done : block_frames;
-        api68_process(engine, block.data(), static_cast<int>(frames));
+        music_render(engine, block.data(), static_cast<int>(frames), music_engine_goes_on);
     }
     const std::vector<std::string> texts = engine_texts(engine);
     api68_shutdown(engine);

@@ -1,9 +1,9 @@
-#include "shell/pacing.h"
+#include "timeline/pacing.h"
 
 #include <cstdint>
 
 #include "shared/intro_state.h"
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 
 pacing_state pacing;
 interval_timer intro_timer;
@@ -16,8 +16,6 @@ constexpr int32_t fast_pass_margin_hz = 5;
 // After this many slow passes in a row the step stays 1.0, until the loop
 // outruns the display.
 constexpr int32_t slow_passes_that_settle = 2;
-// The cube starts to tumble this long after start-up.
-constexpr float cube_flip_delay_seconds = 8.5f;
 // Settled, the loop measures again once one step a frame has run this many
 // steps ahead of the display's clock.
 constexpr double settled_lead_limit = 1.0;
@@ -25,8 +23,6 @@ constexpr double settled_lead_limit = 1.0;
 constexpr double far_faster_factor = 2.0;
 // Without vsync a slow pass up to this long steps by the clock.
 constexpr double longest_clock_step_seconds = 0.25;
-// page_hold counts in these.
-constexpr float page_hold_unit_seconds = 0.02f;
 
 } // namespace
 
@@ -111,9 +107,12 @@ void pacing_measure(int64_t now) {
 void pacing_timed_events() {
     if (!cube_flip_enabled && interval_timer_elapsed_exceeds(&intro_timer, cube_flip_delay_seconds))
         cube_flip_enabled = true;
-    const float hold_seconds = static_cast<float>(page_hold) * page_hold_unit_seconds;
-    if (page_complete && interval_timer_elapsed_exceeds(&page_hold_timer, hold_seconds))
+    if (page_complete && interval_timer_elapsed_exceeds(&page_hold_timer, page_hold_seconds()))
         page_complete = false;
+}
+
+float page_hold_seconds() {
+    return static_cast<float>(page_hold) * page_hold_unit_seconds;
 }
 
 void pacing_frame_presented(int64_t now) {

@@ -1,4 +1,4 @@
-#include "shell/display_settings.h"
+#include "timeline/display_settings.h"
 
 display_settings_record display_settings;
 

@@ -20,10 +20,14 @@ struct pacing_state {
 
 extern pacing_state pacing;
 
-// Started once at start-up; flipping begins when it passes 8.5 s.
+// Started once at start-up; flipping begins when it passes this.
 extern interval_timer intro_timer;
-// The hold of a complete page, in units of 0.02 s.
+constexpr float cube_flip_delay_seconds = 8.5f;
+// The hold of a complete page, in units of page_hold_unit_seconds.
 extern int32_t page_hold;
+constexpr float page_hold_unit_seconds = 0.02f;
+// page_hold in seconds, rounded to single precision as the test takes it.
+float page_hold_seconds();
 
 // The pacing state, intro_timer and page_hold as at program start.
 void pacing_reset();

@@ -1,0 +1,30 @@
+// What the intro shows of the screen buffer, composed in software: the
+// imitated screen's 320 x 200 picture (the back layer over the grey band,
+// the front layer over both, blended by alpha as the presentation blends
+// them), and the intro window's whole picture around it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/screen_buffer.h"
+
+constexpr int intro_picture_width = screen_shown_columns;
+constexpr int intro_picture_height = screen_shown_rows;
+
+// The 320 x 200 picture, 3 bytes a pixel, row after row.
+void intro_picture_compose(uint8_t* rgb);
+
+// The intro window of the default size: 720 x 576, the picture at twice its
+// size with its top left at (40, 40), on a grey band across the window from
+// row 40 to row 439, black above and below.
+constexpr int intro_window_width = 720;
+constexpr int intro_window_height = 576;
+constexpr int intro_window_picture_left = 40;
+constexpr int intro_window_picture_top = 40;
+constexpr int intro_window_picture_zoom = 2;
+
+// That window's picture with every pixel an N x N block, 3 bytes a pixel, row
+// after row, from a picture composed by intro_picture_compose.
+size_t intro_window_frame_bytes(int scale);
+void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rgb);
