@@ -3,6 +3,7 @@
 # are there.
 #   scripts/setup.sh        everything: the build, the program, the tests
 #   scripts/setup.sh run    only what building and running the program needs
+#   scripts/setup.sh web    only what the web build needs (Debian's emscripten)
 set -euo pipefail
 
 profile=${1:-all}
@@ -27,11 +28,17 @@ test_packages=(
   # plugins; script gives a Windows program a console to print to.
   libasound2 bsdutils
 )
+# The web build: Debian's emscripten (with its node modules); its browser
+# tests drive Debian's chromium with puppeteer-core from npm (tests/web, no
+# browser download), under Node, which npm comes with.
+web_packages=(emscripten)
+web_test_packages=(chromium)
 case $profile in
 run) packages=("${run_packages[@]}") ;;
-all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+web) packages=("${web_packages[@]}") ;;
+all) packages=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
 *)
-  echo "usage: scripts/setup.sh [run|all]" >&2
+  echo "usage: scripts/setup.sh [run|web|all]" >&2
   exit 2
   ;;
 esac
@@ -42,10 +49,25 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Node with npm, for the browser tests: Debian's, unless a Node that has
+# npm is installed already.
+if [ "$profile" = all ] && ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "setup.sh: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "setup.sh: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The browser tests' npm packages, as pinned in tests/web/package-lock.json;
+# the browser is Debian's chromium, so puppeteer downloads none.
+if [ "$profile" = all ]; then
+  web_tests=$(dirname "$0")/../tests/web
+  installed=$web_tests/node_modules/.package-lock.json
+  if [ ! -d "$web_tests/node_modules/puppeteer-core" ] || [ "$web_tests/package-lock.json" -nt "$installed" ]; then
+    echo "setup.sh: installing the browser tests' npm packages (tests/web)"
+    (cd "$web_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi

@@ -25,7 +25,10 @@ namespace {
 constexpr int bar_width = 30;
 constexpr size_t help_width = 79;
 
-void say(const cli_tool& tool, const char* format, va_list list) {
+// Marked as printf-like so that clang checks the callers' formats instead of
+// refusing the one passed on here.
+__attribute__((format(printf, 2, 0))) void say(const cli_tool& tool, const char* format,
+                                               va_list list) {
     std::fprintf(stderr, "%s: ", tool.name);
     std::vfprintf(stderr, format, list);
     std::fputc('\n', stderr);

@@ -34,6 +34,14 @@ constexpr float front_layer_bottom =
 static_assert(texture_shown_right == 0.625f && back_layer_bottom == 0.390625f &&
               front_layer_top == 0.5f && front_layer_bottom == 0.890625f);
 
+// Four components, as GL 1.1 counts them; WebGL (the web build's GL) takes
+// only the format itself, which means the same there.
+#ifdef __EMSCRIPTEN__
+constexpr GLint texture_internal_format = GL_RGBA;
+#else
+constexpr GLint texture_internal_format = 4;
+#endif
+
 // The band runs across the whole window.
 int32_t band_width = 0;
 
@@ -81,8 +89,8 @@ void create_screen_texture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, screen_buffer_width, screen_buffer_height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, screen_buffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, texture_internal_format, screen_buffer_width,
+                 screen_buffer_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, screen_buffer);
 }
 
 void delete_screen_texture() {

@@ -55,12 +55,6 @@ constexpr dd mul(dd a, dd b) {
     return quick_two_sum(p.hi, p.lo);
 }
 
-constexpr dd mul(dd a, double b) {
-    dd p = two_prod(a.hi, b);
-    p.lo += a.lo * b;
-    return quick_two_sum(p.hi, p.lo);
-}
-
 // a / n for a small positive integer n: the quotient's first part, the exact
 // remainder, and the remainder's quotient.
 constexpr dd div(dd a, double n) {

@@ -1,0 +1,357 @@
+// The wave output device over Web Audio. The page has no thread of its own
+// for the device: a script processor node (on the page's thread, at the audio
+// clock's pace) copies the queued buffers out of the program's memory back to
+// back, silence when none is queued or while paused, and notes each one it
+// has played out; the completions then run on the page's thread between
+// frames (web_wait_for_frame, woken by the node for it) and within a reset.
+//
+// Browsers start sound only after a click or a key press in the page: until
+// then the audio context is suspended and its clock stands still, so a
+// queued buffer waits, unplayed and uncompleted, and the page says that a
+// click starts the sound (its #sound-note). The context runs at the device's
+// rate, so that the samples reach the output as they are.
+#include "platform/os_audio.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <emscripten.h>
+
+#include "platform/web/web_internal.h"
+
+namespace {
+
+constexpr int web_max_wave_devices = 4;
+
+struct web_wave_device {
+    uint32_t generation; // 0 while the slot is free
+    os_wave_callback callback;
+    uintptr_t instance;
+    os_wave_header* queue_head; // written, not yet handed back
+    os_wave_header* queue_tail;
+    bool open_pending; // os_wom_open not yet delivered
+};
+
+web_wave_device web_wave_devices[web_max_wave_devices];
+uint32_t web_wave_generation = 0;
+bool web_delivering = false;
+
+// clang-format off
+EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
+    var AudioContextClass = typeof window != 'undefined' &&
+                            (window.AudioContext || window.webkitAudioContext);
+    if (!AudioContextClass) return 0;
+    var audio = Module.webAudio;
+    if (!audio) {
+        var context;
+        try {
+            context = new AudioContextClass({sampleRate: rate});
+        } catch (e) {
+            return 0;
+        }
+        var output = context.createGain();
+        output.connect(context.destination);
+        audio = Module.webAudio = {context: context, output: output, devices: {}};
+        // The first click or key press in the page starts the sound.
+        var unlock = function() {
+            if (context.state != 'running') context.resume();
+        };
+        var started = function() {
+            if (context.state != 'running') return;
+            document.body.dataset.sound = 'on';
+            document.removeEventListener('mousedown', unlock, true);
+            document.removeEventListener('keydown', unlock, true);
+            document.removeEventListener('touchend', unlock, true);
+        };
+        context.onstatechange = started;
+        document.addEventListener('mousedown', unlock, true);
+        document.addEventListener('keydown', unlock, true);
+        document.addEventListener('touchend', unlock, true);
+        started();
+        if (context.state != 'running') document.body.dataset.sound = 'waiting';
+    }
+    if (audio.context.sampleRate != rate) return 0;
+    var device = {queue: [], done: [], played: 0, paused: false, channels: channels,
+                  bytes: bits / 8};
+    var node = audio.context.createScriptProcessor(2048, 0, 2);
+    node.onaudioprocess = function(event) {
+        var left = event.outputBuffer.getChannelData(0);
+        var right = event.outputBuffer.getChannelData(1);
+        var frames = left.length, i = 0, finished = false;
+        var frameBytes = device.channels * device.bytes;
+        while (i < frames && !device.paused && device.queue.length) {
+            var buffer = device.queue[0];
+            while (i < frames && device.played + frameBytes <= buffer.length) {
+                var at = buffer.data + device.played, l, r;
+                if (device.bytes == 2) {
+                    l = HEAP16[at >> 1] / 32768;
+                    r = device.channels == 2 ? HEAP16[(at >> 1) + 1] / 32768 : l;
+                } else {
+                    l = (HEAPU8[at] - 128) / 128;
+                    r = device.channels == 2 ? (HEAPU8[at + 1] - 128) / 128 : l;
+                }
+                left[i] = l;
+                right[i] = r;
+                i++;
+                device.played += frameBytes;
+            }
+            if (device.played + frameBytes > buffer.length) {
+                device.queue.shift();
+                device.done.push(buffer.header);
+                device.played = 0;
+                finished = true;
+            }
+        }
+        for (; i < frames; i++) left[i] = right[i] = 0;
+        if (finished && Module.webWake) Module.webWake();
+    };
+    node.connect(audio.output);
+    device.node = node;
+    audio.devices[slot] = device;
+    return 1;
+});
+
+EM_JS(void, web_audio_write_js, (int slot, void* header, const char* data, uint32_t length), {
+    Module.webAudio.devices[slot].queue.push({header: header, data: data, length: length});
+});
+
+EM_JS(void, web_audio_pause_js, (int slot, int paused), {
+    Module.webAudio.devices[slot].paused = !!paused;
+});
+
+// The next buffer played out, 0 when none is waiting.
+EM_JS(void*, web_audio_take_done_js, (int slot), {
+    var device = Module.webAudio.devices[slot];
+    return device && device.done.length ? device.done.shift() : 0;
+});
+
+// Every queued buffer counts as played, in queue order.
+EM_JS(void, web_audio_reset_js, (int slot), {
+    var device = Module.webAudio.devices[slot];
+    for (var i = 0; i < device.queue.length; i++) device.done.push(device.queue[i].header);
+    device.queue = [];
+    device.played = 0;
+});
+
+EM_JS(void, web_audio_close_js, (int slot), {
+    var device = Module.webAudio.devices[slot];
+    device.node.onaudioprocess = null;
+    device.node.disconnect();
+    delete Module.webAudio.devices[slot];
+});
+
+// Nothing plays any more: the page's clock stops with the program.
+EM_JS(void, web_audio_suspend_js, (), {
+    if (Module.webAudio) Module.webAudio.context.suspend();
+});
+// clang-format on
+
+os_wave_out web_wave_handle(int index, uint32_t generation) {
+    return os_wave_out(uintptr_t(generation) << 8 | uintptr_t(index + 1));
+}
+
+int web_wave_find(os_wave_out device) {
+    const uintptr_t h = uintptr_t(device);
+    const int index = int(h & 0xFF) - 1;
+    if (index < 0 || index >= web_max_wave_devices) return -1;
+    const web_wave_device& d = web_wave_devices[index];
+    return d.generation != 0 && d.generation == uint32_t(h >> 8) ? index : -1;
+}
+
+bool web_wave_format_playable(const os_wave_format& f) {
+    if (f.format_tag != os_wave_format_pcm) return false;
+    if (f.channels < 1 || f.channels > 2) return false;
+    if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
+    if (f.block_align != f.channels * f.bits_per_sample / 8) return false;
+    if (f.samples_per_second < 3000 || f.samples_per_second > 96000) return false;
+    return f.average_bytes_per_second == f.samples_per_second * f.block_align;
+}
+
+// The completions of one device that are due, in order.
+void web_wave_deliver(int index) {
+    web_wave_device& d = web_wave_devices[index];
+    const os_wave_out handle = web_wave_handle(index, d.generation);
+    if (d.open_pending) {
+        d.open_pending = false;
+        d.callback(handle, os_wom_open, d.instance, 0, 0);
+    }
+    while (d.generation != 0) {
+        auto* h = static_cast<os_wave_header*>(web_audio_take_done_js(index));
+        if (!h) break;
+        // Played out in queue order: it is the head.
+        if (d.queue_head != h) break;
+        d.queue_head = h->link;
+        if (!d.queue_head) d.queue_tail = nullptr;
+        h->link = nullptr;
+        h->flags = (h->flags & ~os_wave_in_queue) | os_wave_done;
+        d.callback(handle, os_wom_done, d.instance, uintptr_t(h), 0);
+    }
+}
+
+const char* web_wave_text(uint32_t error) {
+    switch (error) {
+    case os_wave_ok:
+        return "The command completed successfully.";
+    case os_wave_error:
+        return "The sound device reported an unspecified error.";
+    case os_wave_bad_device_id:
+        return "There is no sound output device.";
+    case os_wave_not_enabled:
+        return "The sound driver could not be enabled.";
+    case os_wave_allocated:
+        return "The sound output device is already in use.";
+    case os_wave_invalid_handle:
+        return "The sound device handle is not valid.";
+    case os_wave_no_driver:
+        return "There is no sound driver.";
+    case os_wave_no_memory:
+        return "There is not enough memory for the sound device.";
+    case os_wave_not_supported:
+        return "The sound device does not support this function.";
+    case os_wave_bad_error_number:
+        return "The error number is not known.";
+    case os_wave_invalid_flag:
+        return "A flag passed to the sound device is not valid.";
+    case os_wave_invalid_parameter:
+        return "A parameter passed to the sound device is not valid.";
+    case os_wave_handle_busy:
+        return "The sound device is in use by another thread, such as its completion routine.";
+    case os_wave_bad_format:
+        return "The sound device cannot play this format.";
+    case os_wave_still_playing:
+        return "Buffers are still queued on the sound device.";
+    case os_wave_unprepared:
+        return "The sound buffer's header has not been prepared.";
+    case os_wave_synchronous_only:
+        return "The sound device can only be used synchronously.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void web_audio_deliver() {
+    // A completion routine's own calls never deliver again.
+    if (web_delivering) return;
+    web_delivering = true;
+    for (int i = 0; i < web_max_wave_devices; ++i)
+        if (web_wave_devices[i].generation != 0) web_wave_deliver(i);
+    web_delivering = false;
+}
+
+uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
+                          os_wave_callback callback, uintptr_t instance) {
+    if (!device || !format || !callback) return os_wave_invalid_parameter;
+    if (!web_wave_format_playable(*format)) return os_wave_bad_format;
+    int index = 0;
+    while (index < web_max_wave_devices && web_wave_devices[index].generation != 0) ++index;
+    if (index == web_max_wave_devices) return os_wave_allocated;
+    if (!web_audio_open_js(index, int(format->samples_per_second), format->channels,
+                           format->bits_per_sample))
+        return os_wave_bad_device_id;
+    web_wave_device& d = web_wave_devices[index];
+    d = {};
+    d.callback = callback;
+    d.instance = instance;
+    d.open_pending = true;
+    if (++web_wave_generation > 0xFFFFFF) web_wave_generation = 1;
+    d.generation = web_wave_generation;
+    *device = web_wave_handle(index, d.generation);
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
+    if (web_wave_find(device) < 0) return os_wave_invalid_handle;
+    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    header->flags |= os_wave_prepared;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
+    if (web_wave_find(device) < 0) return os_wave_invalid_handle;
+    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
+    header->flags &= ~os_wave_prepared;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t header_size) {
+    const int i = web_wave_find(device);
+    if (i < 0) return os_wave_invalid_handle;
+    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    if (!(header->flags & os_wave_prepared)) return os_wave_unprepared;
+    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
+    web_wave_device& d = web_wave_devices[i];
+    header->flags = (header->flags & ~os_wave_done) | os_wave_in_queue;
+    header->link = nullptr;
+    if (d.queue_tail)
+        d.queue_tail->link = header;
+    else
+        d.queue_head = header;
+    d.queue_tail = header;
+    web_audio_write_js(i, header, header->data, header->length);
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_pause(os_wave_out device) {
+    const int i = web_wave_find(device);
+    if (i < 0) return os_wave_invalid_handle;
+    web_audio_pause_js(i, 1);
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_restart(os_wave_out device) {
+    const int i = web_wave_find(device);
+    if (i < 0) return os_wave_invalid_handle;
+    web_audio_pause_js(i, 0);
+    return os_wave_ok;
+}
+
+// The completions of a reset run before it returns, on the caller's thread.
+uint32_t os_wave_out_reset(os_wave_out device) {
+    const int i = web_wave_find(device);
+    if (i < 0) return os_wave_invalid_handle;
+    if (web_delivering) return os_wave_handle_busy;
+    web_audio_reset_js(i);
+    web_delivering = true;
+    web_wave_deliver(i);
+    web_delivering = false;
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_close(os_wave_out device) {
+    const int i = web_wave_find(device);
+    if (i < 0) return os_wave_invalid_handle;
+    if (web_delivering) return os_wave_handle_busy;
+    web_wave_device& d = web_wave_devices[i];
+    if (d.queue_head) return os_wave_still_playing;
+    web_audio_close_js(i);
+    const os_wave_out handle = web_wave_handle(i, d.generation);
+    const os_wave_callback callback = d.callback;
+    const uintptr_t instance = d.instance;
+    const bool open_pending = d.open_pending;
+    d = {};
+    if (open_pending) callback(handle, os_wom_open, instance, 0, 0);
+    callback(handle, os_wom_close, instance, 0, 0);
+    return os_wave_ok;
+}
+
+uint32_t os_wave_out_error_text(uint32_t error, char* text, uint32_t size) {
+    if (!text || size == 0) return os_wave_invalid_parameter;
+    const char* known = web_wave_text(error);
+    std::snprintf(text, size, "%s", known ? known : "");
+    return known ? os_wave_ok : os_wave_bad_error_number;
+}
+
+void web_audio_finish() {
+    for (int i = 0; i < web_max_wave_devices; ++i) {
+        web_wave_device& d = web_wave_devices[i];
+        if (d.generation == 0) continue;
+        // Left open by its owner: every buffer goes back before the device.
+        const os_wave_out handle = web_wave_handle(i, d.generation);
+        os_wave_out_reset(handle);
+        os_wave_out_close(handle);
+    }
+    web_audio_suspend_js();
+}

@@ -1,0 +1,215 @@
+// Window classes, windows, the cursor and window timers in a page. The page
+// has one canvas for the intro: a window is that canvas at the window's size,
+// and the class's cursor is the canvas's (hidden when the display count says
+// so). Timers are the browser's.
+#include "platform/os_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "platform/web/web_internal.h"
+
+web_class web_classes[web_max_classes];
+web_window_slot web_windows[web_max_windows];
+os_window web_focus{};
+
+namespace {
+
+int32_t web_cursor_count = 0;
+int web_shown = -1;
+
+constexpr int web_max_timers = 8;
+struct web_timer {
+    bool used;
+    long id;
+    uintptr_t timer_id;
+    os_window window;
+};
+web_timer web_timers[web_max_timers];
+
+int web_class_index(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < web_max_classes; i++)
+        if (web_classes[i].used && std::strcmp(web_classes[i].name, name) == 0) return i;
+    return -1;
+}
+
+// The canvas at the window's size, and the page showing it in place of the
+// dialog.
+void web_show_canvas(int index) {
+    const web_window_slot& w = web_windows[index];
+    emscripten_set_canvas_element_size("#canvas", w.width, w.height);
+    web_shown = index;
+    web_page_state(w.fullscreen ? "intro-fullscreen" : "intro");
+    if (w.fullscreen) web_enter_fullscreen();
+}
+
+// The browser's timer runs while the program waits for a frame: the timer's
+// message waits in the queue like any other.
+void web_timer_tick(void* param) {
+    const int t = int(reinterpret_cast<intptr_t>(param));
+    if (web_timers[t].used)
+        web_post({web_timers[t].window, os_msg_timer, web_timers[t].timer_id, 0});
+}
+
+void web_remove_timer(web_timer& t) {
+    emscripten_clear_interval(t.id);
+    t = {};
+}
+
+// clang-format off
+EM_JS(void, web_set_canvas_cursor, (int visible), {
+    var canvas = document.getElementById('canvas');
+    if (canvas) canvas.style.cursor = visible ? "" : "none";
+});
+// clang-format on
+
+} // namespace
+
+int web_window_index(os_window window) {
+    const uintptr_t v = uintptr_t(window);
+    if (v == 0 || v > web_max_windows || !web_windows[v - 1].used) return -1;
+    return int(v - 1);
+}
+
+os_window web_window_handle(int index) {
+    return os_window(uintptr_t(index) + 1);
+}
+
+os_window web_shown_window() {
+    return web_shown >= 0 && web_windows[web_shown].used ? web_window_handle(web_shown)
+                                                         : os_window{};
+}
+
+void web_window_finish() {
+    for (web_timer& t : web_timers)
+        if (t.used) web_remove_timer(t);
+    for (web_window_slot& w : web_windows) w = {};
+    for (web_class& c : web_classes) c = {};
+    web_focus = {};
+    web_cursor_count = 0;
+    web_shown = -1;
+    web_set_canvas_cursor(1);
+}
+
+bool os_register_class(const os_window_class* window_class) {
+    if (!window_class || !window_class->procedure || !window_class->name) return false;
+    if (std::strlen(window_class->name) >= web_name_length) return false;
+    if (web_class_index(window_class->name) >= 0) return false;
+    for (web_class& c : web_classes) {
+        if (c.used) continue;
+        c = {};
+        c.used = true;
+        std::strcpy(c.name, window_class->name);
+        c.info = *window_class;
+        c.info.name = c.name;
+        return true;
+    }
+    return false;
+}
+
+bool os_unregister_class(const char* name, os_instance) {
+    const int i = web_class_index(name);
+    if (i < 0) return false;
+    for (const web_window_slot& w : web_windows)
+        if (w.used && w.class_index == i) return false;
+    web_classes[i] = {};
+    return true;
+}
+
+os_window os_create_window(uint32_t, const char* class_name, const char*, uint32_t style, int32_t x,
+                           int32_t y, int32_t width, int32_t height, os_window, os_instance) {
+    const int c = web_class_index(class_name);
+    if (c < 0 || !web_started || width <= 0 || height <= 0) return {};
+    int index = -1;
+    for (int i = 0; i < web_max_windows && index < 0; i++)
+        if (!web_windows[i].used) index = i;
+    if (index < 0) return {};
+
+    web_window_slot& slot = web_windows[index];
+    slot = {};
+    slot.class_index = c;
+    slot.width = width;
+    slot.height = height;
+    // A popup covering the whole of the full-screen mode in force is the
+    // full-screen window.
+    slot.fullscreen = web_fullscreen_pending && (style & os_style_popup) && x == 0 && y == 0 &&
+                      width == web_fullscreen_width && height == web_fullscreen_height;
+    slot.used = true;
+    const os_window handle = web_window_handle(index);
+    if (web_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+        slot = {};
+        return {};
+    }
+    if (style & os_style_visible) web_show_canvas(index);
+    return handle;
+}
+
+bool os_destroy_window(os_window window) {
+    const int i = web_window_index(window);
+    if (i < 0) return false;
+    web_windows[i].used = false; // no further messages while it goes
+    web_classes[web_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
+    for (web_timer& t : web_timers)
+        if (t.used && t.window == window) web_remove_timer(t);
+    if (web_windows[i].fullscreen) web_leave_fullscreen();
+    web_windows[i] = {};
+    if (web_shown == i) web_shown = -1;
+    if (web_focus == window) web_focus = {};
+    return true;
+}
+
+bool os_show_window(os_window window, int32_t) {
+    const int i = web_window_index(window);
+    if (i < 0) return false;
+    if (web_shown != i) web_show_canvas(i);
+    return true;
+}
+
+bool os_set_foreground(os_window window) {
+    return web_window_index(window) >= 0;
+}
+
+os_window os_set_focus(os_window window) {
+    const os_window previous = web_focus;
+    if (web_window_index(window) < 0) return {};
+    web_focus = window;
+    return previous;
+}
+
+int32_t os_show_cursor(bool show) {
+    web_cursor_count += show ? 1 : -1;
+    if (web_started) web_set_canvas_cursor(web_cursor_count >= 0);
+    return web_cursor_count;
+}
+
+bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
+    if (web_window_index(window) < 0) return false;
+    int free_slot = -1;
+    for (int t = 0; t < web_max_timers; t++) {
+        if (web_timers[t].used && web_timers[t].window == window && web_timers[t].timer_id == id)
+            web_remove_timer(web_timers[t]);
+        if (!web_timers[t].used && free_slot < 0) free_slot = t;
+    }
+    if (free_slot < 0) return false;
+    web_timer& t = web_timers[free_slot];
+    t.used = true;
+    t.window = window;
+    t.timer_id = id;
+    t.id = emscripten_set_interval(web_timer_tick, milliseconds ? milliseconds : 1,
+                                   reinterpret_cast<void*>(intptr_t(free_slot)));
+    return true;
+}
+
+bool os_kill_timer(os_window window, uintptr_t id) {
+    for (web_timer& t : web_timers) {
+        if (t.used && t.window == window && t.timer_id == id) {
+            web_remove_timer(t);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,79 @@
+// What the web layer's services share: the one window the page has (its
+// canvas), the message queue the page's events go into, and the wait for the
+// next animation frame that every loop of the program yields through.
+// Private to src/platform/web/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/os.h"
+
+constexpr int web_max_classes = 4;
+constexpr int web_max_windows = 4;
+constexpr size_t web_name_length = 64;
+
+struct web_class {
+    bool used;
+    char name[web_name_length];
+    os_window_class info;
+};
+
+// A window is the page's intro canvas; only one is shown at a time.
+struct web_window_slot {
+    bool used;
+    int class_index;
+    int32_t width, height;
+    bool fullscreen;
+    bool format_set;
+};
+
+// os_process.cpp
+extern bool web_started;
+
+// os_window.cpp
+extern web_class web_classes[web_max_classes];
+extern web_window_slot web_windows[web_max_windows];
+extern os_window web_focus;
+int web_window_index(os_window window); // -1 for none
+os_window web_window_handle(int index);
+os_window web_shown_window(); // the window the canvas shows, {} for none
+void web_window_finish();
+
+// web_events.cpp: the page's events for the intro's canvas become messages
+// in a queue of their own, taken one by one.
+void web_events_start();
+bool web_take_event(os_message* message);
+void web_post(const os_message& message);
+void web_events_finish();
+
+// web_message_queue.cpp
+void web_message_queue_finish();
+
+// os_display.cpp: an accepted full-screen mode waits for the window that
+// covers it.
+extern bool web_fullscreen_pending;
+extern int32_t web_fullscreen_width, web_fullscreen_height;
+void web_enter_fullscreen();
+void web_leave_fullscreen();
+int32_t web_refresh_hz();
+void web_display_finish();
+
+// web_frame.cpp: yields to the browser until the next animation frame; the
+// sound devices' completions that fall due meanwhile are delivered here, on
+// the page's thread, so that the music goes on even where no frame comes
+// (a hidden tab).
+void web_wait_for_frame();
+// Counts a pass of a loop that did not wait for a frame: a loop that never
+// swaps still yields now and then, or the page would hang.
+void web_note_poll();
+
+// os_audio.cpp: every completion that is due, delivered now.
+void web_audio_deliver();
+void web_audio_finish();
+
+// os_gl.cpp
+void web_gl_finish();
+
+// web_page.cpp: the page around the canvases (its own text, its ended state).
+void web_page_state(const char* state);
