@@ -146,6 +146,29 @@ TEST_F(output_file_test, what_cannot_be_written_is_named_with_the_reason) {
     }
 }
 
+// Another program may write the file by its path: closed and handed over,
+// the part file is still renamed, or taken away.
+TEST_F(output_file_test, a_file_another_program_writes_is_renamed_or_taken_away) {
+    for (bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        const fs::path out = work / "out.mkv";
+        output_file file;
+        ASSERT_TRUE(output_file_open(tool, out.c_str(), &file));
+        fclose(file.stream);
+        file.stream = nullptr;
+        std::ofstream(file.written) << payload; // as the child would
+        if (complete) {
+            EXPECT_TRUE(output_file_finish(tool, &file));
+            EXPECT_EQ(slurp(out), payload);
+        } else {
+            output_file_abandon(&file);
+            EXPECT_FALSE(fs::exists(out));
+        }
+        EXPECT_FALSE(fs::exists(file.written));
+        fs::remove(out);
+    }
+}
+
 // Abandoned, a part file goes; a FIFO written in place stays.
 TEST_F(output_file_test, abandoning_removes_only_the_part_file) {
     const fs::path out = work / "out.wav";

@@ -107,7 +107,7 @@ bool output_file_open(const cli_tool& tool, const char* path, output_file* file)
 }
 
 bool output_file_finish(const cli_tool& tool, output_file* file) {
-    const int closed = std::fclose(file->stream);
+    const int closed = file->stream != nullptr ? std::fclose(file->stream) : 0;
     const int why = errno;
     file->stream = nullptr;
     if (closed != 0) {

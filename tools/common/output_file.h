@@ -21,6 +21,9 @@
 
 #include "cli/cli.h"
 
+// A tool whose bytes another program writes (a child process given a path)
+// may close `stream`, set it to null and hand `written` to that program;
+// finish and abandon then only rename or remove.
 struct output_file {
     FILE* stream = nullptr;
     std::string path;    // as the user named it, for messages
