@@ -2,7 +2,8 @@
 # With nowhere to show the intro the program says so on stderr and ends
 # within a second with status 1; a window that cannot be opened ends the same
 # way after its message. The dummy driver, asked for by name, is accepted but
-# makes no OpenGL windows.
+# makes no OpenGL windows. Without XDG_RUNTIME_DIR (over ssh, from cron) the
+# message comes alone.
 #   no_display.sh CRACKTRO
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
@@ -11,14 +12,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# case name | environment | what stderr must say
+# case name | environment | what stderr must say [| alone: nothing else]
+# An environment that begins with "-u XDG_RUNTIME_DIR" runs without that
+# variable (as over ssh or from cron), else it names an empty folder.
 check() {
-    local name=$1 environment=$2 expected=$3 pid status attempt ended=no
+    local name=$1 environment=$2 expected=$3 alone=${4:-} pid status attempt ended=no
+    local runtime=(XDG_RUNTIME_DIR="$work")
+    if [ "${environment#-u XDG_RUNTIME_DIR}" != "$environment" ]; then
+        runtime=(-u XDG_RUNTIME_DIR)
+        environment=${environment#-u XDG_RUNTIME_DIR}
+    fi
     # A program that runs on never ends in time; one that a busy machine
     # held up once gets two more tries.
     for attempt in 1 2 3; do
         # shellcheck disable=SC2086
-        env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" $environment \
+        env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${runtime[@]}" $environment \
             "$cracktro" >"$work/out" 2>"$work/err" &
         pid=$!
         if e2e_wait_exit "$pid" 1; then
@@ -45,6 +53,10 @@ check() {
         echo "FAIL ($name): stderr does not say \"$expected\":"
         sed 's/^/  | /' "$work/err"
         failed=1
+    elif [ "$alone" = alone ] && grep -qvF -- "$expected" "$work/err"; then
+        echo "FAIL ($name): stderr says more than \"$expected\":"
+        sed 's/^/  | /' "$work/err"
+        failed=1
     else
         echo "PASS ($name): $(grep -F -- "$expected" "$work/err")"
     fi
@@ -55,4 +67,12 @@ check "wrong display" "DISPLAY=:7399" 'cracktro: cannot open the X display ":739
 check "driver asked for fails" "SDL_VIDEODRIVER=x11 DISPLAY=:7399" \
     'cracktro: the video driver "x11" named by SDL_VIDEODRIVER cannot be used'
 check "window cannot be opened" "SDL_VIDEODRIVER=dummy" "ERROR: Window Creation Error."
+# Without XDG_RUNTIME_DIR our message comes alone: no library's complaint
+# about the variable before it.
+check "no display, no XDG_RUNTIME_DIR" "-u XDG_RUNTIME_DIR" \
+    "cracktro: there is no display to show the intro on" alone
+check "wrong display, no XDG_RUNTIME_DIR" "-u XDG_RUNTIME_DIR DISPLAY=:7399" \
+    'cracktro: cannot open the X display ":7399"' alone
+check "Wayland display, no XDG_RUNTIME_DIR" "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0" \
+    'cracktro: cannot open the Wayland display "wayland-0": XDG_RUNTIME_DIR, the folder of its socket, is not set.' alone
 exit $failed

@@ -49,6 +49,34 @@ bool sdl_driver_requested(const char* name) {
     return false;
 }
 
+// Whether a Wayland client can find its compositor at all: through a socket
+// handed down (WAYLAND_SOCKET), a socket named by its full path, or one in
+// XDG_RUNTIME_DIR, which is unset over ssh and from cron.
+bool sdl_wayland_reachable() {
+    if (SDL_getenv("WAYLAND_SOCKET")) return true;
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    return (wayland && wayland[0] == '/') || (runtime && runtime[0] == '/');
+}
+
+// SDL tries Wayland first, and Wayland's client library answers a connection
+// it cannot make with "error: XDG_RUNTIME_DIR is invalid or not set in the
+// environment." on stderr, ahead of our own message. Where Wayland cannot be
+// reached, SDL is given every other driver it has, in its own order. A driver
+// the user names stands.
+void sdl_skip_unreachable_wayland() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((asked && *asked) || sdl_wayland_reachable()) return;
+    char others[256] = "";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || std::strcmp(name, "wayland") == 0) continue;
+        if (others[0]) SDL_strlcat(others, ",", sizeof others);
+        SDL_strlcat(others, name, sizeof others);
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others, SDL_HINT_OVERRIDE);
+}
+
 // Says why there is nowhere to show the intro, in terms a user can act on.
 void sdl_report_no_display(const char* sdl_error) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -64,6 +92,11 @@ void sdl_report_no_display(const char* sdl_error) {
                      "cracktro: cannot open the X display \"%s\": no X server answers "
                      "there, or it refuses the connection.\n",
                      display);
+    else if (wayland && *wayland && !sdl_wayland_reachable())
+        std::fprintf(stderr,
+                     "cracktro: cannot open the Wayland display \"%s\": XDG_RUNTIME_DIR, the "
+                     "folder of its socket, is not set.\n",
+                     wayland);
     else if (wayland && *wayland)
         std::fprintf(stderr, "cracktro: cannot open the Wayland display \"%s\".\n", wayland);
     else
@@ -90,6 +123,7 @@ bool os_start() {
     // boxes fail at once; ours only raise a flag that the next poll reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl_catch_interrupts();
+    sdl_skip_unreachable_wayland();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         sdl_report_no_display(SDL_GetError());
         return false;
