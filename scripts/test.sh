@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-# the formatting of every C++ file, the normal build tree, a second tree built
+# the formatting of every C++ file, the normal build tree (with the browser
+# tests of the web tree's site among its tests), a second tree built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, a ThreadSanitizer tree
 # of the tests where threads meet, the fuzz targets' clang tree, and the
 # Windows cross build, whose tests run under Wine. What fails runs once more
@@ -8,8 +9,8 @@
 # passed only on their second try), failed (by name), skipped (by name, with
 # the reason the test gave) and how long it took.
 #   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize), TSAN_BUILD_DIR
-#   (build-tsan), FUZZ_BUILD_DIR (build-fuzz) and WIN_BUILD_DIR (build-win64)
-#   name the trees.
+#   (build-tsan), FUZZ_BUILD_DIR (build-fuzz), WIN_BUILD_DIR (build-win64)
+#   and WEB_BUILD_DIR (build-web) name the trees.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,6 +19,7 @@ sanitize_dir=${SANITIZE_BUILD_DIR:-build-sanitize}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 win_dir=${WIN_BUILD_DIR:-build-win64}
+web_dir=${WEB_BUILD_DIR:-build-web}
 
 passed=0 failed=0 skipped=0
 failures=() skips=() second_tries=()
@@ -29,7 +31,9 @@ else
   failed=$((failed + 1))
 fi
 
-scripts/build.sh -DCRACKTRO_TESTS=ON
+# The web tree first: the normal tree's browser tests load its site.
+WEB_BUILD_DIR=$web_dir WEB_JOBS=$(nproc) scripts/web.sh build
+scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
 BUILD_DIR=$sanitize_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_SANITIZE=ON
 # Only the sound device's and the music player's tests: there the notification
 # thread meets the main thread.

@@ -1,9 +1,12 @@
-// The wave output device over Web Audio. The page has no thread of its own
-// for the device: a script processor node (on the page's thread, at the audio
-// clock's pace) copies the queued buffers out of the program's memory back to
-// back, silence when none is queued or while paused, and notes each one it
-// has played out; the completions then run on the page's thread between
-// frames (web_wait_for_frame, woken by the node for it) and within a reset.
+// The wave output device over Web Audio. A written buffer goes, as a copy,
+// to a player of the device's own on the browser's audio thread (an audio
+// worklet node), which plays the buffers back to back, silence when none is
+// queued or while paused, and tells the page's thread of each one it has
+// played out. The program has no thread of its own for the completions: they
+// run on the page's thread between frames (web_wait_for_frame, which the
+// player's word wakes, whether or not a frame comes) and within a reset. The
+// samples never wait for the page's thread; only the refills do, and they
+// have the other buffer's quarter second for it.
 //
 // Browsers start sound only after a click or a key press in the page: until
 // then the audio context is suspended and its clock stands still, so a
@@ -37,10 +40,13 @@ uint32_t web_wave_generation = 0;
 bool web_delivering = false;
 
 // clang-format off
+// The player runs on the browser's audio thread: the buffers come to it as
+// copies, it plays them back to back (silence when none is queued or while
+// paused) and tells the page's thread of each one played out.
 EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
-    var AudioContextClass = typeof window != 'undefined' &&
+    var AudioContextClass = typeof window != "undefined" &&
                             (window.AudioContext || window.webkitAudioContext);
-    if (!AudioContextClass) return 0;
+    if (!AudioContextClass || typeof AudioWorkletNode == "undefined") return 0;
     var audio = Module.webAudio;
     if (!audio) {
         var context;
@@ -51,72 +57,115 @@ EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
         }
         var output = context.createGain();
         output.connect(context.destination);
-        audio = Module.webAudio = {context: context, output: output, devices: {}};
+        audio = Module.webAudio = {context: context, output: output, devices: {}, ready: false,
+                                   next: 1};
+        var player = [
+            "class CracktroPlayer extends AudioWorkletProcessor {",
+            "  constructor() {",
+            "    super(); this.queue = []; this.at = 0; this.paused = false; this.open = true;",
+            "    this.port.onmessage = e => {",
+            "      const m = e.data;",
+            "      if (m.write) this.queue.push(m);",
+            "      else if (m.pause !== undefined) this.paused = m.pause;",
+            "      else if (m.reset) { this.queue = []; this.at = 0; }",
+            "      else if (m.close) this.open = false;",
+            "    };",
+            "  }",
+            "  process(inputs, outputs) {",
+            "    const l = outputs[0][0], r = outputs[0][1] || outputs[0][0];",
+            "    let i = 0;",
+            "    while (i < l.length && !this.paused && this.queue.length) {",
+            "      const b = this.queue[0];",
+            "      const n = Math.min(l.length - i, b.left.length - this.at);",
+            "      l.set(b.left.subarray(this.at, this.at + n), i);",
+            "      r.set(b.right.subarray(this.at, this.at + n), i);",
+            "      i += n; this.at += n;",
+            "      if (this.at == b.left.length) { this.queue.shift(); this.at = 0; this.port.postMessage(b.write); }",
+            "    }",
+            "    for (; i < l.length; i++) l[i] = r[i] = 0;",
+            "    return this.open;",
+            "  }",
+            "}",
+            "registerProcessor('cracktro-player', CracktroPlayer);"].join("\n");
+        var url = URL.createObjectURL(new Blob([player], {type: "text/javascript"}));
+        audio.loading = context.audioWorklet.addModule(url).then(function() {
+            audio.ready = true;
+            for (var key in audio.devices) Module.webAudioConnect(audio.devices[key]);
+        });
+        Module.webAudioConnect = function(device) {
+            if (device.node || device.closed) return;
+            device.node = new AudioWorkletNode(audio.context, "cracktro-player",
+                                               {numberOfInputs: 0, outputChannelCount: [2]});
+            device.node.port.onmessage = function(e) {
+                var i = device.queue.indexOf(e.data);
+                // Played out in order; one a reset has handed back already is not.
+                if (i != 0) return;
+                device.queue.shift();
+                device.done.push(device.headers[e.data]);
+                delete device.headers[e.data];
+                if (Module.webWake) Module.webWake();
+            };
+            device.node.connect(audio.output);
+            for (var k = 0; k < device.pending.length; k++)
+                device.node.port.postMessage(device.pending[k].message, device.pending[k].transfer);
+            device.pending = [];
+        };
         // The first click or key press in the page starts the sound.
         var unlock = function() {
-            if (context.state != 'running') context.resume();
+            if (context.state != "running") context.resume();
         };
         var started = function() {
-            if (context.state != 'running') return;
-            document.body.dataset.sound = 'on';
-            document.removeEventListener('mousedown', unlock, true);
-            document.removeEventListener('keydown', unlock, true);
-            document.removeEventListener('touchend', unlock, true);
+            if (context.state != "running") return;
+            document.body.dataset.sound = "on";
+            document.removeEventListener("mousedown", unlock, true);
+            document.removeEventListener("keydown", unlock, true);
+            document.removeEventListener("touchend", unlock, true);
         };
         context.onstatechange = started;
-        document.addEventListener('mousedown', unlock, true);
-        document.addEventListener('keydown', unlock, true);
-        document.addEventListener('touchend', unlock, true);
+        document.addEventListener("mousedown", unlock, true);
+        document.addEventListener("keydown", unlock, true);
+        document.addEventListener("touchend", unlock, true);
         started();
-        if (context.state != 'running') document.body.dataset.sound = 'waiting';
+        if (context.state != "running") document.body.dataset.sound = "waiting";
     }
     if (audio.context.sampleRate != rate) return 0;
-    var device = {queue: [], done: [], played: 0, paused: false, channels: channels,
+    var device = {queue: [], headers: {}, done: [], pending: [], channels: channels,
                   bytes: bits / 8};
-    var node = audio.context.createScriptProcessor(2048, 0, 2);
-    node.onaudioprocess = function(event) {
-        var left = event.outputBuffer.getChannelData(0);
-        var right = event.outputBuffer.getChannelData(1);
-        var frames = left.length, i = 0, finished = false;
-        var frameBytes = device.channels * device.bytes;
-        while (i < frames && !device.paused && device.queue.length) {
-            var buffer = device.queue[0];
-            while (i < frames && device.played + frameBytes <= buffer.length) {
-                var at = buffer.data + device.played, l, r;
-                if (device.bytes == 2) {
-                    l = HEAP16[at >> 1] / 32768;
-                    r = device.channels == 2 ? HEAP16[(at >> 1) + 1] / 32768 : l;
-                } else {
-                    l = (HEAPU8[at] - 128) / 128;
-                    r = device.channels == 2 ? (HEAPU8[at + 1] - 128) / 128 : l;
-                }
-                left[i] = l;
-                right[i] = r;
-                i++;
-                device.played += frameBytes;
-            }
-            if (device.played + frameBytes > buffer.length) {
-                device.queue.shift();
-                device.done.push(buffer.header);
-                device.played = 0;
-                finished = true;
-            }
-        }
-        for (; i < frames; i++) left[i] = right[i] = 0;
-        if (finished && Module.webWake) Module.webWake();
+    device.send = function(message, transfer) {
+        if (device.node) device.node.port.postMessage(message, transfer || []);
+        else device.pending.push({message: message, transfer: transfer || []});
     };
-    node.connect(audio.output);
-    device.node = node;
     audio.devices[slot] = device;
+    if (audio.ready) Module.webAudioConnect(device);
     return 1;
 });
 
 EM_JS(void, web_audio_write_js, (int slot, void* header, const char* data, uint32_t length), {
-    Module.webAudio.devices[slot].queue.push({header: header, data: data, length: length});
+    var audio = Module.webAudio, device = audio.devices[slot];
+    var frames = Math.floor(length / (device.channels * device.bytes));
+    var left = new Float32Array(frames), right = new Float32Array(frames);
+    for (var i = 0; i < frames; i++) {
+        var l, r;
+        if (device.bytes == 2) {
+            var at = (data >> 1) + i * device.channels;
+            l = HEAP16[at] / 32768;
+            r = device.channels == 2 ? HEAP16[at + 1] / 32768 : l;
+        } else {
+            var b = data + i * device.channels;
+            l = (HEAPU8[b] - 128) / 128;
+            r = device.channels == 2 ? (HEAPU8[b + 1] - 128) / 128 : l;
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+    var id = audio.next++;
+    device.queue.push(id);
+    device.headers[id] = header;
+    device.send({write: id, left: left, right: right}, [left.buffer, right.buffer]);
 });
 
 EM_JS(void, web_audio_pause_js, (int slot, int paused), {
-    Module.webAudio.devices[slot].paused = !!paused;
+    Module.webAudio.devices[slot].send({pause: !!paused});
 });
 
 // The next buffer played out, 0 when none is waiting.
@@ -128,15 +177,20 @@ EM_JS(void*, web_audio_take_done_js, (int slot), {
 // Every queued buffer counts as played, in queue order.
 EM_JS(void, web_audio_reset_js, (int slot), {
     var device = Module.webAudio.devices[slot];
-    for (var i = 0; i < device.queue.length; i++) device.done.push(device.queue[i].header);
+    for (var i = 0; i < device.queue.length; i++) device.done.push(device.headers[device.queue[i]]);
     device.queue = [];
-    device.played = 0;
+    device.headers = {};
+    device.send({reset: true});
 });
 
 EM_JS(void, web_audio_close_js, (int slot), {
     var device = Module.webAudio.devices[slot];
-    device.node.onaudioprocess = null;
-    device.node.disconnect();
+    device.closed = true;
+    if (device.node) {
+        device.node.port.postMessage({close: true});
+        device.node.port.onmessage = null;
+        device.node.disconnect();
+    }
     delete Module.webAudio.devices[slot];
 });
 

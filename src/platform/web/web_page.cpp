@@ -10,7 +10,8 @@
 EM_JS(void, web_page_state_js, (const char* state), {
     var name = UTF8ToString(state);
     document.body.dataset.state = name;
-    if (typeof Module.onState == 'function') Module.onState(name);
+    if (typeof window != 'undefined' && window.cracktroTest && window.cracktroTest.state)
+        window.cracktroTest.state(name);
 });
 // clang-format on
 

@@ -1,0 +1,289 @@
+// The intro in a real browser (Debian's chromium, headless, software GL),
+// served as a plain static site: the launcher, its buttons and keys, the
+// intro's frames against cracktro-frames, its sound against sc68-render,
+// and the ways to end.
+//   node --test browser_test.js        with CRACKTRO_SITE (build-web/site),
+//   CRACKTRO_FRAMES and SC68_RENDER (the tools of the Linux tree) and
+//   CRACKTRO_TUNES (data/tunes) set; CRACKTRO_WEB_CASE picks one group.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const web = require('./web_support');
+
+const site = process.env.CRACKTRO_SITE;
+const only = process.env.CRACKTRO_WEB_CASE;
+const group = (name, body) => test.describe(name, {skip: only && only !== name}, body);
+
+let server, browser;
+test.before(async () => {
+  server = await web.serve(site);
+  browser = await web.launch();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// The page's states as they come, and what the intro's frames and sound
+// show, recorded by hooks the page offers its tests.
+function hooks(wanted_frames, record_sound) {
+  window.cracktroTest = {
+    states: [], frames: {}, drawn: 0, hidden: false, sound: [], recording: false,
+    frame(n, canvas) {
+      this.drawn = n;
+      if (!wanted_frames.includes(n)) return;
+      const gl = canvas.getContext('webgl');
+      const pixels = new Uint8Array(4 * canvas.width * canvas.height);
+      gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+      let text = '';
+      for (let i = 0; i < pixels.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+      this.frames[n] = {width: canvas.width, height: canvas.height, rgba: btoa(text)};
+    },
+  };
+  const t = window.cracktroTest;
+  // A browser that starts sound only after a click or a key press, as
+  // browsers do for a page a user opens: this one, driven from the test,
+  // counts the page as already used.
+  const Real = window.AudioContext;
+  window.AudioContext = function(options) {
+    const context = new Real(options);
+    context.suspend();
+    return context;
+  };
+  t.state = s => {
+    t.states.push(s);
+    // The intro's sound from the intro's first state on.
+    if (s === 'intro' && record_sound) t.recording = true;
+  };
+  document.addEventListener('visibilitychange', () => { if (document.hidden) t.hidden = true; });
+  if (!record_sound) return;
+  // A tap after the page's last node: what it sends to the speakers, taken
+  // on the audio thread and passed on in blocks, so that nothing is lost
+  // however busy the page's thread is.
+  const recorder = `class Tap extends AudioWorkletProcessor {
+    constructor() { super(); this.block = new Int16Array(2 * 4096); this.at = 0; }
+    process(inputs) {
+      const input = inputs[0];
+      if (!input.length) return true;
+      const l = input[0], r = input[1] || input[0];
+      for (let i = 0; i < l.length; i++) {
+        this.block[this.at++] = Math.max(-32768, Math.min(32767, Math.round(l[i] * 32768)));
+        this.block[this.at++] = Math.max(-32768, Math.min(32767, Math.round(r[i] * 32768)));
+        if (this.at == this.block.length) { this.port.postMessage(this.block); this.block = new Int16Array(2 * 4096); this.at = 0; }
+      }
+      return true;
+    }
+  }
+  registerProcessor('tap', Tap);`;
+  const tap = setInterval(() => {
+    const audio = window.Module && Module.webAudio;
+    if (!audio) return;
+    clearInterval(tap);
+    const url = URL.createObjectURL(new Blob([recorder], {type: 'text/javascript'}));
+    audio.context.audioWorklet.addModule(url).then(() => {
+      const node = new AudioWorkletNode(audio.context, 'tap', {numberOfInputs: 1, numberOfOutputs: 1,
+                                                               channelCount: 2, channelCountMode: 'explicit'});
+      node.port.onmessage = e => { if (t.recording) t.sound.push(e.data); };
+      audio.output.connect(node);
+      node.connect(audio.context.destination);
+      t.tap_ready = true;
+    });
+  }, 5);
+}
+
+async function states(page) {
+  return page.evaluate(() => window.cracktroTest.states);
+}
+
+group('launcher', () => {
+  test.it('shows its picture, says that a click starts the sound, and Retro! opens the intro', async () => {
+    const page = await web.open_page(browser, server.url, hooks, [], false);
+    await web.state_is(page, 'launcher');
+    const note = await page.$eval('#sound-note', e => e.offsetParent !== null && e.textContent);
+    assert.match(note, /click or key press/i);
+    // The picture, exactly, inside its sunken edge.
+    const face = await page.$eval('#dialog', c => {
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+      return {width: c.width, height: c.height, rgba: Array.from(d.data)};
+    });
+    const picture = web.read_bmp(path.join(__dirname, '../../data/launcher_picture.bmp'));
+    let found = false;
+    for (let y0 = 0; y0 + picture.height <= face.height && !found; y0++)
+      for (let x0 = 0; x0 + picture.width <= face.width && !found; x0++) {
+        let same = true;
+        for (let y = 1; y < picture.height - 1 && same; y++)
+          for (let x = 1; x < picture.width - 1 && same; x++) {
+            const f = ((y0 + y) * face.width + x0 + x) * 4, p = (y * picture.width + x) * 3;
+            same = face.rgba[f] === picture.rgb[p] && face.rgba[f + 1] === picture.rgb[p + 1] &&
+                   face.rgba[f + 2] === picture.rgb[p + 2];
+          }
+        found = same;
+      }
+    assert.ok(found, 'the launcher picture is not on the dialog');
+
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await web.state_is(page, 'intro');
+    // The intro's picture is the page's largest canvas, 720 x 576 CSS pixels.
+    const canvases = await page.$$eval('canvas', cs => cs.map(c => {
+      const r = c.getBoundingClientRect();
+      return {id: c.id, width: r.width, height: r.height};
+    }).sort((a, b) => b.width * b.height - a.width * a.height));
+    assert.deepEqual(canvases[0], {id: 'canvas', width: 720, height: 576});
+    assert.equal(await page.evaluate(() => document.body.dataset.sound), 'on');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test.it('Return presses Retro!, its default button', {todo: 'the launcher has no default button yet'}, async () => {
+    const page = await web.open_page(browser, server.url, hooks, [], false);
+    await web.state_is(page, 'launcher');
+    await page.keyboard.press('Enter');
+    await web.state_is(page, 'intro', 3000);
+    await page.close();
+  });
+
+  test.it('or Die! ends the launcher without an intro', async () => {
+    const page = await web.open_page(browser, server.url, hooks, [], false);
+    await web.state_is(page, 'launcher');
+    await web.dialog_click(page, web.die.x, web.die.y);
+    await web.state_is(page, 'ended');
+    assert.deepEqual(await states(page), ['starting', 'launcher', 'between', 'ended']);
+    assert.ok(await page.$eval('#again', b => b.offsetParent !== null), 'no way to start again');
+    await page.close();
+  });
+});
+
+group('frames', () => {
+  // Frames from the first on, before the first page is held: the intro's
+  // own count of them, whatever the time they took.
+  const wanted = [1, 2, 60, 200, 420];
+  test.it('frames read back from the canvas equal cracktro-frames, at 2x over the band', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+    const page = await web.open_page(browser, server.url, hooks, wanted, false);
+    await web.state_is(page, 'launcher');
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await page.waitForFunction(n => window.cracktroTest.drawn >= n, {timeout: 30000}, wanted[wanted.length - 1]);
+    const frames = await page.evaluate(() => window.cracktroTest.frames);
+    await page.close();
+    for (const n of wanted) {
+      execFileSync(process.env.CRACKTRO_FRAMES, ['--frames', String(n), '--out', path.join(work, String(n))]);
+      const expected = web.read_png(path.join(work, String(n), `frame-${String(n).padStart(5, '0')}.png`));
+      const got = frames[n];
+      assert.ok(got, `frame ${n} was not read back`);
+      assert.deepEqual([got.width, got.height], [720, 576]);
+      const rgba = Buffer.from(got.rgba, 'base64');
+      // Rows come bottom-up from GL; the picture is centred, 640 x 400 from (40, 40).
+      const at = (x, y) => ((575 - y) * 720 + x) * 4;
+      let wrong = 0, first = '';
+      for (let y = 0; y < 400; y++)
+        for (let x = 0; x < 640; x++) {
+          const p = at(40 + x, 40 + y), e = ((y >> 1) * 320 + (x >> 1)) * 3;
+          if (rgba[p] !== expected.rgb[e] || rgba[p + 1] !== expected.rgb[e + 1] || rgba[p + 2] !== expected.rgb[e + 2]) {
+            if (!wrong) first = `(${x}, ${y}): ${rgba.subarray(p, p + 3).join(',')} for ${expected.rgb.subarray(e, e + 3).join(',')}`;
+            wrong++;
+          }
+        }
+      assert.equal(wrong, 0, `frame ${n}: ${wrong} pixels differ, the first at ${first}`);
+      // The grey band beside the picture, black above it.
+      assert.deepEqual(Array.from(rgba.subarray(at(10, 100), at(10, 100) + 4)), [34, 34, 34, 255]);
+      assert.deepEqual(Array.from(rgba.subarray(at(10, 20), at(10, 20) + 4)), [0, 0, 0, 255]);
+    }
+    fs.rmSync(work, {recursive: true, force: true});
+  });
+});
+
+group('sound', () => {
+  // Quarter-second buffers: 14 seconds hold more than 50 of their seams.
+  const seconds = 14;
+  test.it('the intro\'s tune, tapped after the last node, equals sc68-render sample for sample, a hidden tab included', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+    const reference = path.join(work, 'main.wav');
+    execFileSync(process.env.SC68_RENDER, [path.join(process.env.CRACKTRO_TUNES, 'main_tune.sc68'), reference, String(seconds + 4)]);
+    const expected = web.read_wav(reference);
+    const page = await web.open_page(browser, server.url, hooks, [], true);
+    await web.state_is(page, 'launcher');
+    await page.waitForFunction(() => window.cracktroTest.tap_ready);
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await web.state_is(page, 'intro');
+    // A while in a hidden tab: no frames, the sound goes on.
+    await new Promise(r => setTimeout(r, 3000));
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await new Promise(r => setTimeout(r, 5000));
+    await page.bringToFront();
+    const frames_hidden = await page.evaluate(() => window.cracktroTest.drawn);
+    await page.waitForFunction(n => {
+      const t = window.cracktroTest;
+      return t.sound.reduce((a, b) => a + b.length, 0) >= n;
+    }, {timeout: 60000, polling: 200}, 2 * 44100 * seconds);
+    const got = await page.evaluate(() => {
+      const t = window.cracktroTest;
+      t.recording = false;
+      const all = new Int16Array(t.sound.reduce((a, b) => a + b.length, 0));
+      let at = 0;
+      for (const b of t.sound) { all.set(b, at); at += b.length; }
+      let text = '';
+      const bytes = new Uint8Array(all.buffer);
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return {sound: btoa(text), hidden: t.hidden};
+    });
+    await other.close();
+    await page.close();
+    assert.ok(got.hidden, 'the page was never hidden');
+    const bytes = Buffer.from(got.sound, 'base64');
+    const sound = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+    // Where the tune begins in what was heard: its first sounding samples.
+    let first = 0;
+    while (first < expected.length && expected[first] === 0) first++;
+    const probe = 256;
+    let start = -1;
+    for (let i = 0; i + probe < sound.length && start < 0; i++) {
+      let same = true;
+      for (let k = 0; k < probe && same; k++) same = sound[i + k] === expected[first + k];
+      if (same) start = i;
+    }
+    assert.ok(start >= 0, 'the tune\'s beginning is not in what the page played');
+    const frames = Math.floor((sound.length - start) / 2);
+    const buffers = Math.floor(frames / 11025);
+    assert.ok(buffers > 50, `only ${buffers} buffers heard`);
+    for (let i = 0; i < 2 * frames; i++)
+      if (sound[start + i] !== expected[first + i])
+        assert.fail(`sample ${i >> 1} (${i & 1 ? 'right' : 'left'}) of the tune, in buffer ${Math.floor((i >> 1) / 11025)}: ${sound[start + i]} for ${expected[first + i]}`);
+    assert.ok(frames_hidden > 0);
+    fs.rmSync(work, {recursive: true, force: true});
+  });
+});
+
+group('endings', () => {
+  for (const [how, end] of [
+    ['Escape', page => page.keyboard.press('Escape')],
+    ['a left click', async page => {
+      const box = await (await page.$('#canvas')).boundingBox();
+      await page.mouse.click(box.x + 360, box.y + 288);
+    }],
+  ]) {
+    test.it(`${how} ends the intro, stops the music and offers to start again`, async () => {
+      const page = await web.open_page(browser, server.url, hooks, [], false);
+      await web.state_is(page, 'launcher');
+      await web.dialog_click(page, web.retro.x, web.retro.y);
+      await web.state_is(page, 'intro');
+      await page.waitForFunction(() => window.cracktroTest.drawn > 10);
+      await end(page);
+      await web.state_is(page, 'ended');
+      const audio = await page.evaluate(() => ({
+        devices: Object.keys(Module.webAudio.devices).length,
+        state: Module.webAudio.context.state,
+      }));
+      assert.deepEqual(audio, {devices: 0, state: 'suspended'});
+      assert.deepEqual(await states(page), ['starting', 'launcher', 'between', 'intro', 'ended']);
+      assert.ok(await page.$eval('#again', b => b.offsetParent !== null), 'no way to start again');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
