@@ -16,6 +16,7 @@ set(CMAKE_THREAD_LIBS_INIT "")
 
 set(CRACKTRO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_subdirectory(src/shared)
+add_subdirectory(src/timeline)
 add_subdirectory(src/cli)
 add_subdirectory(src/engine)
 add_subdirectory(src/render)
