@@ -19,6 +19,11 @@
 //   two at once, and on a thread that is neither the caller's nor one that
 //   moves the samples, so that the routine may take its time (render the next
 //   buffer) and may call prepare, unprepare and write on the same device.
+//   Where the program has no thread but the caller's (a web page), they run
+//   on the caller's thread between frames: while it waits for the next frame
+//   (in the swap, in a dialog's loop), woken for them by the audio clock
+//   whether or not a frame comes, and never within another call of the
+//   caller's; the samples still move on a thread of their own.
 // - Pause holds the playing position (silence meanwhile); restart goes on
 //   from there. Both may come before the first write.
 // - Reset stops playing and hands every queued buffer back as played (flags

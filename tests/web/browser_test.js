@@ -200,7 +200,7 @@ group('frames', () => {
 group('sound', () => {
   // Quarter-second buffers: 14 seconds hold more than 50 of their seams.
   const seconds = 14;
-  test.it('the intro\'s tune, tapped after the last node, equals sc68-render sample for sample, a hidden tab included', async () => {
+  test.it('the intro\'s tune, tapped after the last node, equals sc68-render sample for sample at 60 and 30 frames a second and in a hidden tab', async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
     const reference = path.join(work, 'main.wav');
     execFileSync(process.env.SC68_RENDER, [path.join(process.env.CRACKTRO_TUNES, 'main_tune.sc68'), reference, String(seconds + 4)]);
@@ -210,13 +210,25 @@ group('sound', () => {
     await page.waitForFunction(() => window.cracktroTest.tap_ready);
     await web.dialog_click(page, web.retro.x, web.retro.y);
     await web.state_is(page, 'intro');
-    // A while in a hidden tab: no frames, the sound goes on.
+    // Three seconds at the page's 60 frames a second, five in a hidden tab
+    // (no frames at all), the rest at 30: the sound goes on through all.
     await new Promise(r => setTimeout(r, 3000));
     const other = await browser.newPage();
     await other.bringToFront();
     await new Promise(r => setTimeout(r, 5000));
     await page.bringToFront();
-    const frames_hidden = await page.evaluate(() => window.cracktroTest.drawn);
+    const before_slow = await page.evaluate(() => {
+      const t = window.cracktroTest, drawn = t.frame;
+      t.slow_from = performance.now();
+      t.slow_frames = t.drawn;
+      // Each frame takes 33 ms of the page's thread: half the display's rate.
+      t.frame = function(n, canvas) {
+        const until = performance.now() + 33;
+        while (performance.now() < until) {}
+        drawn.call(this, n, canvas);
+      };
+      return t.drawn;
+    });
     await page.waitForFunction(n => {
       const t = window.cracktroTest;
       return t.sound.reduce((a, b) => a + b.length, 0) >= n;
@@ -230,11 +242,13 @@ group('sound', () => {
       let text = '';
       const bytes = new Uint8Array(all.buffer);
       for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return {sound: btoa(text), hidden: t.hidden};
+      return {sound: btoa(text), hidden: t.hidden,
+              slow_rate: 1000 * (t.drawn - t.slow_frames) / (performance.now() - t.slow_from)};
     });
     await other.close();
     await page.close();
     assert.ok(got.hidden, 'the page was never hidden');
+    assert.ok(got.slow_rate > 20 && got.slow_rate < 40, `${got.slow_rate} frames a second, not 30`);
     const bytes = Buffer.from(got.sound, 'base64');
     const sound = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
     // Where the tune begins in what was heard: its first sounding samples.
@@ -254,7 +268,7 @@ group('sound', () => {
     for (let i = 0; i < 2 * frames; i++)
       if (sound[start + i] !== expected[first + i])
         assert.fail(`sample ${i >> 1} (${i & 1 ? 'right' : 'left'}) of the tune, in buffer ${Math.floor((i >> 1) / 11025)}: ${sound[start + i]} for ${expected[first + i]}`);
-    assert.ok(frames_hidden > 0);
+    assert.ok(before_slow > 0);
     fs.rmSync(work, {recursive: true, force: true});
   });
 });
