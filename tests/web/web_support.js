@@ -16,10 +16,11 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 
 // Serves DIR on 127.0.0.1 at a free port; resolves to {url, close}.
 function serve(dir) {
+  dir = path.resolve(dir);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(dir, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(path.resolve(dir)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404);
       response.end();
       return;
