@@ -147,6 +147,29 @@ group('launcher', () => {
     await page.close();
   });
 
+  test.it('FullScreen opens the intro in the browser\'s full screen at 640 x 480, and leaving it shows that canvas in the 720 x 576 frame', async () => {
+    const page = await web.open_page(browser, server.url, hooks, [], false);
+    await web.state_is(page, 'launcher');
+    await web.dialog_click(page, web.fullscreen.x, web.fullscreen.y);
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await web.state_is(page, 'intro-fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'canvas');
+    const shown = () => page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect(), s = document.getElementById('screen').getBoundingClientRect();
+      return {buffer: [Module.canvas.width, Module.canvas.height], css: [r.width, r.height], frame: [s.width, s.height],
+              fit: getComputedStyle(Module.canvas).objectFit, pixels: getComputedStyle(Module.canvas).imageRendering};
+    });
+    // Scaled to the screen, the aspect kept, pixel by pixel.
+    assert.deepEqual(await shown(), {buffer: [640, 480], css: [1024, 800], frame: [720, 576], fit: 'contain', pixels: 'pixelated'});
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => !document.fullscreenElement);
+    assert.deepEqual(await shown(), {buffer: [640, 480], css: [640, 480], frame: [720, 576], fit: 'fill', pixels: 'pixelated'});
+    await page.keyboard.press('Escape');
+    await web.state_is(page, 'ended');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test.it('or Die! ends the launcher without an intro', async () => {
     const page = await web.open_page(browser, server.url, hooks, [], false);
     await web.state_is(page, 'launcher');

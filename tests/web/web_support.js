@@ -69,6 +69,7 @@ async function dialog_click(page, x, y) {
 // The launcher's buttons, as the launcher places them (pixels of its face).
 const retro = {x: 150, y: 95};
 const die = {x: 278, y: 95};
+const fullscreen = {x: 184, y: 27};
 
 // Our PNG files: 8-bit RGB or RGBA, every row behind filter 0.
 function read_png(file) {
@@ -131,5 +132,5 @@ function read_bmp(file) {
   return {width, height, rgb};
 }
 
-module.exports = {serve, launch, open_page, state_is, dialog_click, retro, die, read_png, read_wav,
+module.exports = {serve, launch, open_page, state_is, dialog_click, retro, die, fullscreen, read_png, read_wav,
                   read_bmp};

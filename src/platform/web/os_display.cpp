@@ -6,7 +6,6 @@
 #include "platform/os_display.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include "platform/web/web_internal.h"
 
@@ -20,21 +19,50 @@ EM_JS(int, web_screen_side, (int height), {
     if (typeof screen == 'undefined') return 0;
     return height ? screen.height : screen.width;
 });
+// The browser's full screen for the canvas, asked at once: the Retro! click
+// that led here still counts as the user's (browsers allow full screen for a
+// few seconds after one); where the browser refuses, the next click or key
+// asks again. In full screen the canvas keeps its size and is scaled to the
+// screen pixel by pixel, its aspect kept; out of it, it shows at its size.
+EM_JS(void, web_fullscreen_js, (int enter), {
+    var canvas = Module.canvas;
+    if (!Module.webFullscreenWatch) {
+        Module.webFullscreenWatch = true;
+        document.addEventListener("fullscreenchange", function() {
+            var on = document.fullscreenElement === canvas;
+            canvas.style.width = on ? "100vw" : "";
+            canvas.style.height = on ? "100vh" : "";
+            canvas.style.objectFit = on ? "contain" : "";
+            canvas.style.background = on ? "#000" : "";
+            document.body.dataset.fullscreen = on ? "on" : "off";
+        });
+    }
+    var again = function() {
+        document.removeEventListener("mousedown", again, true);
+        document.removeEventListener("keydown", again, true);
+        if (Module.webFullscreenWanted && canvas.requestFullscreen) canvas.requestFullscreen().catch(function() {});
+    };
+    Module.webFullscreenWanted = !!enter;
+    if (enter) {
+        if (!canvas.requestFullscreen) return;
+        canvas.requestFullscreen().catch(function() {
+            document.addEventListener("mousedown", again, true);
+            document.addEventListener("keydown", again, true);
+        });
+    } else if (document.fullscreenElement) {
+        document.exitFullscreen().catch(function() {});
+    }
+});
 // clang-format on
 
 } // namespace
 
 void web_enter_fullscreen() {
-    EmscriptenFullscreenStrategy strategy{};
-    strategy.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_ASPECT;
-    strategy.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
-    strategy.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_NEAREST;
-    // Deferred to the next key or click where the browser wants one for it.
-    emscripten_request_fullscreen_strategy("#canvas", EM_TRUE, &strategy);
+    web_fullscreen_js(1);
 }
 
 void web_leave_fullscreen() {
-    emscripten_exit_fullscreen();
+    web_fullscreen_js(0);
 }
 
 void web_display_finish() {
