@@ -149,7 +149,6 @@ void os_finish() {
     sdl_window_finish();
     sdl_display_finish();
     sdl_events_finish();
-    sdl_message_queue_finish();
     if (sdl_started) SDL_Quit();
     sdl_started = false;
     sdl_timer_event = 0;

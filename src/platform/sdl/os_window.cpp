@@ -1,6 +1,7 @@
-// Window classes, windows, the cursor and window timers over SDL. A class
-// keeps its procedure, icon and cursor; a window keeps what SDL needs to make
-// it again (its visual is fixed when it is made, see os_set_pixel_format).
+// Windows, the cursor and window timers over SDL, and what SDL makes for a
+// window class (its icon and cursor; the classes themselves are the core's).
+// A window keeps what SDL needs to make it again (its visual is fixed when it
+// is made, see os_set_pixel_format).
 #include "platform/os_window.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 #include "platform/resources.h"
 #include "platform/sdl/sdl_internal.h"
 
-sdl_class sdl_classes[sdl_max_classes];
+sdl_class_art sdl_class_arts[core_max_classes];
 sdl_window_slot sdl_windows[sdl_max_windows];
 sdl_timer_slot sdl_timers[sdl_max_timers];
 os_window sdl_focus{};
@@ -20,13 +21,6 @@ os_window sdl_focus{};
 namespace {
 
 int32_t sdl_cursor_count = 0;
-
-int sdl_class_index(const char* name) {
-    if (!name) return -1;
-    for (int i = 0; i < sdl_max_classes; i++)
-        if (sdl_classes[i].used && std::strcmp(sdl_classes[i].name, name) == 0) return i;
-    return -1;
-}
 
 SDL_Surface* sdl_surface_from(const art_picture& picture) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32,
@@ -42,15 +36,6 @@ SDL_Surface* sdl_surface_from(const art_picture& picture) {
 bool sdl_load_art(int32_t id, bool want_cursor, art_picture* picture) {
     const os_resource r = os_find_resource(id);
     return r.bytes && art_decode(r.bytes, r.size, picture) && picture->is_cursor == want_cursor;
-}
-
-void sdl_free_class(sdl_class& c) {
-    if (c.icon) SDL_FreeSurface(c.icon);
-    if (c.cursor) {
-        SDL_SetCursor(SDL_GetDefaultCursor());
-        SDL_FreeCursor(c.cursor);
-    }
-    c = {};
 }
 
 void sdl_remove_timer(sdl_timer_slot& t) {
@@ -95,7 +80,7 @@ bool sdl_make_window(sdl_window_slot& slot) {
     const uint32_t flags = (slot.sdl_flags & ~uint32_t(SDL_WINDOW_SHOWN)) | SDL_WINDOW_HIDDEN;
     slot.window = SDL_CreateWindow(slot.title, slot.x, slot.y, slot.width, slot.height, flags);
     if (!slot.window) return false;
-    const sdl_class& c = sdl_classes[slot.class_index];
+    const sdl_class_art& c = sdl_class_arts[slot.class_index];
     if (c.icon) SDL_SetWindowIcon(slot.window, c.icon);
     if (slot.fullscreen) {
         SDL_SetWindowDisplayMode(slot.window, &sdl_fullscreen_mode);
@@ -112,54 +97,62 @@ void sdl_window_finish() {
         if (w.used) SDL_DestroyWindow(w.window);
         w = {};
     }
-    for (sdl_class& c : sdl_classes)
-        if (c.used) sdl_free_class(c);
+    core_window_finish();
     sdl_focus = {};
     sdl_cursor_count = 0;
 }
 
-bool os_register_class(const os_window_class* window_class) {
-    if (!window_class || !window_class->procedure || !window_class->name) return false;
-    if (std::strlen(window_class->name) >= sdl_name_length) return false;
-    if (sdl_class_index(window_class->name) >= 0) return false;
-    for (sdl_class& c : sdl_classes) {
-        if (c.used) continue;
-        c = {};
-        c.used = true;
-        std::strcpy(c.name, window_class->name);
-        c.info = *window_class;
-        c.info.name = c.name;
-        // A picture that cannot be had leaves the default, as a missing
-        // resource would.
-        static art_picture picture;
-        if (sdl_started && window_class->icon_id &&
-            sdl_load_art(window_class->icon_id, false, &picture))
-            c.icon = sdl_surface_from(picture);
-        if (sdl_started && window_class->cursor_id &&
-            sdl_load_art(window_class->cursor_id, true, &picture)) {
-            if (SDL_Surface* s = sdl_surface_from(picture)) {
-                c.cursor = SDL_CreateColorCursor(s, picture.hot_x, picture.hot_y);
-                SDL_FreeSurface(s);
-            }
+// A picture that cannot be had leaves the default, as a missing resource
+// would.
+void window_driver_class_made(int c) {
+    const os_window_class& info = core_classes[c].info;
+    sdl_class_arts[c] = {};
+    static art_picture picture;
+    if (sdl_started && info.icon_id && sdl_load_art(info.icon_id, false, &picture))
+        sdl_class_arts[c].icon = sdl_surface_from(picture);
+    if (sdl_started && info.cursor_id && sdl_load_art(info.cursor_id, true, &picture)) {
+        if (SDL_Surface* s = sdl_surface_from(picture)) {
+            sdl_class_arts[c].cursor = SDL_CreateColorCursor(s, picture.hot_x, picture.hot_y);
+            SDL_FreeSurface(s);
         }
-        return true;
     }
+}
+
+void window_driver_class_freed(int c) {
+    sdl_class_art& art = sdl_class_arts[c];
+    if (art.icon) SDL_FreeSurface(art.icon);
+    if (art.cursor) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(art.cursor);
+    }
+    art = {};
+}
+
+bool window_driver_class_in_use(int c) {
+    for (const sdl_window_slot& w : sdl_windows)
+        if (w.used && w.class_index == c) return true;
     return false;
 }
 
-bool os_unregister_class(const char* name, os_instance) {
-    const int i = sdl_class_index(name);
-    if (i < 0) return false;
-    for (const sdl_window_slot& w : sdl_windows)
-        if (w.used && w.class_index == i) return false;
-    sdl_free_class(sdl_classes[i]);
-    return true;
+os_window_procedure window_driver_procedure(os_window window) {
+    const int i = sdl_window_index(window);
+    return i < 0 ? nullptr : core_classes[sdl_windows[i].class_index].info.procedure;
+}
+
+void window_driver_minimise(os_window window) {
+    const int i = sdl_window_index(window);
+    if (i >= 0) SDL_MinimizeWindow(sdl_windows[i].window);
+}
+
+void window_driver_restore(os_window window) {
+    const int i = sdl_window_index(window);
+    if (i >= 0) SDL_RestoreWindow(sdl_windows[i].window);
 }
 
 os_window os_create_window(uint32_t, const char* class_name, const char* title, uint32_t style,
                            int32_t x, int32_t y, int32_t width, int32_t height, os_window,
                            os_instance) {
-    const int c = sdl_class_index(class_name);
+    const int c = core_class_index(class_name);
     if (c < 0 || !sdl_started || width <= 0 || height <= 0) return {};
     int index = -1;
     for (int i = 0; i < sdl_max_windows && index < 0; i++)
@@ -186,10 +179,10 @@ os_window os_create_window(uint32_t, const char* class_name, const char* title, 
         return {};
     }
     slot.used = true;
-    if (sdl_classes[c].cursor) SDL_SetCursor(sdl_classes[c].cursor);
+    if (sdl_class_arts[c].cursor) SDL_SetCursor(sdl_class_arts[c].cursor);
 
     const os_window handle = sdl_window_handle(index);
-    if (sdl_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
         SDL_DestroyWindow(slot.window);
         slot = {};
         return {};
@@ -201,7 +194,7 @@ bool os_destroy_window(os_window window) {
     const int i = sdl_window_index(window);
     if (i < 0) return false;
     sdl_windows[i].used = false; // no further messages while it goes
-    sdl_classes[sdl_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
+    core_classes[sdl_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
     for (sdl_timer_slot& t : sdl_timers)
         if (t.used && t.window == window) sdl_remove_timer(t);
     SDL_DestroyWindow(sdl_windows[i].window);

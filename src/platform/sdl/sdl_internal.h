@@ -10,18 +10,15 @@
 
 #include <SDL.h>
 
+#include "platform/core/window_driver.h"
 #include "platform/os.h"
 
-constexpr int sdl_max_classes = 4;
 constexpr int sdl_max_windows = 4;
 constexpr int sdl_max_contexts = 4;
 constexpr int sdl_max_timers = 8;
-constexpr size_t sdl_name_length = 64;
 
-struct sdl_class {
-    bool used;
-    char name[sdl_name_length];
-    os_window_class info;
+// What SDL makes for a window class (core_classes holds the class itself).
+struct sdl_class_art {
     SDL_Surface* icon;
     SDL_Cursor* cursor;
 };
@@ -71,7 +68,7 @@ extern volatile std::sig_atomic_t sdl_interrupted;
 bool sdl_driver_shows_nothing(const char* name);
 
 // os_window.cpp
-extern sdl_class sdl_classes[sdl_max_classes];
+extern sdl_class_art sdl_class_arts[core_max_classes];
 extern sdl_window_slot sdl_windows[sdl_max_windows];
 extern sdl_timer_slot sdl_timers[sdl_max_timers];
 extern os_window sdl_focus;
@@ -91,7 +88,6 @@ void sdl_events_finish();
 // sdl_message_queue.cpp: a close request to the first window, or the quit
 // message at once without one.
 bool sdl_close_request(os_message* message);
-void sdl_message_queue_finish();
 
 // os_display.cpp: an accepted full-screen mode waits for the window that
 // covers it.

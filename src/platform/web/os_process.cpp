@@ -29,7 +29,6 @@ void os_finish() {
     web_window_finish();
     web_display_finish();
     web_events_finish();
-    web_message_queue_finish();
     if (web_started) web_page_state("ended");
     web_started = false;
 }

@@ -1,4 +1,5 @@
-// Window classes, windows, the cursor and window timers in a page. The page
+// Windows, the cursor and window timers in a page (window classes are the
+// core's). The page
 // has one canvas for the intro: a window is that canvas at the window's size,
 // and the class's cursor is the canvas's (hidden when the display count says
 // so). Timers are the browser's.
@@ -12,7 +13,6 @@
 
 #include "platform/web/web_internal.h"
 
-web_class web_classes[web_max_classes];
 web_window_slot web_windows[web_max_windows];
 os_window web_focus{};
 
@@ -29,13 +29,6 @@ struct web_timer {
     os_window window;
 };
 web_timer web_timers[web_max_timers];
-
-int web_class_index(const char* name) {
-    if (!name) return -1;
-    for (int i = 0; i < web_max_classes; i++)
-        if (web_classes[i].used && std::strcmp(web_classes[i].name, name) == 0) return i;
-    return -1;
-}
 
 // The canvas at the window's size, and the page showing it in place of the
 // dialog.
@@ -88,41 +81,36 @@ void web_window_finish() {
     for (web_timer& t : web_timers)
         if (t.used) web_remove_timer(t);
     for (web_window_slot& w : web_windows) w = {};
-    for (web_class& c : web_classes) c = {};
+    core_window_finish();
     web_focus = {};
     web_cursor_count = 0;
     web_shown = -1;
     web_set_canvas_cursor(1);
 }
 
-bool os_register_class(const os_window_class* window_class) {
-    if (!window_class || !window_class->procedure || !window_class->name) return false;
-    if (std::strlen(window_class->name) >= web_name_length) return false;
-    if (web_class_index(window_class->name) >= 0) return false;
-    for (web_class& c : web_classes) {
-        if (c.used) continue;
-        c = {};
-        c.used = true;
-        std::strcpy(c.name, window_class->name);
-        c.info = *window_class;
-        c.info.name = c.name;
-        return true;
-    }
+// A page has nothing of its own to make for a class: the cursor is the
+// canvas's (hidden or not), the icon the page's.
+void window_driver_class_made(int) {}
+void window_driver_class_freed(int) {}
+
+bool window_driver_class_in_use(int c) {
+    for (const web_window_slot& w : web_windows)
+        if (w.used && w.class_index == c) return true;
     return false;
 }
 
-bool os_unregister_class(const char* name, os_instance) {
-    const int i = web_class_index(name);
-    if (i < 0) return false;
-    for (const web_window_slot& w : web_windows)
-        if (w.used && w.class_index == i) return false;
-    web_classes[i] = {};
-    return true;
+os_window_procedure window_driver_procedure(os_window window) {
+    const int i = web_window_index(window);
+    return i < 0 ? nullptr : core_classes[web_windows[i].class_index].info.procedure;
 }
+
+// A page cannot minimise itself.
+void window_driver_minimise(os_window) {}
+void window_driver_restore(os_window) {}
 
 os_window os_create_window(uint32_t, const char* class_name, const char*, uint32_t style, int32_t x,
                            int32_t y, int32_t width, int32_t height, os_window, os_instance) {
-    const int c = web_class_index(class_name);
+    const int c = core_class_index(class_name);
     if (c < 0 || !web_started || width <= 0 || height <= 0) return {};
     int index = -1;
     for (int i = 0; i < web_max_windows && index < 0; i++)
@@ -140,7 +128,7 @@ os_window os_create_window(uint32_t, const char* class_name, const char*, uint32
                       width == web_fullscreen_width && height == web_fullscreen_height;
     slot.used = true;
     const os_window handle = web_window_handle(index);
-    if (web_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
         slot = {};
         return {};
     }
@@ -152,7 +140,7 @@ bool os_destroy_window(os_window window) {
     const int i = web_window_index(window);
     if (i < 0) return false;
     web_windows[i].used = false; // no further messages while it goes
-    web_classes[web_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
+    core_classes[web_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
     for (web_timer& t : web_timers)
         if (t.used && t.window == window) web_remove_timer(t);
     if (web_windows[i].fullscreen) web_leave_fullscreen();

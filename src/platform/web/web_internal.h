@@ -7,17 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/window_driver.h"
 #include "platform/os.h"
 
-constexpr int web_max_classes = 4;
 constexpr int web_max_windows = 4;
-constexpr size_t web_name_length = 64;
-
-struct web_class {
-    bool used;
-    char name[web_name_length];
-    os_window_class info;
-};
 
 // A window is the page's intro canvas; only one is shown at a time.
 struct web_window_slot {
@@ -32,7 +25,6 @@ struct web_window_slot {
 extern bool web_started;
 
 // os_window.cpp
-extern web_class web_classes[web_max_classes];
 extern web_window_slot web_windows[web_max_windows];
 extern os_window web_focus;
 int web_window_index(os_window window); // -1 for none
@@ -46,9 +38,6 @@ void web_events_start();
 bool web_take_event(os_message* message);
 void web_post(const os_message& message);
 void web_events_finish();
-
-// web_message_queue.cpp
-void web_message_queue_finish();
 
 // os_display.cpp: an accepted full-screen mode waits for the window that
 // covers it.

@@ -1,0 +1,42 @@
+// The portable half of windows and the message queue (os_window.cpp here):
+// window classes, dispatching and sending to a window's procedure, the quit
+// message and the default procedure. The backend keeps its windows and its
+// event source (os_peek_message) and gives the core what it needs of them
+// through these; each backend defines them once.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/os_window.h"
+
+// --- The backend's ------------------------------------------------------------
+
+// The procedure of the window's class; nullptr when there is no such window.
+os_window_procedure window_driver_procedure(os_window window);
+// True while a window of class slot `c` is open.
+bool window_driver_class_in_use(int c);
+// Class slot `c` was just registered (core_classes[c] holds it), or is about
+// to go: the backend's own things for it (its icon, its cursor).
+void window_driver_class_made(int c);
+void window_driver_class_freed(int c);
+void window_driver_minimise(os_window window);
+void window_driver_restore(os_window window);
+
+// --- The core's -----------------------------------------------------------------
+
+constexpr int core_max_classes = 4;
+constexpr size_t core_name_length = 64;
+
+struct core_class {
+    bool used;
+    char name[core_name_length];
+    os_window_class info; // its name points into `name`
+};
+
+extern core_class core_classes[core_max_classes];
+int core_class_index(const char* name); // -1 for none
+// The quit message, once posted, when the queue has nothing else: the
+// backend's os_peek_message asks last.
+bool core_take_quit(os_message* message);
+// Every class gone (the backend's things for them first), no quit pending.
+void core_window_finish();
