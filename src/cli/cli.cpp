@@ -389,3 +389,69 @@ bool cli_write_file(const cli_tool& tool, const std::string& path, const void* d
     }
     return true;
 }
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes) and its
+// code point; 0 when there is none.
+size_t utf8_sequence(std::string_view text, size_t at, uint32_t* code) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;  // no overlong forms
+        if (lead == 0xED) high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    uint32_t c = lead & (0xFF >> (length + 1));
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        c = c << 6 | (byte(at + i) & 0x3F);
+    }
+    *code = c;
+    return length;
+}
+
+} // namespace
+
+std::string cli_printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        uint32_t code = 0;
+        size_t length = c >= 0x80 ? utf8_sequence(text, at, &code) : 0;
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\') out += '\\';
+            out += static_cast<char>(c);
+            ++at;
+        } else if (length > 0 && code >= 0xA0) {
+            out.append(text, at, length);
+            at += length;
+        } else {
+            // A control character, a C1 one in UTF-8 (each of its bytes), or
+            // a byte that is no UTF-8 (a title in another character set).
+            if (length == 0) length = 1;
+            for (size_t i = 0; i < length; ++i) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x",
+                              static_cast<unsigned char>(text[at + i]));
+                out += escaped;
+            }
+            at += length;
+        }
+    }
+    return out;
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__GNUC__)
@@ -112,6 +113,12 @@ void cli_progress_clear(cli_progress* progress);
 void cli_progress_finish(cli_progress* progress);
 // The line as drawn: "tool [#####-----]  50%  300/600 frames".
 std::string cli_progress_line(const char* tool, const char* unit, uint64_t done, uint64_t total);
+
+// A text from a file (a title, a name) as it can go to a terminal: control
+// characters (C0, DEL, C1) and bytes that are not UTF-8 as \x1b, a backslash
+// as \\, everything else as it is; so no text can move the cursor, ring or
+// retitle the terminal, and what was escaped can be told from what was not.
+std::string cli_printable(std::string_view text);
 
 // Says how much is about to be written to `where` when it is more than a
 // gigabyte, so that a mistyped length does not fill a disk unannounced.

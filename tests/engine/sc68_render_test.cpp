@@ -430,4 +430,36 @@ TEST_F(sc68_render_test, info_describes_the_image) {
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
 }
 
+// The image's texts are anyone's: --info and the engine's messages show their
+// control characters escaped, never raw to the terminal.
+TEST_F(sc68_render_test, texts_reach_the_terminal_with_their_controls_escaped) {
+    sc68_pack_image layout;
+    layout.title = "\x1b[2J\x07"
+                   "Cleared";
+    sc68_pack_track t;
+    t.title = "\x1b]0;retitled\x07";
+    t.author = "two\nlines";
+    t.composer = "Caf\xc3\xa9";
+    t.replay = "\x1b[31mred";
+    t.hardware = 4;
+    t.data = FIXTURE(tone);
+    layout.tracks.push_back(t);
+    const std::vector<uint8_t> bytes = sc68_pack_build(layout);
+    std::ofstream(work_ + "/odd.sc68", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    run_result r = run("--info odd.sc68");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("title: \\x1b[2J\\x07Cleared\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("track 1: \\x1b]0;retitled\\x07\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  author: two\\x0alines\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  composer: Caf\xc3\xa9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  external replay: \\x1b[31mred\n"), std::string::npos) << r.out;
+    r = run("odd.sc68 out.wav 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sc68-render: cannot play track 1 of odd.sc68: its code failed as it started "
+                     "(engine: music #0 : external replay \"\\x1b[31mred\" is not supported)\n");
+}
+
 } // namespace

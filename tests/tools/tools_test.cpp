@@ -407,6 +407,33 @@ TEST(cli, closed_standard_streams_are_opened_on_dev_null) {
     }
 }
 
+// Texts from files reach the terminal escaped where they could work it, and
+// whole where they are text, in whatever script.
+TEST(cli, texts_from_files_are_shown_with_their_controls_escaped) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Paula Fourway", "Paula Fourway"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"}, // a new window title, and a bell
+        {"a\tb\nc\rd\x7f", "a\\x09b\\x0ac\\x0dd\\x7f"},
+        {std::string("zero\0in", 7), "zero\\x00in"},
+        {"back\\slash", "back\\\\slash"}, // so that \x1b in a title is not taken for an escape
+        {"Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5", "Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5"},
+        {"Caf\xe9", "Caf\\xe9"}, // Latin-1: not UTF-8
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"}, // C1 CSI in UTF-8
+        {"\x9b"
+         "2J",
+         "\\x9b2J"},                               // and as a raw byte
+        {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", // overlong, surrogate, past U+10FFFF
+         "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
+        {"cut \xe2\x99", "cut \\xe2\\x99"}, // a sequence cut short at the end
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli_printable(c.text), c.shown) << c.shown;
+}
+
 // On a terminal the long work draws its progress line on stderr; into a file
 // or a pipe nothing is added.
 TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {

@@ -70,10 +70,11 @@ const cli_tool tool = {
              "  sc68-render --track 2 tune.sc68 tune.wav 30\n",
 };
 
-// The engine's texts, taken off its list in order.
+// The engine's texts, taken off its list in order; they may quote the image
+// (an external replay's name), so they are shown escaped as its titles are.
 std::vector<std::string> engine_texts(api68_t* engine) {
     std::vector<std::string> texts;
-    while (const char* text = api68_error(engine)) texts.push_back(text);
+    while (const char* text = api68_error(engine)) texts.push_back(cli_printable(text));
     return texts;
 }
 
@@ -129,17 +130,19 @@ std::string hardware_names(uint32_t flags) {
     return out.empty() ? "none" : out;
 }
 
+// The image's texts are anyone's: shown escaped, so that no title can work
+// the terminal.
 void print_info(api68_t* engine) {
     api68_music_info_t info;
     api68_music_info(engine, &info, 1);
-    printf("title: %s\n", info.image_title);
+    printf("title: %s\n", cli_printable(info.image_title).c_str());
     printf("tracks: %d (default %d)\n", info.tracks, info.default_track);
     for (int track = 1; track <= info.tracks; ++track) {
         api68_music_info(engine, &info, track);
         unsigned seconds = info.ms / 1000;
-        printf("track %d: %s\n", track, info.title);
-        printf("  author: %s\n", info.author);
-        printf("  composer: %s\n", info.composer);
+        printf("track %d: %s\n", track, cli_printable(info.title).c_str());
+        printf("  author: %s\n", cli_printable(info.author).c_str());
+        printf("  composer: %s\n", cli_printable(info.composer).c_str());
         printf("  replay rate: %u Hz\n", static_cast<unsigned>(info.rate));
         printf("  hardware: %s (%u)\n", hardware_names(info.hardware).c_str(),
                static_cast<unsigned>(info.hardware));
@@ -147,7 +150,8 @@ void print_info(api68_t* engine) {
                static_cast<unsigned>(info.ms), seconds / 3600, seconds / 60 % 60, seconds % 60);
         printf("  data: %u bytes at $%X\n", static_cast<unsigned>(info.data_size),
                static_cast<unsigned>(info.load_address));
-        if (info.replay[0] != '\0') printf("  external replay: %s\n", info.replay);
+        if (info.replay[0] != '\0')
+            printf("  external replay: %s\n", cli_printable(info.replay).c_str());
     }
 }
 
