@@ -281,6 +281,79 @@ const char* api68_error(api68_t* engine) {
     return engine->error_text;
 }
 
+namespace {
+
+// The state that decides what the music does next: the RAM and the registers
+// a replay call leaves (the stack pointer, the status register and the
+// program counter are set afresh by each call).
+struct loop_state {
+    uint8_t* ram;
+    uint32_t d[8], a[7];
+};
+
+void loop_take(loop_state* s, const machine* m) {
+    memcpy(s->ram, m->ram, machine_ram_size);
+    memcpy(s->d, m->cpu.d, sizeof s->d);
+    memcpy(s->a, m->cpu.a, sizeof s->a);
+}
+
+bool loop_same(const loop_state* s, const machine* m) {
+    return memcmp(s->d, m->cpu.d, sizeof s->d) == 0 && memcmp(s->a, m->cpu.a, sizeof s->a) == 0 &&
+           memcmp(s->ram, m->ram, machine_ram_size) == 0;
+}
+
+// Renders (into nothing) up to the next replay call and makes it.
+void loop_step(api68_t* e) {
+    int16_t scratch[2 * paula_chunk_frames];
+    while (e->m.paula.frame < e->next_replay) {
+        const uint64_t left = e->next_replay - e->m.paula.frame;
+        paula_mix(&e->m.paula, scratch, left < paula_chunk_frames ? int(left) : paula_chunk_frames);
+    }
+    replay_frame(e);
+}
+
+} // namespace
+
+int api68_find_loop(api68_t* engine, int track, uint32_t most_frames, uint32_t* pass_frames) {
+    if (engine == nullptr || engine->disk == nullptr || pass_frames == nullptr || track < 1 ||
+        track > engine->disk->tracks)
+        return -1;
+    api68_t* e = engine;
+    loop_state tortoise{};
+    tortoise.ram = static_cast<uint8_t*>(e->allocator.alloc(machine_ram_size));
+    if (tortoise.ram == nullptr) return -1;
+    e->pending = -1;
+    int result = -1;
+    if (start_track(e, track - 1)) {
+        // Brent's cycle finding: the state is compared with one kept at 1, 2,
+        // 4, ... frames, which finds a repeat of length L starting at frame S
+        // within about 2 * max(S, L) + L frames, one comparison a frame.
+        result = 1;
+        loop_take(&tortoise, &e->m);
+        uint32_t power = 1, length = 1;
+        for (uint32_t frame = 1; frame <= most_frames; ++frame) {
+            loop_step(e);
+            if (loop_same(&tortoise, &e->m)) {
+                *pass_frames = length;
+                result = 0;
+                break;
+            }
+            if (length == power) {
+                loop_take(&tortoise, &e->m);
+                power *= 2;
+                length = 0;
+            }
+            ++length;
+        }
+        // What the search spent is no start's to pay for.
+        e->start_credit = e->start_credit_most;
+    }
+    e->pending = -1;
+    stop_playing(e);
+    e->allocator.release(tortoise.ram);
+    return result;
+}
+
 int api68_music_info(api68_t* engine, api68_music_info_t* info, int track) {
     if (engine == nullptr || info == nullptr || engine->disk == nullptr) return -1;
     const sc68_disk* disk = engine->disk;

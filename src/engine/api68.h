@@ -72,5 +72,15 @@ int api68_stop(api68_t* engine);
 // The text stays valid until the next call into the engine.
 const char* api68_error(api68_t* engine);
 
+// Plays `track` (from 1) from its start, past any length, for at most
+// `most_frames` replay frames, and looks for where the music repeats: the
+// 68000's RAM and registers after a replay call as they were after an earlier
+// one, so that everything after repeats as well. 0 and the length of that
+// repeat (one pass of the tune) in replay frames; 1 when nothing repeated
+// within `most_frames`; -1 when the track cannot start or no memory could be
+// had. Costs about what rendering that many frames does; the engine is left
+// stopped (select a track to play on).
+int api68_find_loop(api68_t* engine, int track, uint32_t most_frames, uint32_t* pass_frames);
+
 // What the loaded image says about a track (from 1; 0 for the current one).
 int api68_music_info(api68_t* engine, api68_music_info_t* info, int track);

@@ -547,6 +547,45 @@ TEST_F(engine_test, track_starts_are_bounded_by_the_output_rendered) {
     }
 }
 
+// The search for where the music repeats: a replay call that changes nothing
+// repeats at once; one that counts never does; a track that cannot start or
+// does not exist is refused. The engine is stopped after it, and a track then
+// plays from its start as from a fresh load.
+TEST_F(engine_test, find_loop_tells_where_the_music_repeats) {
+    sc68_pack_track counting = paula_track(FIXTURE(counter), 300);
+    sc68_pack_track external = paula_track(FIXTURE(tone));
+    external.replay = "elsewhere";
+    const std::vector<uint8_t> image =
+        image_of({paula_track(FIXTURE(tone), tone_d0(428, 1, 64)), counting, external});
+    const struct {
+        int track;
+        uint32_t most;
+        int result;
+        uint32_t pass; // when found
+    } rows[] = {
+        {1, 1000, 0, 1}, {2, 1000, 1, 0}, {3, 1000, -1, 0}, {0, 1000, -1, 0}, {4, 1000, -1, 0},
+    };
+    ASSERT_NE(open_with(image), nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.track);
+        uint32_t pass = 0;
+        EXPECT_EQ(api68_find_loop(engine_, row.track, row.most, &pass), row.result);
+        if (row.result == 0) {
+            EXPECT_EQ(pass, row.pass);
+        }
+        int status = -2;
+        render(441, &status);
+        EXPECT_EQ(status, 0) << "still playing";
+    }
+    errors();
+    api68_play(engine_, 2);
+    const std::vector<int16_t> after = render(4410);
+    close();
+    ASSERT_NE(open_with(image), nullptr);
+    api68_play(engine_, 2);
+    EXPECT_EQ(render(4410), after);
+}
+
 TEST_F(engine_test, audio_interrupts_reach_the_music) {
     // With a handler of its own, the music sees the interrupts; without one,
     // the machine's default handler acknowledges them and the calls go on.

@@ -462,4 +462,44 @@ TEST_F(sc68_render_test, texts_reach_the_terminal_with_their_controls_escaped) {
                      "(engine: music #0 : external replay \"\\x1b[31mred\" is not supported)\n");
 }
 
+// A track whose length is the largest the image can give plays for ever:
+// --info says so, and how long the music takes to repeat when it finds that
+// by rendering (bounded: twenty minutes of music).
+TEST_F(sc68_render_test, info_says_an_endless_track_loops_for_ever) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t d0, seconds, frames;
+        const char* length;
+    } cases[] = {
+        {"no change after a replay call, TI at its largest", FIXTURE(tone), tone_d0(428, 1, 64),
+         0xFFFFFFFFu, 0, "  length: loops for ever, repeating every 1 frames, 20 ms (0:00:00)\n"},
+        {"the same with FR", FIXTURE(tone), tone_d0(428, 1, 64), 0, 0xFFFFFFFFu,
+         "  length: loops for ever, repeating every 1 frames, 20 ms (0:00:00)\n"},
+        {"a count that never repeats", FIXTURE(counter), 300, 0xFFFFFFFFu, 0,
+         "  length: loops for ever (no repeat found in its first 20 minutes)\n"},
+        {"a long track that ends", FIXTURE(tone), tone_d0(428, 1, 64), 0xFFFFFFFEu, 0,
+         "  length: 214748264 frames, 4294965296 ms (1193:02:45)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sc68_pack_image layout;
+        sc68_pack_track t;
+        t.hardware = 4;
+        t.d0_given = true;
+        t.d0 = c.d0;
+        t.seconds = c.seconds;
+        t.frames = c.frames;
+        t.data = c.data;
+        layout.tracks.push_back(t);
+        const std::vector<uint8_t> bytes = sc68_pack_build(layout);
+        std::ofstream(work_ + "/endless.sc68", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        run_result r = run("--info endless.sc68");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.length), std::string::npos) << r.out;
+    }
+}
+
 } // namespace

@@ -284,6 +284,33 @@ TEST(main_tune_loop, starts_over_seamlessly_after_more_than_a_minute) {
     expect_smooth_seam(r, length);
 }
 
+// Where the engine finds each tune's state repeating exactly, as --info says
+// it: the jingle after its 384 frames; the main tune after two rounds of its
+// song, since the lead's pulse-width sweep is at another phase when the song
+// starts over the first time (see heard_again).
+TEST(tunes, repeat_exactly_where_the_engine_finds_them_to) {
+    const struct {
+        const uint8_t* image;
+        size_t length;
+        uint32_t pass;
+    } tunes[] = {{dialog_tune_image, dialog_tune_image_length, 384},
+                 {main_tune_image, main_tune_image_length, 2 * 4992}};
+    for (const auto& t : tunes) {
+        SCOPED_TRACE(t.pass);
+        api68_init_t init{};
+        init.alloc = malloc;
+        init.release = free;
+        init.sampling_rate = 8000;
+        api68_t* e = api68_init(&init);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(api68_load_mem(e, t.image, t.length), 0);
+        uint32_t pass = 0;
+        EXPECT_EQ(api68_find_loop(e, 1, 20 * 60 * replay_rate, &pass), 0);
+        EXPECT_EQ(pass, t.pass);
+        api68_shutdown(e);
+    }
+}
+
 TEST(dialog_tune, loops_without_a_click) {
     const rendering r = render(dialog_tune_image, dialog_tune_image_length, 20);
     ASSERT_TRUE(r.loaded);

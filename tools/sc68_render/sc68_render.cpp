@@ -38,7 +38,9 @@ const cli_option option_table[] = {
      .low = 1,
      .high = 1000000},
     {.name = "--info",
-     .meaning = "tell what IMAGE holds (titles, tracks, lengths) instead of rendering",
+     .meaning = "tell what IMAGE holds (titles, tracks, lengths) instead of rendering; a track "
+                "that loops for ever says so, and after how long it repeats (looked for in its "
+                "first 20 minutes)",
      .on = &o.info},
     {.name = "--verbose",
      .meaning = "also print the engine's own messages, as they are",
@@ -130,6 +132,42 @@ std::string hardware_names(uint32_t flags) {
     return out.empty() ? "none" : out;
 }
 
+// "100000 frames, 2000000 ms (0:33:20)"
+std::string length_text(uint32_t frames, uint32_t ms) {
+    const unsigned seconds = ms / 1000;
+    char text[80];
+    snprintf(text, sizeof text, "%u frames, %u ms (%u:%02u:%02u)", static_cast<unsigned>(frames),
+             static_cast<unsigned>(ms), seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+// The longest pass of a tune that --info looks for, in minutes of music.
+constexpr uint32_t loop_search_minutes = 20;
+
+// A track whose length is the largest the image can give (TI 0xFFFFFFFF:
+// 4,294,966,296 ms, some fifty days; or FR 0xFFFFFFFF) is meant to play for
+// ever: said so, with the length of one pass when the music is found to
+// repeat within the first minutes. A pass is what repeats exactly, sound and
+// all: a tune whose song starts over while, say, a swept wave is elsewhere in
+// its sweep takes as many rounds as the two need to meet again.
+void print_length(api68_t* engine, const api68_music_info_t& info) {
+    constexpr auto endless_ms = static_cast<uint32_t>(0xFFFFFFFFull * 1000); // cut to 32 bits
+    const bool endless = info.ms == endless_ms || info.frames == 0xFFFFFFFFu;
+    if (!endless) {
+        printf("  length: %s\n", length_text(info.frames, info.ms).c_str());
+        return;
+    }
+    uint32_t pass = 0;
+    const int found =
+        api68_find_loop(engine, info.track, info.rate * loop_search_minutes * 60, &pass);
+    if (found == 0)
+        printf("  length: loops for ever, repeating every %s\n",
+               length_text(pass, uint32_t(uint64_t{pass} * 1000 / info.rate)).c_str());
+    else
+        printf("  length: loops for ever (no repeat found in its first %u minutes)\n",
+               static_cast<unsigned>(loop_search_minutes));
+}
+
 // The image's texts are anyone's: shown escaped, so that no title can work
 // the terminal.
 void print_info(api68_t* engine) {
@@ -139,15 +177,13 @@ void print_info(api68_t* engine) {
     printf("tracks: %d (default %d)\n", info.tracks, info.default_track);
     for (int track = 1; track <= info.tracks; ++track) {
         api68_music_info(engine, &info, track);
-        unsigned seconds = info.ms / 1000;
         printf("track %d: %s\n", track, cli_printable(info.title).c_str());
         printf("  author: %s\n", cli_printable(info.author).c_str());
         printf("  composer: %s\n", cli_printable(info.composer).c_str());
         printf("  replay rate: %u Hz\n", static_cast<unsigned>(info.rate));
         printf("  hardware: %s (%u)\n", hardware_names(info.hardware).c_str(),
                static_cast<unsigned>(info.hardware));
-        printf("  length: %u frames, %u ms (%u:%02u:%02u)\n", static_cast<unsigned>(info.frames),
-               static_cast<unsigned>(info.ms), seconds / 3600, seconds / 60 % 60, seconds % 60);
+        print_length(engine, info);
         printf("  data: %u bytes at $%X\n", static_cast<unsigned>(info.data_size),
                static_cast<unsigned>(info.load_address));
         if (info.replay[0] != '\0')
@@ -219,13 +255,14 @@ bool read_image(const char* path, std::vector<uint8_t>* image) {
     return ok;
 }
 
-api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
+api68_t* open_engine(const char* path, std::vector<uint8_t>* image, uint32_t rate) {
     if (!read_image(path, image)) return nullptr;
     if (image->empty()) {
         cli_failure(tool, "cannot load %s: it is empty", path);
         return nullptr;
     }
     api68_init_t init{};
+    init.sampling_rate = rate;
     init.alloc = malloc;
     init.release = free;
     api68_t* engine = api68_init(&init);
@@ -248,7 +285,7 @@ api68_t* open_engine(const char* path, std::vector<uint8_t>* image) {
 // as OUT is written, not replaced.
 int render(const char* image_path, const char* out_path, double seconds) {
     std::vector<uint8_t> image;
-    api68_t* engine = open_engine(image_path, &image);
+    api68_t* engine = open_engine(image_path, &image, output_rate);
     if (engine == nullptr) return 1;
     api68_music_info_t info;
     api68_music_info(engine, &info, 1);
@@ -345,7 +382,8 @@ int main(int argc, char** argv) {
         if (arguments.size() != 1)
             return cli_usage_error(tool, "--info takes one IMAGE and nothing else");
         std::vector<uint8_t> image;
-        api68_t* engine = open_engine(arguments[0], &image);
+        // The loop search renders, and hears nothing: the lowest rate is enough.
+        api68_t* engine = open_engine(arguments[0], &image, 8000);
         if (engine == nullptr) return 1;
         print_info(engine);
         api68_shutdown(engine);
