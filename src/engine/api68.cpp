@@ -367,11 +367,13 @@ int api68_music_info(api68_t* engine, api68_music_info_t* info, int track) {
     info->track = index + 1;
     info->tracks = disk->tracks;
     info->default_track = static_cast<int>(disk->default_track) + 1;
-    sc68_text_copy(disk->title, info->image_title, sizeof info->image_title);
-    sc68_text_copy(t->title, info->title, sizeof info->title);
-    sc68_text_copy(t->author, info->author, sizeof info->author);
-    sc68_text_copy(t->composer, info->composer, sizeof info->composer);
-    if (t->has_replay) sc68_text_copy(t->replay, info->replay, sizeof info->replay);
+    const auto whole = [](sc68_text text) { return api68_text{text.chars, text.length}; };
+    info->image_title = whole(disk->title);
+    info->title = whole(t->title);
+    info->author = whole(t->author);
+    info->composer = whole(t->composer);
+    info->has_replay = t->has_replay;
+    info->replay = t->has_replay ? whole(t->replay) : api68_text{"", 0};
     info->d0 = t->d0;
     info->load_address = t->load_address;
     info->rate = t->rate;

@@ -26,15 +26,24 @@ struct api68_t;
 constexpr int api68_status_playing = 0x01; // a track is playing after the call
 constexpr int api68_status_end = 0x10;     // the current track reached its length during the call
 
+// A text of the loaded image, whole however long it is: its bytes up to its
+// zero or its chunk's end, inside the engine's copy of the image, so not
+// zero-terminated; valid until api68_shutdown. A display may shorten it.
+struct api68_text {
+    const char* chars;
+    uint32_t length;
+};
+
 struct api68_music_info_t {
     int track; // counted from 1
     int tracks;
     int default_track; // counted from 1
-    char image_title[256];
-    char title[256];
-    char author[256];
-    char composer[256];
-    char replay[256]; // an external replay routine's name, "" when none
+    api68_text image_title;
+    api68_text title;
+    api68_text author;
+    api68_text composer;
+    bool has_replay;   // the track names an external replay routine ...
+    api68_text replay; // ... this one (empty when none)
     uint32_t d0;
     uint32_t load_address;
     uint32_t rate;     // replay frames per second

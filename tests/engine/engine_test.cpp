@@ -624,6 +624,43 @@ TEST_F(engine_test, track_without_paula_runs_but_is_silent) {
     EXPECT_EQ(dsp_rms(dsp_side(out, 1)), 0.0);
 }
 
+// The texts come whole, however long (the format sets no limit: a text ends
+// at its zero or at its chunk's end), an empty external replay's name too.
+TEST_F(engine_test, music_info_gives_texts_whole) {
+    const std::string long_title(70000, 'T'), author(300, 'a'), composer(256, 'c'),
+        replay(1000, 'r'), image_title(255, 'i');
+    sc68_pack_image layout;
+    layout.title = image_title;
+    sc68_pack_track first = paula_track(FIXTURE(tone));
+    first.title = long_title;
+    first.author = author;
+    first.composer = composer;
+    first.replay = replay;
+    layout.tracks = {first};
+    std::vector<uint8_t> image = sc68_pack_build(layout);
+    // A second track whose title has no zero: it ends at its chunk's end.
+    const std::string unended(400, 'u');
+    sc68_pack_chunk(&image, "MU", nullptr, 0);
+    sc68_pack_chunk(&image, "MN", unended.data(), unended.size());
+    sc68_pack_chunk(&image, "RE", "", 1);
+    sc68_pack_finish(&image); // the base chunk takes the new track in
+    ASSERT_NE(open_with(image), nullptr);
+    const auto text = [](api68_text t) { return std::string(t.chars, t.length); };
+    api68_music_info_t info;
+    ASSERT_EQ(api68_music_info(engine_, &info, 1), 0);
+    EXPECT_EQ(text(info.image_title), image_title);
+    EXPECT_EQ(text(info.title), long_title);
+    EXPECT_EQ(text(info.author), author);
+    EXPECT_EQ(text(info.composer), composer);
+    EXPECT_TRUE(info.has_replay);
+    EXPECT_EQ(text(info.replay), replay);
+    ASSERT_EQ(api68_music_info(engine_, &info, 2), 0);
+    EXPECT_EQ(text(info.title), unended);
+    EXPECT_EQ(text(info.author), author); // inherited, whole
+    EXPECT_TRUE(info.has_replay);
+    EXPECT_EQ(text(info.replay), "");
+}
+
 TEST_F(engine_test, music_info) {
     sc68_pack_image layout;
     layout.title = "Image";
@@ -638,10 +675,12 @@ TEST_F(engine_test, music_info) {
     api68_music_info_t info;
     ASSERT_EQ(api68_music_info(engine_, &info, 1), 0);
     EXPECT_EQ(info.tracks, 1);
-    EXPECT_STREQ(info.image_title, "Image");
-    EXPECT_STREQ(info.title, "Song");
-    EXPECT_STREQ(info.author, "Someone");
-    EXPECT_STREQ(info.composer, "Someone");
+    const auto text = [](api68_text whole) { return std::string(whole.chars, whole.length); };
+    EXPECT_EQ(text(info.image_title), "Image");
+    EXPECT_EQ(text(info.title), "Song");
+    EXPECT_EQ(text(info.author), "Someone");
+    EXPECT_EQ(text(info.composer), "Someone");
+    EXPECT_FALSE(info.has_replay);
     EXPECT_EQ(info.rate, 50u);
     EXPECT_EQ(info.hardware, 4u);
     EXPECT_EQ(info.frames, 214748314u);

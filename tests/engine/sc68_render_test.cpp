@@ -502,4 +502,28 @@ TEST_F(sc68_render_test, info_says_an_endless_track_loops_for_ever) {
     }
 }
 
+// Texts of any length are shown whole (the terminal wraps them).
+TEST_F(sc68_render_test, info_shows_long_texts_whole) {
+    const std::string title(1000, 'T'), author(300, 'a');
+    sc68_pack_image layout;
+    layout.title = title;
+    sc68_pack_track t;
+    t.title = title;
+    t.author = author;
+    t.hardware = 4;
+    t.frames = 50;
+    t.data = FIXTURE(tone);
+    layout.tracks.push_back(t);
+    const std::vector<uint8_t> bytes = sc68_pack_build(layout);
+    std::ofstream(work_ + "/long.sc68", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    run_result r = run("--info long.sc68");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("title: " + title + "\n", 0), 0u);
+    EXPECT_NE(r.out.find("track 1: " + title + "\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  author: " + author + "\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  composer: " + author + "\n"), std::string::npos);
+}
+
 } // namespace

@@ -141,20 +141,23 @@ TEST(tune_images, credit_one_composer_and_give_each_tune_its_title) {
         ASSERT_EQ(api68_load_mem(engine, image.bytes, image.length), 0);
         api68_music_info_t info{};
         ASSERT_EQ(api68_music_info(engine, &info, 1), 0);
+        // The texts lie in the engine's copy of the image: taken before it goes.
+        const auto text = [](api68_text t) { return std::string(t.chars, t.length); };
+        const std::string author = text(info.author), composer = text(info.composer),
+                          title = text(info.title), image_title = text(info.image_title);
         api68_shutdown(engine);
 
-        EXPECT_STREQ(info.author, "Toffee");
-        EXPECT_STREQ(info.composer, info.author);
+        EXPECT_EQ(author, "Toffee");
+        EXPECT_EQ(composer, author);
         std::string credit = "MUSIC: ";
-        for (const char* c = info.composer; *c != '\0'; ++c)
-            credit += static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+        for (char c : composer) credit += static_cast<char>(toupper(static_cast<unsigned char>(c)));
         EXPECT_NE(pages.find(credit), std::string::npos) << "the pages do not say " << credit;
 
-        EXPECT_STREQ(info.title, info.image_title);
-        EXPECT_STRNE(info.title, info.composer);
-        EXPECT_STRNE(info.title, "???");
-        for (const std::string& other : titles) EXPECT_NE(info.title, other);
-        titles.push_back(info.title);
+        EXPECT_EQ(title, image_title);
+        EXPECT_NE(title, composer);
+        EXPECT_NE(title, "???");
+        for (const std::string& other : titles) EXPECT_NE(title, other);
+        titles.push_back(title);
     }
 }
 

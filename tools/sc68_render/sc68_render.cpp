@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
@@ -132,6 +133,10 @@ std::string hardware_names(uint32_t flags) {
     return out.empty() ? "none" : out;
 }
 
+std::string_view view(api68_text text) {
+    return {text.chars, text.length};
+}
+
 // "100000 frames, 2000000 ms (0:33:20)"
 std::string length_text(uint32_t frames, uint32_t ms) {
     const unsigned seconds = ms / 1000;
@@ -173,21 +178,21 @@ void print_length(api68_t* engine, const api68_music_info_t& info) {
 void print_info(api68_t* engine) {
     api68_music_info_t info;
     api68_music_info(engine, &info, 1);
-    printf("title: %s\n", cli_printable(info.image_title).c_str());
+    printf("title: %s\n", cli_printable(view(info.image_title)).c_str());
     printf("tracks: %d (default %d)\n", info.tracks, info.default_track);
     for (int track = 1; track <= info.tracks; ++track) {
         api68_music_info(engine, &info, track);
-        printf("track %d: %s\n", track, cli_printable(info.title).c_str());
-        printf("  author: %s\n", cli_printable(info.author).c_str());
-        printf("  composer: %s\n", cli_printable(info.composer).c_str());
+        printf("track %d: %s\n", track, cli_printable(view(info.title)).c_str());
+        printf("  author: %s\n", cli_printable(view(info.author)).c_str());
+        printf("  composer: %s\n", cli_printable(view(info.composer)).c_str());
         printf("  replay rate: %u Hz\n", static_cast<unsigned>(info.rate));
         printf("  hardware: %s (%u)\n", hardware_names(info.hardware).c_str(),
                static_cast<unsigned>(info.hardware));
         print_length(engine, info);
         printf("  data: %u bytes at $%X\n", static_cast<unsigned>(info.data_size),
                static_cast<unsigned>(info.load_address));
-        if (info.replay[0] != '\0')
-            printf("  external replay: %s\n", cli_printable(info.replay).c_str());
+        if (info.has_replay)
+            printf("  external replay: %s\n", cli_printable(view(info.replay)).c_str());
     }
 }
 
