@@ -1,7 +1,7 @@
 // The engine running arbitrary bytes as a track's music data: the init call
-// and some replay frames through the real 68000 and Paula. Whatever the code
-// does, the render must come back, write only its own frames and keep the
-// output a pure function of the input.
+// and some replay frames through the real 68000 and Paula, and the search for
+// where the music repeats. Whatever the code does, the render must come back,
+// write only its own frames and keep the output a pure function of the input.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -77,6 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int i = 0; i < 8; ++i)
         if (out[i] != 0x5A5A || out[out.size() - 1 - i] != 0x5A5A) abort();
+    // The search for where the music repeats, on every other input: it
+    // plays the same code again from the start, and must come back with a
+    // repeat no longer than the frames it was given.
+    if ((data[1] & 1) != 0) {
+        uint32_t pass = 0;
+        const int found = api68_find_loop(engine, 1, 16, &pass);
+        if (found < -1 || found > 1 || (found == 0 && (pass < 1 || pass > 16))) abort();
+    }
     while (api68_error(engine) != nullptr) {
     }
     api68_shutdown(engine);
