@@ -121,6 +121,9 @@ EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
             document.removeEventListener("touchend", unlock, true);
         };
         context.onstatechange = started;
+        // The page closed or put away: its sound stops with it at once,
+        // whatever the program still gets to do.
+        window.addEventListener("pagehide", function() { context.suspend(); });
         document.addEventListener("mousedown", unlock, true);
         document.addEventListener("keydown", unlock, true);
         document.addEventListener("touchend", unlock, true);

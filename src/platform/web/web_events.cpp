@@ -29,11 +29,17 @@ uintptr_t web_modifier_bits(bool shift, bool control) {
     return (shift ? os_button_shift : 0) | (control ? os_button_control : 0);
 }
 
+bool web_browser_key(const EmscriptenKeyboardEvent* e) {
+    return e->ctrlKey || e->metaKey || e->keyCode == 0x74 || e->keyCode == 0x7A ||
+           e->keyCode == 0x7B; // F5, F11, F12
+}
+
 EM_BOOL web_key(int type, const EmscriptenKeyboardEvent* e, void*) {
     const uint32_t key = e->keyCode;
     if (key == 0 || key >= os_key_count) return EM_FALSE;
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    if (web_dialog_take_key(down, key, e->repeat, e->shiftKey, e->altKey)) return EM_TRUE;
+    if (web_dialog_take_key(down, key, e->repeat, e->shiftKey, e->altKey))
+        return !web_browser_key(e);
     const os_window w = web_shown_window();
     if (w == os_window{}) return EM_FALSE;
     const bool system = e->altKey || key == os_key_f10;
@@ -52,8 +58,9 @@ EM_BOOL web_key(int type, const EmscriptenKeyboardEvent* e, void*) {
     if (down && e->key[0] && !e->key[1] && static_cast<unsigned char>(e->key[0]) >= 0x20 &&
         static_cast<unsigned char>(e->key[0]) < 0x80 && !e->ctrlKey && !e->altKey)
         web_post({w, os_msg_char, uintptr_t(static_cast<unsigned char>(e->key[0])), 1});
-    // The page's own keys (scrolling, the browser's find) stay out of the intro.
-    return EM_TRUE;
+    // The page's own keys (scrolling, the browser's find) stay out of the
+    // intro; the browser's reload, full screen and tools stay the browser's.
+    return !web_browser_key(e);
 }
 
 EM_BOOL web_mouse(int type, const EmscriptenMouseEvent* e, void*) {
