@@ -238,7 +238,10 @@ group('sound', () => {
     await new Promise(r => setTimeout(r, 3000));
     const other = await browser.newPage();
     await other.bringToFront();
+    await page.waitForFunction(() => document.hidden);
+    const hidden_from = await page.evaluate(() => window.cracktroTest.drawn);
     await new Promise(r => setTimeout(r, 5000));
+    const hidden_frames = await page.evaluate(() => window.cracktroTest.drawn) - hidden_from;
     await page.bringToFront();
     const before_slow = await page.evaluate(() => {
       const t = window.cracktroTest, drawn = t.frame;
@@ -271,6 +274,8 @@ group('sound', () => {
     await other.close();
     await page.close();
     assert.ok(got.hidden, 'the page was never hidden');
+    // Hidden, the page got no frames: the audio clock kept the refills going.
+    assert.ok(hidden_frames < 10, `${hidden_frames} frames drawn in a hidden tab`);
     assert.ok(got.slow_rate > 20 && got.slow_rate < 40, `${got.slow_rate} frames a second, not 30`);
     const bytes = Buffer.from(got.sound, 'base64');
     const sound = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
