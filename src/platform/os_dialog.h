@@ -46,13 +46,15 @@ int32_t os_ansi_to_utf16(const char* text, int32_t length, uint16_t* out, int32_
 // os_window.h (os_msg_close among them):
 // initialisation, before the dialog is shown: wparam the control to get the
 // focus (none here, as the template has no controls), lparam the caller's value.
+// A procedure that returns true has the focus given to the first control with
+// os_style_tab_stop in the controls' order (os_place_control_after).
 constexpr uint32_t os_msg_init_dialog = 0x0110;
 // A command: low word of wparam the control's id, high word its notification,
 // lparam the control (none for a command from the keyboard).
 constexpr uint32_t os_msg_command = 0x0111;
 
 // Commands the dialog itself sends: Return when no push button has the
-// focus, Escape.
+// focus (the default push button's, os_id_ok while there is none), Escape.
 constexpr int32_t os_id_ok = 1;
 constexpr int32_t os_id_cancel = 2;
 // Notification of a button that was clicked, by the mouse or from the keyboard.
@@ -122,7 +124,10 @@ constexpr uint32_t os_static_centre_image = 0x0200;    // the picture centred in
 constexpr uint32_t os_static_real_size_image = 0x0800; // the control keeps its own size
 constexpr uint32_t os_static_sunken = 0x1000;          // a one-pixel sunken edge
 
-// Messages to controls.
+// Messages to controls, and to a dialog: its default push button is the one
+// with the id given (wparam); Return presses it while no push button has the
+// focus, and it shows the black frame then.
+constexpr uint32_t os_msg_dialog_set_default_id = 0x0401;
 constexpr uint32_t os_msg_button_get_check = 0x00F0; // returns the check state
 constexpr uint32_t os_msg_button_set_check = 0x00F1; // wparam the new state; returns 0
 constexpr uint32_t os_msg_static_set_image = 0x0172; // wparam the image type, lparam the
@@ -138,9 +143,14 @@ constexpr uintptr_t os_check_checked = 1;
 os_window os_create_control(uint32_t ex_style, const char* class_name, const char* text,
                             uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
                             os_window parent, int32_t id, os_instance instance);
-// Sends a message to a control and returns its answer (0 for no control).
+// Sends a message to a control (or a dialog) and returns its answer (0 for
+// neither).
 intptr_t os_send_control_message(os_window control, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam);
+// The controls' order, in which Tab and the arrows move the focus, is the
+// order they were made in; this moves `control` to just after `after`, or to
+// the front for {} (SetWindowPos with no move, no size, no activation).
+bool os_place_control_after(os_window control, os_window after);
 
 // --- Pictures (LoadImageA from the program's resources, DeleteObject) -------
 

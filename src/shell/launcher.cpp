@@ -20,8 +20,10 @@ struct launcher_control {
     int32_t x, y, width, height; // pixels of the dialog's client area
 };
 
-// In the order they are made. None is a default button, so that Return
-// presses only the button that has the focus.
+// In the order they are made, each a tab stop. The focus goes round them top
+// to bottom, Retro! first: once made they are put in that order
+// (launcher_focus_order). Retro! is made a plain push button and becomes the
+// dialog's default one, which Return presses wherever the focus is.
 const launcher_control launcher_buttons[] = {
     {launcher_id_vsync, "BUTTON", "VSync", os_button_auto_check_box, 176, 50, 60, 15},
     {launcher_id_fullscreen, "BUTTON", "FullScreen", os_button_auto_check_box, 176, 20, 90, 15},
@@ -52,9 +54,10 @@ void put_u32(uint8_t* at, uint32_t v) {
     put_u16(at + 2, v >> 16);
 }
 
-os_window launcher_create(os_window dialog, const launcher_control& c) {
-    return os_create_control(0, c.class_name, c.text, os_style_child | os_style_visible | c.kind,
-                             c.x, c.y, c.width, c.height, dialog, c.id, os_module_instance());
+os_window launcher_create(os_window dialog, const launcher_control& c, uint32_t more_style) {
+    return os_create_control(0, c.class_name, c.text,
+                             os_style_child | os_style_visible | more_style | c.kind, c.x, c.y,
+                             c.width, c.height, dialog, c.id, os_module_instance());
 }
 
 void launcher_set_check(os_window box, bool checked) {
@@ -66,14 +69,21 @@ void launcher_initialise(os_window dialog) {
     display_settings.vsync = launcher_vsync_initial;
     os_window made[std::size(launcher_buttons)];
     for (size_t i = 0; i < std::size(launcher_buttons); i++)
-        made[i] = launcher_create(dialog, launcher_buttons[i]);
+        made[i] = launcher_create(dialog, launcher_buttons[i], os_style_tab_stop);
+    // Made VSync, FullScreen, Retro!, or Die!; put Retro!, or Die!,
+    // FullScreen, VSync: the first tab stop, which the dialog gives the focus
+    // when initialisation returns true, is Retro!, and from there Tab goes
+    // round top to bottom.
+    os_place_control_after(made[1], made[3]);
+    os_place_control_after(made[0], made[1]);
+    os_send_control_message(dialog, os_msg_dialog_set_default_id, launcher_id_retro, 0);
     // The table's first two, VSync and FullScreen. The boxes tick themselves
     // on a click and the procedure only follows them: no handle is kept.
     launcher_set_check(made[0], display_settings.vsync);
     launcher_set_check(made[1], display_settings.fullscreen);
 
     // Without the picture or its control the dialog opens all the same.
-    const os_window picture = launcher_create(dialog, launcher_picture);
+    const os_window picture = launcher_create(dialog, launcher_picture, 0);
     launcher_picture_image = os_load_image(os_module_instance(), launcher_picture_resource,
                                            os_image_bitmap, 0, 0, os_image_create_dib_section);
     os_send_control_message(picture, os_msg_static_set_image, os_image_bitmap,
@@ -135,7 +145,8 @@ intptr_t launcher_dialog_procedure(os_window dialog, uint32_t message, uintptr_t
     switch (message) {
     case os_msg_init_dialog:
         launcher_initialise(dialog);
-        break;
+        // The dialog gives the focus to the first tab stop, Retro!.
+        return true;
     case os_msg_command:
         // The control alone decides; the notification is not looked at.
         switch (os_command_id(wparam)) {

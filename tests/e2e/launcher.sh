@@ -8,6 +8,9 @@
 #               intro window
 #   close       closing the dialog does the same as "or Die!"
 #   hangup      a SIGHUP (the terminal it was started from has closed) too
+#   keyboard    Retro! has the focus and its black frame from the start; Tab
+#               goes or Die!, FullScreen, VSync; Return, with a check box
+#               focused, presses Retro!: the intro opens in its window
 #   fullscreen  "Retro!" with FullScreen ticked: a full-screen 640 x 480 intro
 #               where the display has that mode; where it has not, the
 #               question comes up, and Yes gives a centred 640 x 480 window
@@ -99,6 +102,31 @@ looks)
     # shellcheck disable=SC2086
     e2e_launcher_click "$dialog" $e2e_launcher_die
     expect_plain_exit '"or Die!"'
+    ;;
+keyboard)
+    shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    # Buttons at (110, 80) and (238, 80), 80 x 30: the black frame on Retro!
+    # alone, and its dotted focus rectangle four pixels in.
+    [ "$(e2e_pixel "$work/dialog.png" 110 80)" = 000000 ] || fail "Retro! has no black frame"
+    [ "$(e2e_pixel "$work/dialog.png" 238 80)" = 000000 ] && fail "or Die! has a black frame"
+    [ "$(e2e_pixel "$work/dialog.png" 114 84)" = 000000 ] || fail "Retro! shows no focus"
+    # Three Tabs from Retro!: or Die!, FullScreen, VSync, which Space unticks.
+    xdotool windowfocus --sync "$dialog" && xdotool key Tab Tab Tab space
+    sleep 0.3
+    shot "$work/keyed.png" || fail "the dialog shows no grey face after the keys"
+    # shellcheck disable=SC2086
+    ticked "$work/keyed.png" $vsync_box && fail "Tab Tab Tab Space did not untick VSync"
+    # shellcheck disable=SC2086
+    ticked "$work/keyed.png" $fullscreen_box && fail "FullScreen got ticked"
+    [ "$(e2e_pixel "$work/keyed.png" 110 80)" = 000000 ] ||
+        fail "Retro! lost its black frame to a check box"
+    xdotool windowfocus --sync "$dialog" && xdotool key Return
+    wid=$(e2e_window_after_launcher "$dialog")
+    [ -n "$wid" ] || fail "Return opened no intro window"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = 720 ] && [ "$HEIGHT" = 576 ] || fail "intro window is ${WIDTH}x${HEIGHT}"
+    xdotool windowfocus --sync "$wid" && xdotool key Escape
+    e2e_expect_exit_0 2 Escape
     ;;
 close)
     shot "$work/dialog.png" || fail "the dialog shows no grey face"

@@ -66,6 +66,17 @@ TEST(dialog_paint, a_pressed_button_sinks_and_its_text_moves_one_pixel) {
                 << x << "," << y;
 }
 
+// The default button, while the focus is elsewhere: the frame that says Return
+// presses it, and no focus rectangle.
+TEST(dialog_paint, the_default_button_has_the_black_frame_alone) {
+    test_canvas c(100, 50);
+    dialog_paint_push_button(c.canvas(), button, "", false, false, true);
+    EXPECT_EQ(c.at(10, 10), dialog_dark_shadow);
+    EXPECT_EQ(c.at(89, 39), dialog_dark_shadow);
+    EXPECT_EQ(c.at(11, 11), dialog_highlight);
+    EXPECT_EQ(c.count(dialog_text, {14, 14, 72, 22}), 0);
+}
+
 TEST(dialog_paint, the_focused_button_has_a_black_frame_and_a_dotted_focus_rectangle) {
     test_canvas c(100, 50);
     dialog_paint_push_button(c.canvas(), button, "", false, true);

@@ -255,6 +255,42 @@ TEST_F(os_dialog_sdl, return_with_no_push_button_focused_sends_ok) {
     EXPECT_EQ(commands(), std::vector<uint32_t>{uint32_t(os_id_ok)});
 }
 
+// The launcher's way: tab stops put in an order of their own, a default push
+// button, and initialisation answering true for the focus.
+TEST_F(os_dialog_sdl, the_first_tab_stop_gets_the_focus_and_the_default_button_takes_return) {
+    os_window retro{};
+    behaviour = [&retro](os_window dialog, uint32_t message, uintptr_t wparam,
+                         intptr_t) -> intptr_t {
+        if (message == os_msg_init_dialog) {
+            const uint32_t style = os_style_child | os_style_visible | os_style_tab_stop;
+            check_box = os_create_control(0, "BUTTON", "VSync", style | os_button_auto_check_box,
+                                          176, 50, 60, 15, dialog, 502, os_module_instance());
+            retro = os_create_control(0, "BUTTON", "Retro!", style | os_button_push, 110, 80, 80,
+                                      30, dialog, 500, os_module_instance());
+            const os_window die =
+                os_create_control(0, "BUTTON", "or Die!", style | os_button_push, 238, 80, 80, 30,
+                                  dialog, 501, os_module_instance());
+            // Retro!, or Die!, VSync.
+            EXPECT_TRUE(os_place_control_after(check_box, die));
+            EXPECT_FALSE(os_place_control_after(check_box, check_box));
+            os_send_control_message(dialog, os_msg_dialog_set_default_id, 500, 0);
+            return true;
+        }
+        if (message == os_msg_command && os_command_id(wparam) == 500) os_end_dialog(dialog, 500);
+        return 0;
+    };
+    // Retro! has the focus from the start.
+    EXPECT_EQ(run_with_input("key Return"), 500);
+    EXPECT_EQ(commands(), std::vector<uint32_t>{500});
+
+    // On to "or Die!", then VSync (ticked), where Return presses Retro!.
+    received.clear();
+    EXPECT_EQ(run_with_input("key Tab Tab space Return"), 500);
+    ASSERT_EQ(commands(), (std::vector<uint32_t>{502, 500}));
+    EXPECT_EQ(received.back().lparam, intptr_t(uintptr_t(retro)));
+    EXPECT_EQ(os_command_notification(received.back().wparam), os_button_clicked);
+}
+
 TEST_F(os_dialog_sdl, a_click_toggles_a_check_box_and_a_press_let_go_outside_is_no_click) {
     behaviour = controls_ending_on({501});
     EXPECT_EQ(run_with_input("mousemove --window WINDOW 150 95 -- mousedown 1 -- "

@@ -76,14 +76,18 @@ TEST_F(launcher_test, initialisation_makes_the_controls_in_order_then_starts_the
     os_double.dialog_messages = {click(launcher_id_retro)};
     run_launcher_dialog();
     const call_list expected = {
-        "create_control class=BUTTON text=VSync style=0x50000003 ex=0x0 at 176,50 size 60x15 "
+        "create_control class=BUTTON text=VSync style=0x50010003 ex=0x0 at 176,50 size 60x15 "
         "parent=0x1000 id=502",
-        "create_control class=BUTTON text=FullScreen style=0x50000003 ex=0x0 at 176,20 size "
+        "create_control class=BUTTON text=FullScreen style=0x50010003 ex=0x0 at 176,20 size "
         "90x15 parent=0x1000 id=503",
-        "create_control class=BUTTON text=Retro! style=0x50000000 ex=0x0 at 110,80 size 80x30 "
+        "create_control class=BUTTON text=Retro! style=0x50010000 ex=0x0 at 110,80 size 80x30 "
         "parent=0x1000 id=500",
-        "create_control class=BUTTON text=or Die! style=0x50000000 ex=0x0 at 238,80 size 80x30 "
+        "create_control class=BUTTON text=or Die! style=0x50010000 ex=0x0 at 238,80 size 80x30 "
         "parent=0x1000 id=501",
+        // Tab's order: Retro!, or Die!, FullScreen, VSync; Retro! the default.
+        "place_control id=503 after=501",
+        "place_control id=502 after=503",
+        "send_control id=0 message=0x401 wparam=0x1f4 lparam=0x0",
         "send_control id=502 message=0xf1 wparam=0x1 lparam=0x0",
         "send_control id=503 message=0xf1 wparam=0x0 lparam=0x0",
         "create_control class=STATIC text= style=0x50001a0e ex=0x0 at 10,5 size 75x110 "
@@ -92,10 +96,12 @@ TEST_F(launcher_test, initialisation_makes_the_controls_in_order_then_starts_the
         "send_control id=505 message=0x172 wparam=0x0 lparam=0xb17",
         "music_start",
         "music_resume",
+        // The procedure asks for the focus on the first tab stop.
+        "dialog_focus first_tab_stop",
         "dialog_shown",
     };
-    EXPECT_EQ(calls_starting_with({"create_control", "send_control", "load_image", "music_start",
-                                   "music_resume", "dialog_shown"}),
+    EXPECT_EQ(calls_starting_with({"create_control", "place_control", "send_control", "load_image",
+                                   "music_start", "music_resume", "dialog_focus", "dialog_shown"}),
               expected);
     EXPECT_EQ(fake_music_image, dialog_tune_image);
     EXPECT_EQ(fake_music_length, 601u);
@@ -176,14 +182,26 @@ TEST_F(launcher_test, escape_does_nothing) {
     EXPECT_FALSE(display_settings.fullscreen);
 }
 
+// Initialisation answers true, so that the dialog gives the focus to the first
+// tab stop; every other message is left to the default handling.
 TEST_F(launcher_test, every_message_is_left_to_the_default_handling) {
     os_double.dialog_messages = {};
     run_launcher_dialog();
     const os_window dialog = os_window(0x1000);
-    for (const os_message& m :
-         {os_message{dialog, os_msg_init_dialog, 0, 0}, command(uintptr_t(launcher_id_vsync)),
-          command(uintptr_t(os_id_cancel)), os_message{dialog, os_msg_timer, 1, 0}})
-        EXPECT_EQ(launcher_dialog_procedure(dialog, m.id, m.wparam, m.lparam), 0) << m.id;
+    const struct {
+        os_message message;
+        intptr_t result;
+    } cases[] = {
+        {os_message{dialog, os_msg_init_dialog, 0, 0}, 1},
+        {command(uintptr_t(launcher_id_vsync)), 0},
+        {command(uintptr_t(os_id_cancel)), 0},
+        {os_message{dialog, os_msg_timer, 1, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            launcher_dialog_procedure(dialog, c.message.id, c.message.wparam, c.message.lparam),
+            c.result)
+            << c.message.id;
 }
 
 TEST_F(launcher_test, or_die_and_closing_end_the_run_with_status_0_and_no_intro_window) {

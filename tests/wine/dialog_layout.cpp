@@ -4,7 +4,8 @@
 //   client X Y WIDTH HEIGHT    its client area, on the screen
 //   CLASS STYLE CHECK X Y WIDTH HEIGHT TEXT   each control, in the client
 //       area: the style in hex, the check mark of a button (0 or 1; 0 for a
-//       push button), "-" for others
+//       push button), "-" for others; in their order for Tab
+//   focus TEXT                 the control with the keyboard focus
 // The end-to-end scripts hold this against the launcher's table.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long>(GetWindowLongA(c, GWL_STYLE)), check, r.left,
                         r.top, r.right - r.left, r.bottom - r.top, text);
         }
+        GUITHREADINFO thread = {};
+        thread.cbSize = sizeof thread;
+        char focus[128] = "";
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread) &&
+            thread.hwndFocus)
+            GetWindowTextA(thread.hwndFocus, focus, sizeof focus);
+        std::printf("focus %s\n", focus);
         return 0;
     }
     std::fprintf(stderr, "dialog_layout: no dialog \"%s\" shown with its controls\n", argv[1]);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The launcher under Wine: its dialog shows centred with the client area and
 # the controls of the launcher's table, VSync ticked and FullScreen not, and
-# exactly its picture (a screenshot of it is kept); "or Die!" ends the
+# exactly its picture (a screenshot of it is kept); Retro!, the default
+# button, has the focus, and Tab goes round top to bottom; "or Die!" ends the
 # program with status 0.
 #   launcher_or_die.sh CRACKTRO PICTURE.bmp SCREENSHOT.png DIALOG_LAYOUT...
 # DIALOG_LAYOUT TITLE tells where a dialog and its controls are; clicks go
@@ -27,19 +28,21 @@ read -r _ window_x window_y window_width window_height < <(grep '^window ' <<<"$
     fail "client area ${client_width}x$client_height, not 360x120"
 [ "$window_x" = $(((1920 - window_width) / 2)) ] && [ "$window_y" = $(((1080 - window_height) / 2)) ] ||
     fail "a ${window_width}x$window_height dialog at ($window_x, $window_y) is not centred"
-# The table: class, style (child, visible, and the kind), check mark, x, y,
-# width, height, text.
-want=$(sort <<'TABLE'
-Button 50000003 1 176 50 60 15 VSync
-Button 50000003 0 176 20 90 15 FullScreen
-Button 50000000 0 110 80 80 30 Retro!
-Button 50000000 0 238 80 80 30 or Die!
+# The table: class, style (child, visible, a tab stop but the picture, and
+# the kind), check mark, x, y, width, height, text; in Tab's order, from
+# Retro!, which was made a push button and the dialog has made its default.
+want=$(cat <<'TABLE'
+Button 50010001 0 110 80 80 30 Retro!
+Button 50010000 0 238 80 80 30 or Die!
+Button 50010003 0 176 20 90 15 FullScreen
+Button 50010003 1 176 50 60 15 VSync
 Static 50001a0e - 10 5 75 110 
 TABLE
 )
-got=$(grep -v -e '^client ' -e '^window ' <<<"$layout" | sort)
+got=$(grep -v -e '^client ' -e '^window ' -e '^focus ' <<<"$layout")
 [ "$got" = "$want" ] || fail "the controls are not those of the table:
 $got"
+grep -qx 'focus Retro!' <<<"$layout" || fail "Retro! has not the focus: $(grep '^focus' <<<"$layout")"
 
 # The picture at (10, 5), 75 x 110, inside its one-pixel sunken edge:
 # exactly the bitmap's inner 73 x 108 pixels, once the dialog has painted.
@@ -53,6 +56,19 @@ done
 [ "$differ" = 0 ] || fail "the picture differs from bitmap 103 in $differ pixels"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot" || fail "no screenshot"
+
+# Three Tabs: or Die!, FullScreen, VSync, which Space unticks; the focus
+# stays there.
+xdotool windowfocus --sync "$dialog" && xdotool key Tab Tab Tab space
+for _ in $(seq 50); do
+    layout=$("${layout_of[@]}" "Amiga Cracktro Remake" | tr -d "\r")
+    grep -q '^Button 5001000[0-9] 0 176 50 60 15 VSync$' <<<"$layout" && break
+    sleep 0.1
+done
+grep -q '^Button 5001000[0-9] 0 176 50 60 15 VSync$' <<<"$layout" ||
+    fail "Tab Tab Tab Space did not untick VSync:
+$layout"
+grep -qx 'focus VSync' <<<"$layout" || fail "VSync has not the focus: $(grep '^focus' <<<"$layout")"
 
 e2e_launcher_press "$dialog" die || fail "no \"or Die!\" in the launcher"
 e2e_expect_exit_0 5 '"or Die!"'

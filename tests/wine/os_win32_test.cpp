@@ -462,28 +462,31 @@ struct control_row {
     RECT place; // left, top, right, bottom in the client area
 };
 
-// The launcher's table, in the order the controls are made.
+// The launcher's table, in Tab's order: made VSync, FullScreen, Retro!, or
+// Die!, the picture, each button a tab stop, and put Retro!, or Die!,
+// FullScreen, VSync. Retro! was made a push button; the dialog made it its
+// default one.
 const control_row launcher_table[] = {
-    {launcher_id_vsync,
-     "Button",
-     "VSync",
-     WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
-     {176, 50, 236, 65}},
-    {launcher_id_fullscreen,
-     "Button",
-     "FullScreen",
-     WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
-     {176, 20, 266, 35}},
     {launcher_id_retro,
      "Button",
      "Retro!",
-     WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
      {110, 80, 190, 110}},
     {launcher_id_die,
      "Button",
      "or Die!",
-     WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
      {238, 80, 318, 110}},
+    {launcher_id_fullscreen,
+     "Button",
+     "FullScreen",
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+     {176, 20, 266, 35}},
+    {launcher_id_vsync,
+     "Button",
+     "VSync",
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+     {176, 50, 236, 65}},
     {launcher_id_picture,
      "Static",
      "",
@@ -522,7 +525,11 @@ void look_at_the_launcher(HWND dialog) {
     EXPECT_EQ(window.left, (1920 - (window.right - window.left)) / 2);
     EXPECT_EQ(window.top, (1080 - (window.bottom - window.top)) / 2);
 
-    // The controls of the table, made in its order, where it puts them.
+    // Retro! has the focus and is the default button.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, launcher_id_retro));
+    EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), launcher_id_retro);
+
+    // The controls of the table, in Tab's order, where it puts them.
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const control_row& row : launcher_table) {
         SCOPED_TRACE(row.text);

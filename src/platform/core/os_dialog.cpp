@@ -52,8 +52,13 @@ struct core_dialog {
     int32_t width, height;
     std::vector<uint32_t> pixels;
     core_control controls[control_max];
-    int focus;    // the control with the keyboard focus, -1 for none
-    int captured; // the control the left button went down on, -1 for none
+    // The controls' slots in their order for Tab and the arrows: as made,
+    // unless os_place_control_after moved one.
+    int order[control_max];
+    int order_count;
+    int32_t default_id; // the default push button's id, 0 for none
+    int focus;          // the control with the keyboard focus, -1 for none
+    int captured;       // the control the left button went down on, -1 for none
     bool space_held;
     bool dirty;
 };
@@ -215,16 +220,33 @@ bool read_template(const uint8_t* t, template_info* info) {
 
 // --- Painting ---------------------------------------------------------------
 
+int default_button(const core_dialog& d) {
+    if (d.default_id == 0) return -1;
+    for (int i = 0; i < control_max; i++) {
+        const core_control& c = d.controls[i];
+        if (c.used && c.visible && c.kind == control_kind::push_button && c.id == d.default_id)
+            return i;
+    }
+    return -1;
+}
+
+bool push_button_focused(const core_dialog& d) {
+    return d.focus >= 0 && d.controls[d.focus].kind == control_kind::push_button;
+}
+
 void paint(core_dialog& d) {
     const dialog_canvas canvas = {d.pixels.data(), d.width, d.height};
     dialog_fill(canvas, {0, 0, d.width, d.height}, dialog_face);
+    // The frame of the button that Return presses: the focused push button,
+    // or else the default one.
+    const int framed = push_button_focused(d) ? d.focus : default_button(d);
     for (int i = 0; i < control_max; i++) {
         const core_control& c = d.controls[i];
         if (!c.used || !c.visible) continue;
         const bool focused = d.focus == i;
         switch (c.kind) {
         case control_kind::push_button:
-            dialog_paint_push_button(canvas, c.rect, c.text, c.pressed, focused);
+            dialog_paint_push_button(canvas, c.rect, c.text, c.pressed, focused, framed == i);
             break;
         case control_kind::check_box:
             dialog_paint_check_box(canvas, c.rect, c.text, c.check == os_check_checked, c.pressed,
@@ -284,10 +306,18 @@ void close_request(int d) {
     if (!handled && !dialogs[d].ended) send_command(d, os_id_cancel, 0, os_window{});
 }
 
+int order_position(const core_dialog& d, int c) {
+    for (int k = 0; k < d.order_count; k++)
+        if (d.order[k] == c) return k;
+    return -1;
+}
+
 void move_focus(core_dialog& d, bool backwards) {
-    for (int step = 1; step <= control_max; step++) {
-        const int from = d.focus < 0 ? (backwards ? 0 : control_max - 1) : d.focus;
-        const int next = (from + (backwards ? -step : step) + 2 * control_max) % control_max;
+    const int n = d.order_count;
+    const int at = d.focus < 0 ? -1 : order_position(d, d.focus);
+    for (int step = 1; n > 0 && step <= n; step++) {
+        const int from = at < 0 ? (backwards ? 0 : n - 1) : at;
+        const int next = d.order[(from + (backwards ? -step : step) + 2 * n) % n];
         if (is_button(d.controls[next])) {
             d.focus = next;
             break;
@@ -325,9 +355,7 @@ void key_down(int d, const dialog_input& e) {
     } else if (key == os_key_down || key == os_key_right || key == os_key_up ||
                key == os_key_left) {
         // The system's dialogs move the focus with the arrows too, through
-        // the controls of a group, and none of ours starts a group of its own:
-        // on Windows, where Tab needs a tab-stop style our controls lack, the
-        // arrows are the keyboard's way round the launcher.
+        // the controls of a group, and none of ours starts a group of its own.
         move_focus(dialog, key == os_key_up || key == os_key_left);
     } else if (key == os_key_space) {
         if (!e.repeat && dialog.focus >= 0 && dialog.captured < 0) {
@@ -337,10 +365,13 @@ void key_down(int d, const dialog_input& e) {
         }
     } else if (key == os_key_return) {
         if (e.repeat) return;
-        if (dialog.focus >= 0 && dialog.controls[dialog.focus].kind == control_kind::push_button)
+        const int default_c = default_button(dialog);
+        if (push_button_focused(dialog))
             click(d, dialog.focus);
+        else if (default_c >= 0)
+            click(d, default_c);
         else
-            send_command(d, os_id_ok, 0, os_window{});
+            send_command(d, dialog.default_id ? dialog.default_id : os_id_ok, 0, os_window{});
     }
 }
 
@@ -457,8 +488,19 @@ intptr_t os_dialog_box_indirect(os_instance, const void* dialog_template, os_win
     dialog.captured = -1;
     dialog.dirty = true;
 
-    // No control of the template to hand the focus to.
-    call_procedure(d, os_msg_init_dialog, 0, init_param);
+    // No control of the template to hand the focus to; a procedure that
+    // returns true has it given to the first tab stop among the controls it
+    // made.
+    const intptr_t give_focus = call_procedure(d, os_msg_init_dialog, 0, init_param);
+    if (give_focus && !dialogs[d].ended) {
+        for (int k = 0; k < dialogs[d].order_count; k++) {
+            const core_control& c = dialogs[d].controls[dialogs[d].order[k]];
+            if (is_button(c) && (c.style & os_style_tab_stop)) {
+                dialogs[d].focus = dialogs[d].order[k];
+                break;
+            }
+        }
+    }
     if (!dialogs[d].ended) {
         // Painted before it is shown, so that it never shows empty and so that
         // the backend has settled how it shows the pixels before anyone can click.
@@ -530,6 +572,7 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
         control.style = style;
         std::snprintf(control.text, sizeof control.text, "%s", text ? text : "");
         control.rect = {x, y, width, height};
+        dialog.order[dialog.order_count++] = c;
         dialog.dirty = true;
         return control_handle(d, c);
     }
@@ -538,7 +581,14 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
 
 intptr_t os_send_control_message(os_window control, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam) {
-    int d = -1;
+    int d = dialog_index(control);
+    if (d >= 0) {
+        if (message == os_msg_dialog_set_default_id) {
+            dialogs[d].default_id = int32_t(wparam & 0xFFFF);
+            dialogs[d].dirty = true;
+        }
+        return 0;
+    }
     core_control* c = control_of(control, &d);
     if (!c) return 0;
     switch (message) {
@@ -565,6 +615,23 @@ intptr_t os_send_control_message(os_window control, uint32_t message, uintptr_t 
     default:
         return 0;
     }
+}
+
+bool os_place_control_after(os_window control, os_window after) {
+    int d = -1, d_after = -1;
+    const core_control* c = control_of(control, &d);
+    const core_control* a = after == os_window{} ? nullptr : control_of(after, &d_after);
+    if (!c || (after != os_window{} && (!a || d_after != d)) || c == a) return false;
+    core_dialog& dialog = dialogs[d];
+    const int slot = int(c - dialog.controls);
+    int k = order_position(dialog, slot);
+    for (; k + 1 < dialog.order_count; k++) dialog.order[k] = dialog.order[k + 1];
+    dialog.order_count--;
+    const int to = a ? order_position(dialog, int(a - dialog.controls)) + 1 : 0;
+    for (k = dialog.order_count; k > to; k--) dialog.order[k] = dialog.order[k - 1];
+    dialog.order[to] = slot;
+    dialog.order_count++;
+    return true;
 }
 
 os_image os_load_image(os_instance, int32_t resource_id, uint32_t type, int32_t width,

@@ -84,10 +84,10 @@ void dialog_draw_text(const dialog_canvas& canvas, int32_t x, int32_t y, const c
 }
 
 void dialog_paint_push_button(const dialog_canvas& canvas, dialog_rect rect, const char* text,
-                              bool pressed, bool focused) {
+                              bool pressed, bool focused, bool is_default) {
     dialog_fill(canvas, rect, dialog_face);
     dialog_rect r = rect;
-    if (focused || pressed) {
+    if (focused || pressed || is_default) {
         // The button that Return would press wears a black frame.
         ring(canvas, r, dialog_dark_shadow, dialog_dark_shadow);
         r = inset(r, 1);

@@ -47,9 +47,10 @@ void dialog_draw_text(const dialog_canvas& canvas, int32_t x, int32_t y, const c
                       uint32_t colour, dialog_rect clip);
 
 // A push button: raised, or pressed in (its text one pixel down and right);
-// the focused one gets the black frame and the dotted focus rectangle.
+// the focused one gets the black frame and the dotted focus rectangle, the
+// dialog's default button the frame alone while no push button has the focus.
 void dialog_paint_push_button(const dialog_canvas& canvas, dialog_rect rect, const char* text,
-                              bool pressed, bool focused);
+                              bool pressed, bool focused, bool is_default = false);
 // A check box: the sunken white box with its tick at the left, the text to its
 // right; grey inside while pressed, a dotted rectangle round the text when focused.
 void dialog_paint_check_box(const dialog_canvas& canvas, dialog_rect rect, const char* text,

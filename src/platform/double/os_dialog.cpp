@@ -141,7 +141,8 @@ intptr_t os_dialog_box_indirect(os_instance instance, const void* dialog_templat
     double_dialog_result = 0;
     const os_window dialog = os_window(double_dialog_handle);
 
-    procedure(dialog, os_msg_init_dialog, 0, init_param);
+    if (procedure(dialog, os_msg_init_dialog, 0, init_param))
+        os_double_record("dialog_focus first_tab_stop");
     os_double_record("dialog_shown");
     while (!double_dialog_ended && !os_double.dialog_messages.empty()) {
         const os_message m = os_double.dialog_messages.front();
@@ -214,6 +215,14 @@ intptr_t os_send_control_message(os_window control, uint32_t message, uintptr_t 
     default:
         return 0;
     }
+}
+
+bool os_place_control_after(os_window control, os_window after) {
+    const double_control* c = double_control_of(control);
+    const double_control* a = double_control_of(after);
+    os_double_record("place_control id=" + std::to_string(c ? c->id : 0) +
+                     " after=" + std::to_string(a ? a->id : 0));
+    return c != nullptr && (a != nullptr || after == os_window{});
 }
 
 os_image os_load_image(os_instance instance, int32_t resource_id, uint32_t type, int32_t width,

@@ -82,6 +82,12 @@ intptr_t os_send_control_message(os_window control, uint32_t message, uintptr_t 
     return IsWindow(w) ? SendMessageA(w, message, wparam, lparam) : 0;
 }
 
+bool os_place_control_after(os_window control, os_window after) {
+    // HWND_TOP is the null handle: {} puts the control first.
+    return SetWindowPos(win32_window(control), win32_window(after), 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 os_image os_load_image(os_instance instance, int32_t resource_id, uint32_t type, int32_t width,
                        int32_t height, uint32_t flags) {
     const HANDLE image = LoadImageA(win32_instance(instance), MAKEINTRESOURCEA(resource_id), type,
