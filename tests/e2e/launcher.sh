@@ -10,7 +10,8 @@
 #   hangup      a SIGHUP (the terminal it was started from has closed) too
 #   keyboard    Retro! has the focus and its black frame from the start; Tab
 #               goes or Die!, FullScreen, VSync; Return, with a check box
-#               focused, presses Retro!: the intro opens in its window
+#               focused, presses Retro!: the intro opens in its window; the
+#               dialog and the intro window carry the same 32 x 32 icon
 #   fullscreen  "Retro!" with FullScreen ticked: a full-screen 640 x 480 intro
 #               where the display has that mode; where it has not, the
 #               question comes up, and Yes gives a centred 640 x 480 window
@@ -54,6 +55,11 @@ ticked() {
 # Boxes: VSync at (176, 50), FullScreen at (176, 20), 15 high, the box a
 # pixel down.
 vsync_box="176 51" fullscreen_box="176 21"
+
+# A window's _NET_WM_ICON as numbers: width, height, then the pixels.
+icon_of() {
+    xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null | sed 's/^_NET_WM_ICON = //'
+}
 
 no_intro_window_while_running() {
     while kill -0 "$pid" 2>/dev/null; do
@@ -105,6 +111,8 @@ looks)
     ;;
 keyboard)
     shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    dialog_icon=$(icon_of "$dialog")
+    case $dialog_icon in "32, 32, "*[1-9]*) ;; *) fail "the dialog has no icon: $dialog_icon" ;; esac
     # Buttons at (110, 80) and (238, 80), 80 x 30: the black frame on Retro!
     # alone, and its dotted focus rectangle four pixels in.
     [ "$(e2e_pixel "$work/dialog.png" 110 80)" = 000000 ] || fail "Retro! has no black frame"
@@ -125,6 +133,7 @@ keyboard)
     [ -n "$wid" ] || fail "Return opened no intro window"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     [ "$WIDTH" = 720 ] && [ "$HEIGHT" = 576 ] || fail "intro window is ${WIDTH}x${HEIGHT}"
+    [ "$(icon_of "$wid")" = "$dialog_icon" ] || fail "the intro window's icon is not the dialog's"
     xdotool windowfocus --sync "$wid" && xdotool key Escape
     e2e_expect_exit_0 2 Escape
     ;;

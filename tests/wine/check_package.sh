@@ -35,6 +35,11 @@ for exe in "$top"/*.exe; do
     done
     echo "$(basename "$exe"): $dlls"
 done
+# The intro's icon (102) is the first icon group of cracktro.exe, which the
+# system shows for the file.
+"$objdump" -p "$top/cracktro.exe" |
+    awk '/Entry: ID: 0x00000e/ { group = 1; next } group && /Entry: ID:/ { print; exit }' |
+    grep -q 'ID: 0x000066' || fail "cracktro.exe has no icon 102 among its resources"
 for text in README.txt LICENSE.txt; do
     grep -q $'\r$' "$top/$text" || fail "$text has no CR LF line ends"
 done

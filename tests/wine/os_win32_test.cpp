@@ -525,6 +525,17 @@ void look_at_the_launcher(HWND dialog) {
     EXPECT_EQ(window.left, (1920 - (window.right - window.left)) / 2);
     EXPECT_EQ(window.top, (1080 - (window.bottom - window.top)) / 2);
 
+    // The program's icon, big and small, where the dialog class has none.
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+    const int big = GetSystemMetrics(SM_CXICON);
+    const HANDLE program_icon =
+        LoadImageA(instance, MAKEINTRESOURCEA(102), IMAGE_ICON, big, big, LR_SHARED);
+    ASSERT_NE(program_icon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0)),
+              program_icon);
+    EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+
     // Retro! has the focus and is the default button.
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, launcher_id_retro));
     EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), launcher_id_retro);

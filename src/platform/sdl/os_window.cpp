@@ -57,6 +57,15 @@ uint32_t sdl_timer_tick(uint32_t interval, void* param) {
 
 } // namespace
 
+void sdl_set_program_icon(SDL_Window* window) {
+    static art_picture picture;
+    if (!sdl_load_art(resource_icon, false, &picture)) return;
+    if (SDL_Surface* s = sdl_surface_from(picture)) {
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
+    }
+}
+
 int sdl_window_index(os_window window) {
     const uintptr_t v = uintptr_t(window);
     if (v == 0 || v > sdl_max_windows || !sdl_windows[v - 1].used) return -1;

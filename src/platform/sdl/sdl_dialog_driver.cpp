@@ -92,7 +92,11 @@ bool dialog_driver_open(int d, const char* title, int32_t x, int32_t y, int32_t 
     dialog_windows[d] = SDL_CreateWindow(title, centred ? int(SDL_WINDOWPOS_CENTERED) : x,
                                          centred ? int(SDL_WINDOWPOS_CENTERED) : y, width, height,
                                          SDL_WINDOW_HIDDEN);
-    return dialog_windows[d] != nullptr;
+    if (!dialog_windows[d]) return false;
+    // The system's dialogs show their program's icon in the title bar and the
+    // task bar; ours, like the intro window, the program's own.
+    sdl_set_program_icon(dialog_windows[d]);
+    return true;
 }
 
 void dialog_driver_show(int d) {

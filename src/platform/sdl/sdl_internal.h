@@ -79,6 +79,8 @@ int sdl_window_index_of_id(uint32_t sdl_window_id);
 bool sdl_make_window(sdl_window_slot& slot);
 // Every window, class and timer gone, as before the first call.
 void sdl_window_finish();
+// The program's icon on a window whose class gives it none (a dialog's).
+void sdl_set_program_icon(SDL_Window* window);
 
 // sdl_events.cpp: one SDL event becomes at most one message; false when it
 // means nothing here.

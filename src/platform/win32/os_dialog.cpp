@@ -2,6 +2,7 @@
 // memory and ANSI to UTF-16: the system's own calls, our constants being its
 // values.
 #include "platform/os_dialog.h"
+#include "platform/resources.h"
 #include "platform/win32/win32_handles.h"
 
 namespace {
@@ -10,7 +11,24 @@ namespace {
 // which keeps the program's in the dialog once it is known there.
 os_dialog_procedure win32_starting_procedure = nullptr;
 
+// The dialog class has no icon of its own: the title bar and the task bar
+// show the program's, as the intro window's class gives it.
+void win32_set_program_icon(HWND dialog) {
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+    const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
+    const HANDLE large_icon =
+        LoadImageA(instance, MAKEINTRESOURCEA(resource_icon), IMAGE_ICON, big, big, LR_SHARED);
+    const HANDLE small_icon =
+        LoadImageA(instance, MAKEINTRESOURCEA(resource_icon), IMAGE_ICON, small, small, LR_SHARED);
+    if (large_icon)
+        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_icon));
+    if (small_icon)
+        SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+}
+
 INT_PTR CALLBACK win32_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) win32_set_program_icon(dialog);
     auto procedure = reinterpret_cast<os_dialog_procedure>(GetWindowLongPtrA(dialog, DWLP_USER));
     if (!procedure) {
         procedure = win32_starting_procedure;
