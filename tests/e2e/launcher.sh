@@ -16,6 +16,9 @@
 #               where the display has that mode; where it has not, the
 #               question comes up, and Yes gives a centred 640 x 480 window
 #               (OUT_DIR/fullscreen_WxH.png is the intro on a W x H screen)
+#   fullscreen_no  on a screen without that mode, Tab takes the question's
+#               focus from Yes to No, and Return there ends the program after
+#               the second message, with no intro window and status 1
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
 cracktro=$1 send_close=$2 case=$3 out=$4 picture=$5
@@ -136,6 +139,29 @@ keyboard)
     [ "$(icon_of "$wid")" = "$dialog_icon" ] || fail "the intro window's icon is not the dialog's"
     xdotool windowfocus --sync "$wid" && xdotool key Escape
     e2e_expect_exit_0 2 Escape
+    ;;
+fullscreen_no)
+    shot "$work/dialog.png" || fail "the dialog shows no grey face"
+    # shellcheck disable=SC2086
+    e2e_launcher_click "$dialog" $e2e_launcher_fullscreen
+    sleep 0.3
+    # shellcheck disable=SC2086
+    e2e_launcher_click "$dialog" $e2e_launcher_retro
+    box=$(e2e_titled_window "Amiga Retro Remake") || fail "no question about windowed mode"
+    sleep 0.2
+    xdotool windowfocus --sync "$box" && xdotool key Tab Return
+    farewell=$(e2e_titled_window "ERROR") || fail "no \"Program Will Now Close.\" after No"
+    sleep 0.2
+    no_intro_window_while_running &
+    watcher=$!
+    xdotool windowfocus --sync "$farewell" && xdotool key Return
+    # The intro window could not be had: status 1, as the README says.
+    e2e_wait_exit "$pid" 5 || fail "still running after the second message"
+    wait "$pid"
+    status=$?
+    pid=
+    wait "$watcher" || exit 1
+    [ $status = 1 ] || fail "exit status $status after the second message"
     ;;
 close)
     shot "$work/dialog.png" || fail "the dialog shows no grey face"

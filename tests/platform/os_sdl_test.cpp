@@ -437,6 +437,13 @@ TEST_F(os_sdl, message_boxes_answer_with_the_button_chosen) {
         {"Question two", os_box_yes_no | os_box_icon_exclamation, "Escape", os_answer_no},
         {"Notice", os_box_ok | os_box_icon_stop, "Return", os_answer_ok},
         {"Farewell", os_box_ok | os_box_icon_information, "Escape", os_answer_ok},
+        // Tab and the arrows go between Yes and No, Space presses the one
+        // with the focus.
+        {"Question three", os_box_yes_no | os_box_icon_exclamation, "Tab Return", os_answer_no},
+        {"Question four", os_box_yes_no | os_box_icon_exclamation, "Tab Tab Return", os_answer_yes},
+        {"Question five", os_box_yes_no | os_box_icon_exclamation, "Right space", os_answer_no},
+        {"Question six", os_box_yes_no | os_box_icon_exclamation, "shift+Tab Return", os_answer_no},
+        {"Notice two", os_box_ok | os_box_icon_stop, "Tab space", os_answer_ok},
     };
     for (const box_case& c : cases) {
         // Someone to press the key once the box is up.

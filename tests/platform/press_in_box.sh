@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Waits (bounded) for a top-level window with the given title, gives it the
-# keyboard focus and presses one key in it.
-#   press_in_box.sh TITLE KEY
-title=$1 key=$2
+# keyboard focus and presses the keys in it, one after another, as real input.
+#   press_in_box.sh TITLE KEY...
+title=$1
 for _ in $(seq 200); do
     id=$(xwininfo -root -tree | grep -F "\"$title\"" | head -1 | awk '{print $1}')
     [ -n "$id" ] && break
@@ -10,4 +10,4 @@ for _ in $(seq 200); do
 done
 [ -n "$id" ] || exit 1
 sleep 0.2
-xdotool windowfocus --sync "$id" key "$key"
+xdotool windowfocus --sync "$id" && xdotool key "${@:2}"
