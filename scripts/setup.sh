@@ -18,6 +18,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool x11-utils imagemagick sox
+  # The start-up test shows the stacks of a program that stalls.
+  gdb
   desktop-file-utils groff-base lintian
   # The Windows cross build and Wine to run it; Wine loads the X libraries
   # for windows, cursors and display modes only when they are there.
