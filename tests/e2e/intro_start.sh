@@ -2,10 +2,13 @@
 # Starts the intro RUNS times in a row, as a user does (Retro! in the
 # launcher, after a pause of up to half a second so that the launcher's tune
 # is stopped at a different point each time), and checks each time that the
-# intro's first frame is on the screen within LIMIT seconds of the click and
-# that Escape then ends the program with status 0. A start that takes longer
-# fails the test at once, after it has shown what every thread of the program
-# and of its X server is waiting on. Prints the longest and the median time.
+# launcher is up within LIMIT seconds of the start, that the intro's first
+# frame is on the screen within LIMIT seconds of the click, and that Escape
+# then ends the program with status 0. A step that takes longer fails the
+# test at once, after it has shown what every thread of the program and of
+# its X server is waiting on. Every X client here gets a few seconds, so that
+# a server that does not answer cannot hold the test up. Prints the longest
+# and the median time from the click to the first frame.
 #   intro_start.sh CRACKTRO [RUNS [LIMIT]]
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
@@ -17,8 +20,6 @@ xserver=$(pgrep -P "$PPID" -x Xvfb | head -1)
 
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
-# Every X client here gets a few seconds: a server that does not answer must
-# not hold up the look at what is waiting.
 x() { timeout 5 "$@"; }
 
 # What each thread of process PID is doing, and its stacks where gdb is there.
@@ -35,21 +36,45 @@ threads_of() {
     fi
 }
 
-stalled() {
-    echo "run $run: no first frame ${limit} s after Retro! (intro window: ${wid:-none})"
+# Fails the run once more than LIMIT seconds have passed since FROM, saying
+# what it waited for.
+within_limit() {
+    local from=$1 what=$2
+    awk -v t="$(since "$from")" -v l="$limit" 'BEGIN { exit !(t > l) }' || return 0
+    echo "run $run: $what after $limit s"
     echo "load: $(cat /proc/loadavg)"
     threads_of "$pid"
     threads_of "$xserver"
-    fail "run $run: the intro took over $limit s to start"
+    fail "run $run: $what"
+}
+
+# The launcher: the window of the intro's title with a client area of
+# 360 x 120.
+launcher() {
+    local id
+    for id in $(x xdotool search --onlyvisible --name '^Amiga Cracktro Remake$' 2>/dev/null); do
+        eval "$(x xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        [ "${WIDTH:-}" = 360 ] && [ "${HEIGHT:-}" = 120 ] && echo "$id" && return 0
+    done
+    return 1
 }
 
 times=()
 for run in $(seq "$runs"); do
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$cracktro" 2>"$work/stderr" &
     pid=$!
-    dialog=$(e2e_launcher_window) || fail "run $run: no launcher"
+    started=$(now)
+    until dialog=$(launcher); do
+        kill -0 "$pid" 2>/dev/null || fail "run $run: the program ended before its launcher"
+        within_limit "$started" "no launcher"
+        sleep 0.1
+    done
     sleep "$(awk -v r="$RANDOM" 'BEGIN { print (r % 500) / 1000 }')"
-    e2e_launcher_press "$dialog" retro || fail "run $run: could not press Retro!"
+    # Two runs, as a user's move and click (see e2e_launcher_click).
+    # shellcheck disable=SC2086,SC2154
+    if ! { x xdotool mousemove --window "$dialog" $e2e_launcher_retro && x xdotool click 1; }; then
+        fail "run $run: could not press Retro!"
+    fi
     clicked=$(now)
     wid=
     while :; do
@@ -64,7 +89,7 @@ for run in $(seq "$runs"); do
             break
         fi
         kill -0 "$pid" 2>/dev/null || fail "run $run: the program ended before its first frame"
-        awk -v t="$(since "$clicked")" -v l="$limit" 'BEGIN { exit !(t > l) }' && stalled
+        within_limit "$clicked" "no first frame of the intro (intro window: ${wid:-none})"
         sleep 0.05
     done
     times+=("$(since "$clicked")")
