@@ -4,7 +4,7 @@
 # (m68k-conformance, make_art) stay in the build tree.
 include(GNUInstallDirs)
 
-set(cracktro_programs cracktro cracktro-frames sc68-render)
+set(cracktro_programs cracktro cracktro-frames cracktro-video sc68-render)
 set_target_properties(${cracktro_programs} m68k-conformance make_art
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 install(TARGETS ${cracktro_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -36,7 +36,7 @@ if(NOT CMAKE_CROSSCOMPILING)
 
   # Man pages carry the version and are installed compressed, as Debian's are.
   find_program(GZIP gzip REQUIRED)
-  set(man_pages cracktro.6 cracktro-frames.1 sc68-render.1)
+  set(man_pages cracktro.6 cracktro-frames.1 cracktro-video.1 sc68-render.1)
   set(man_files)
   foreach(page ${man_pages})
     configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
@@ -128,4 +128,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xfonts-base")
+# cracktro-video runs ffmpeg; nothing else needs it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
 include(CPack)

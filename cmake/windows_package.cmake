@@ -4,7 +4,7 @@
 # The programs are built into bin/ of the build tree, as on Linux.
 # Only what a user runs goes into the package; the developers' tools
 # (m68k-conformance, make_art) stay in the build tree.
-set(cracktro_programs cracktro cracktro-frames sc68-render)
+set(cracktro_programs cracktro cracktro-frames cracktro-video sc68-render)
 set_target_properties(${cracktro_programs} m68k-conformance make_art
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 install(TARGETS ${cracktro_programs} RUNTIME DESTINATION .)

@@ -21,6 +21,9 @@ test_packages=(
   # The start-up test shows the stacks of a program that stalls.
   gdb
   desktop-file-utils groff-base lintian
+  # cracktro-video's tests: it hands frames and samples to ffmpeg, and the
+  # tests read the videos back with ffmpeg and ffprobe.
+  ffmpeg
   # The Windows cross build and Wine to run it; Wine loads the X libraries
   # for windows, cursors and display modes only when they are there.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest

@@ -298,12 +298,20 @@ void cli_progress_start(cli_progress* p, const cli_tool& tool, const char* unit,
 }
 
 void cli_progress_update(cli_progress* p, uint64_t done) {
+    cli_progress_update(p, done, std::string());
+}
+
+void cli_progress_update(cli_progress* p, uint64_t done, const std::string& detail) {
     if (!p->shown) return;
     const int permille =
         int(p->total ? (done < p->total ? done : p->total) * 1000 / p->total : 1000);
     if (permille == p->drawn) return;
     p->drawn = permille;
-    std::fprintf(stderr, "\r%s", cli_progress_line(p->tool, p->unit, done, p->total).c_str());
+    if (detail.empty())
+        std::fprintf(stderr, "\r%s", cli_progress_line(p->tool, p->unit, done, p->total).c_str());
+    else // the detail may be shorter than the one before it
+        std::fprintf(stderr, "\r%s  %s\033[K",
+                     cli_progress_line(p->tool, p->unit, done, p->total).c_str(), detail.c_str());
     std::fflush(stderr);
 }
 

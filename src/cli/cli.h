@@ -108,6 +108,8 @@ struct cli_progress {
 void cli_progress_start(cli_progress* progress, const cli_tool& tool, const char* unit,
                         uint64_t total, bool long_work);
 void cli_progress_update(cli_progress* progress, uint64_t done);
+// The same with more said behind the line ("12.5 s of 60, 3.1x, 0:15 left").
+void cli_progress_update(cli_progress* progress, uint64_t done, const std::string& detail);
 // Takes the line off the screen before other output; the next update draws it again.
 void cli_progress_clear(cli_progress* progress);
 void cli_progress_finish(cli_progress* progress);

@@ -12,7 +12,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 trap 'rm -rf "$work"' EXIT
 
-programs="cracktro cracktro-frames sc68-render"
+programs="cracktro cracktro-frames cracktro-video sc68-render"
 # The developers' tools stay in the build tree.
 not_installed="m68k-conformance make_art"
 icon_sizes="16 22 24 32 48 64 128 256"
@@ -20,7 +20,7 @@ required="usr/share/applications/cracktro.desktop usr/share/man/man6/cracktro.6.
 required="$required usr/share/cracktro/tunes/main_tune.sc68 usr/share/cracktro/tunes/dialog_tune.sc68"
 required="$required usr/share/doc/cracktro/copyright usr/share/doc/cracktro/changelog.gz"
 for p in $programs; do required="$required usr/bin/$p"; done
-for p in cracktro-frames sc68-render; do
+for p in cracktro-frames cracktro-video sc68-render; do
     required="$required usr/share/man/man1/$p.1.gz"
 done
 required="$required usr/share/doc/cracktro/README.md"

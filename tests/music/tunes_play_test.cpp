@@ -281,6 +281,8 @@ TEST(main_tune_loop, starts_over_seamlessly_after_more_than_a_minute) {
     EXPECT_GT(length, 60u * replay_rate);
     EXPECT_LT(difference(fingerprint(r), length, 10 * replay_rate), heard_again);
     EXPECT_EQ(length % 96, 0u) << "it starts over at a bar line, not " << length;
+    EXPECT_EQ(length, size_t(main_tune_loop_replay_frames)) << "the length the tools are told";
+    EXPECT_EQ(replay_rate, main_tune_replay_hz);
     expect_smooth_seam(r, length);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/byte_order.h"
 #include "engine/sc68_file.h"
 #include "output_file.h"
+#include "wav_file.h"
 #include "music/music_render.h"
 
 namespace {
@@ -196,22 +197,6 @@ void print_info(api68_t* engine) {
     }
 }
 
-void wav_header(uint8_t* h, uint32_t frames) {
-    const uint32_t data_bytes = frames * 4;
-    memcpy(h, "RIFF", 4);
-    byte_order_put_le32(h + 4, 36 + data_bytes);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    byte_order_put_le32(h + 16, 16);
-    byte_order_put_le16(h + 20, 1); // PCM
-    byte_order_put_le16(h + 22, 2);
-    byte_order_put_le32(h + 24, output_rate);
-    byte_order_put_le32(h + 28, output_rate * 4);
-    byte_order_put_le16(h + 32, 4);
-    byte_order_put_le16(h + 34, 16);
-    memcpy(h + 36, "data", 4);
-    byte_order_put_le32(h + 40, data_bytes);
-}
-
 // Reads of IMAGE what the engine will read: its header, then as much as the
 // header's size counts and no more (the format never reads what follows), so
 // at most the identification text and a base chunk of the largest size its
@@ -332,8 +317,8 @@ int render(const char* image_path, const char* out_path, double seconds) {
 
     cli_progress progress;
     cli_progress_start(&progress, tool, "seconds", uint64_t(std::ceil(seconds)), seconds >= 60);
-    uint8_t header[44];
-    wav_header(header, total);
+    uint8_t header[wav_header_bytes];
+    wav_file_header(header, total, output_rate);
     bool ok = fwrite(header, 1, sizeof header, out.stream) == sizeof header;
     int write_error = ok ? 0 : errno;
     uint32_t done = 0;

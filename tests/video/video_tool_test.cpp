@@ -1,0 +1,416 @@
+// cracktro-video as a program: its videos read back with ffmpeg and ffprobe
+// against cracktro-frames' frames and sc68-render's sound, and its statuses
+// and leftovers when something goes wrong.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_program.h"
+#include "timeline/pacing.h"
+#include "timeline/timeline.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int window_width = 720, window_height = 576;
+constexpr int sound_rate = 44100;
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path) {
+    const std::vector<uint8_t> b = read_bytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+bool have(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool run_shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+class video_tool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        work = test_scratch_directory("cracktro-video-test");
+        mine = work / ".test";
+        fs::create_directory(mine);
+        if (!have("ffmpeg") || !have("ffprobe"))
+            GTEST_SKIP() << "ffmpeg is not installed (scripts/setup.sh installs it)";
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(work, error);
+    }
+
+    test_program_result video(const std::string& args) {
+        return test_run_program(CRACKTRO_VIDEO_TOOL, args, work.string());
+    }
+
+    // The names in the work folder, but for those the test made itself.
+    std::vector<std::string> left_in_work(const std::vector<std::string>& ours = {}) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work)) {
+            const std::string name = entry.path().filename().string();
+            if (name == ".test") continue;
+            if (std::find(ours.begin(), ours.end(), name) == ours.end()) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Frames `wanted` (counted from 1) of a video, decoded to RGBA, one after
+    // another.
+    std::vector<uint8_t> decode_frames(const fs::path& video_path, const std::vector<int>& wanted) {
+        std::string select;
+        for (int k : wanted)
+            select += (select.empty() ? "" : "+") + ("eq(n\\," + std::to_string(k - 1) + ")");
+        const fs::path out = mine / "decoded.rgba";
+        const std::string command =
+            "ffmpeg -v error -y -i " + video_path.string() + " -vf 'select=" + select +
+            "' -fps_mode passthrough -f rawvideo -pix_fmt rgba " + out.string();
+        EXPECT_TRUE(run_shell(command)) << command;
+        return read_bytes(out);
+    }
+
+    // The sound of a video, decoded to 16-bit stereo at 44,100 Hz.
+    std::vector<int16_t> decode_sound(const fs::path& video_path) {
+        const fs::path out = mine / "decoded.s16";
+        const std::string command = "ffmpeg -v error -y -i " + video_path.string() +
+                                    " -f s16le -ar 44100 -ac 2 " + out.string();
+        EXPECT_TRUE(run_shell(command)) << command;
+        const std::vector<uint8_t> b = read_bytes(out);
+        std::vector<int16_t> s(b.size() / 2);
+        std::memcpy(s.data(), b.data(), s.size() * 2);
+        return s;
+    }
+
+    std::string probe(const fs::path& video_path, const std::string& entries,
+                      const std::string& streams) {
+        const fs::path out = mine / "probe.txt";
+        const std::string command =
+            "ffprobe -v error -select_streams " + streams + " -show_entries " + entries +
+            " -of default=noprint_wrappers=1:nokey=1 " + video_path.string() + " > " + out.string();
+        EXPECT_TRUE(run_shell(command)) << command;
+        std::string text = read_text(out);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+
+    // What cracktro-frames shows in frame k, presented as the window shows
+    // it: the 320 x 200 picture at (40, 40) at twice its size on the grey
+    // band of rows 40 to 439, black above and below, every pixel then a
+    // scale x scale block. RGBA, alpha 255.
+    std::vector<uint8_t> expected_frame(int k, int scale, const std::string& frames_options) {
+        const fs::path dir = mine / ("frames-" + std::to_string(k));
+        const test_program_result r = test_run_program(
+            CRACKTRO_FRAMES_TOOL, "--frames " + std::to_string(k) + " --raw --out " + dir.string() +
+                                      " " + frames_options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.rgba", k);
+        const std::vector<uint8_t> buffer = read_bytes(dir / name);
+        fs::remove_all(dir);
+        const int w = window_width * scale, h = window_height * scale;
+        std::vector<uint8_t> frame(size_t(w) * h * 4, 0);
+        if (buffer.size() != 512u * 512u * 4u) {
+            ADD_FAILURE() << "no raw frame " << k;
+            return frame;
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* out = &frame[(size_t(y) * w + x) * 4];
+                out[3] = 255;
+                const int wy = y / scale, wx = x / scale;
+                if (wy < 40 || wy >= 440) continue;
+                out[0] = out[1] = out[2] = 34;
+                if (wx < 40 || wx >= 680) continue;
+                const int sx = (wx - 40) / 2, sy = (wy - 40) / 2;
+                for (int layer_row : {sy, 256 + sy}) {
+                    const uint8_t* p = &buffer[(size_t(layer_row) * 512 + sx) * 4];
+                    if (p[3] == 255) std::memcpy(out, p, 3);
+                }
+            }
+        return frame;
+    }
+
+    // What sc68-render writes for the main tune, as 16-bit stereo samples.
+    std::vector<int16_t> rendered_tune(double seconds) {
+        const fs::path wav = mine / "tune.wav";
+        const test_program_result r =
+            test_run_program(SC68_RENDER_TOOL, std::string(MAIN_TUNE_IMAGE) + " " + wav.string() +
+                                                   " " + std::to_string(seconds));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<uint8_t> b = read_bytes(wav);
+        std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
+        if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
+        return s;
+    }
+
+    fs::path work;
+    fs::path mine; // the test's own files, in the work folder, out of the tool's way
+};
+
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (i % 4 == 3) continue; // alpha
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+        ++n;
+    }
+    if (n == 0) return 0;
+    if (sum == 0) return INFINITY;
+    return 10.0 * std::log10(255.0 * 255.0 / (sum / double(n)));
+}
+
+// Where two frames first differ, for a failure's message.
+std::string first_difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
+                             int width) {
+    if (got.size() != want.size())
+        return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) {
+            const size_t pixel = i / 4;
+            return "first at (" + std::to_string(pixel % size_t(width)) + ", " +
+                   std::to_string(pixel / size_t(width)) + ")";
+        }
+    return "none";
+}
+
+// The lossless video decodes to exactly what cracktro-frames shows, presented
+// as the window shows it, at the chosen frames, and to exactly sc68-render's
+// tune from where the intro has it when frame 1 shows.
+TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
+    const struct {
+        int fps, scale;
+        double seconds;
+        std::vector<int> frames; // counted from 1
+    } cases[] = {
+        // Past the cube's first flip (frame 511 at 60 frames a second).
+        {60, 1, 8.6, {1, 2, 300, 511, 516}},
+        // As on a 50 Hz display: one step a frame there too, the flip and
+        // the hold by its clock; every pixel a 2 x 2 block.
+        {50, 2, 1.0, {1, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " frames a second, scale " + std::to_string(c.scale));
+        const fs::path out = work / "intro.mkv";
+        const test_program_result r =
+            video("--seconds " + std::to_string(c.seconds) + " --fps " + std::to_string(c.fps) +
+                  " --scale " + std::to_string(c.scale) + " " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mkv"});
+
+        // cracktro-frames runs at 60 frames a second; at 50 the timeline's
+        // own flip and hold there take their place.
+        std::string frames_options;
+        if (c.fps != 60)
+            frames_options =
+                "--flip-from " +
+                std::to_string(timeline_refreshes_past(cube_flip_delay_seconds, c.fps)) +
+                " --hold-frames " +
+                std::to_string(timeline_refreshes_past(page_hold_seconds(), c.fps));
+        const int w = window_width * c.scale, h = window_height * c.scale;
+        const size_t frame_bytes = size_t(w) * h * 4;
+        const std::vector<uint8_t> decoded = decode_frames(out, c.frames);
+        ASSERT_EQ(decoded.size(), frame_bytes * c.frames.size());
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            const std::vector<uint8_t> got(decoded.begin() + long(i * frame_bytes),
+                                           decoded.begin() + long((i + 1) * frame_bytes));
+            const std::vector<uint8_t> want = expected_frame(c.frames[i], c.scale, frames_options);
+            EXPECT_TRUE(got == want)
+                << "frame " << c.frames[i] << " differs, " << first_difference(got, want, w);
+        }
+
+        const int64_t frames = std::llround(c.seconds * c.fps);
+        EXPECT_EQ(probe(out, "stream=nb_read_frames", "v:0 -count_frames"), std::to_string(frames));
+        const std::vector<int16_t> sound = decode_sound(out);
+        const int64_t lead = timeline_tune_lead_frames(sound_rate, c.fps);
+        const size_t sound_frames = size_t(frames * sound_rate / c.fps);
+        ASSERT_EQ(sound.size(), 2 * sound_frames);
+        const std::vector<int16_t> tune = rendered_tune(c.seconds + 1);
+        ASSERT_GE(tune.size(), 2 * (size_t(lead) + sound_frames));
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), tune.begin() + 2 * lead))
+            << "the video's sound is not sc68-render's from sample " << lead;
+        // Not a vacuous match: the tune sounds from the first frame.
+        EXPECT_NE(std::count(sound.begin(), sound.begin() + 2 * 4410, int16_t(0)), 2 * 4410);
+        fs::remove(out);
+    }
+}
+
+// The lossy formats: their codecs, 60 frames a second, the asked duration to
+// a frame, and a decoded frame close to ours.
+TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
+    const struct {
+        const char* name;
+        const char* video_codec;
+        const char* audio_codec;
+        double least_psnr; // dB, from what was measured (see below)
+    } cases[] = {
+        // Measured: 45.8 dB (mp4) and 45.9 dB (webm) at frame 90 of 2 s;
+        // a frame a step off, or shifted by a pixel, is far below these.
+        {"intro.mp4", "h264", "aac", 40.0},
+        {"intro.webm", "vp9", "opus", 40.0},
+    };
+    const double seconds = 2;
+    const int frame = 90;
+    const std::vector<uint8_t> want = expected_frame(frame, 1, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = work / c.name;
+        const test_program_result r = video("--seconds 2 " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{c.name});
+        EXPECT_EQ(probe(out, "stream=codec_name", "v:0"), c.video_codec);
+        EXPECT_EQ(probe(out, "stream=codec_name", "a:0"), c.audio_codec);
+        EXPECT_EQ(probe(out, "stream=r_frame_rate", "v:0"), "60/1");
+        EXPECT_EQ(probe(out, "stream=width,height", "v:0"), "720\n576");
+        const double duration = std::atof(probe(out, "format=duration", "v:0").c_str());
+        EXPECT_NEAR(duration, seconds, 1.0 / 60) << "the asked duration to one frame";
+        const double measured = psnr(decode_frames(out, {frame}), want);
+        std::printf("%s: frame %d at %.1f dB\n", c.name, frame, measured);
+        EXPECT_GE(measured, c.least_psnr);
+        fs::remove(out);
+    }
+}
+
+// Bad arguments: status 2, a pointer to --help, nothing written.
+TEST_F(video_tool, bad_arguments_are_usage_errors_that_leave_nothing) {
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"", "missing OUT"},
+        {"a.mkv b.mkv", "unexpected argument 'b.mkv'"},
+        {"--scale 5 a.mkv", "--scale 5: must be a whole number from 1 to 4"},
+        {"--scale 0 a.mkv", "--scale 0"},
+        {"--fps 55 a.mkv", "--fps 55: must be 50 or 60"},
+        {"--fps 30 a.mkv", "--fps 30"},
+        {"--seconds 0 a.mkv", "--seconds 0"},
+        {"--seconds nan a.mkv", "--seconds nan"},
+        {"--seconds 0.001 a.mkv", "shorter than a frame"},
+        {"a.avi", "a.avi: the name must end in .mp4, .webm or .mkv"},
+        {"a", "the name must end in"},
+        {"--bogus a.mkv", "--bogus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const test_program_result r = video(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Try 'cracktro-video --help' for more."), std::string::npos) << r.err;
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{});
+    }
+}
+
+// Without ffmpeg on PATH: a message that names the package, status 1, and
+// nothing written; the same for an OUT that cannot be written.
+TEST_F(video_tool, missing_ffmpeg_and_unwritable_out_fail_with_status_1) {
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    const fs::path empty = work / "no-programs";
+    fs::create_directory(empty);
+    setenv("PATH", empty.c_str(), 1);
+    const test_program_result missing = video("--seconds 1 intro.mkv");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "cracktro-video: ffmpeg is not installed (not found on PATH): install "
+                           "Debian's ffmpeg package (apt install ffmpeg)\n");
+    EXPECT_EQ(left_in_work({"no-programs"}), std::vector<std::string>{});
+
+    const test_program_result unwritable = video("--seconds 1 no-such-folder/intro.mkv");
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cracktro-video: cannot create no-such-folder/intro.mkv.part"),
+              std::string::npos)
+        << unwritable.err;
+    EXPECT_EQ(left_in_work({"no-programs"}), std::vector<std::string>{});
+}
+
+// An ffmpeg that fails: its last lines are shown, status 1, nothing left.
+TEST_F(video_tool, a_failing_ffmpeg_is_shown_with_its_last_lines) {
+    const fs::path bin = work / "bin";
+    fs::create_directory(bin);
+    {
+        std::ofstream script(bin / "ffmpeg");
+        script << "#!/bin/sh\n";
+        for (int i = 1; i <= 12; ++i) script << "echo 'line " << i << "' >&2\n";
+        script << "exit 3\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const std::string saved = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+    const test_program_result r = video("--seconds 1 intro.mkv");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cracktro-video: ffmpeg "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 5\nline 6\nline 7\nline 8\nline 9\nline 10\nline 11\nline 12\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("line 4\n"), std::string::npos) << "only the last lines: " << r.err;
+    EXPECT_EQ(left_in_work({"bin"}), std::vector<std::string>{});
+}
+
+// SIGINT or SIGTERM while the frames go to ffmpeg: status 130, neither OUT
+// nor OUT.part left, nor the sound's scratch file.
+TEST_F(video_tool, an_interrupt_mid_run_leaves_nothing) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+        const fs::path out = work / "intro.mkv";
+        const fs::path part = work / "intro.mkv.part";
+        const fs::path err =
+            work.parent_path() / ("cracktro-video-test-err-" + std::to_string(getpid()));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            execl(CRACKTRO_VIDEO_TOOL, CRACKTRO_VIDEO_TOOL, "--seconds", "120", out.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until ffmpeg has written some of the video.
+        for (int i = 0; i < 1000; ++i) {
+            std::error_code error;
+            if (fs::exists(part) && fs::file_size(part, error) > 100000) break;
+            usleep(10000);
+        }
+        ASSERT_TRUE(fs::exists(part)) << "no partial video after ten seconds";
+        const std::string scratch =
+            (fs::temp_directory_path() / ("cracktro-video-" + std::to_string(pid))).string();
+        EXPECT_TRUE(fs::exists(scratch + ".wav"));
+        kill(pid, sig);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 130);
+        EXPECT_EQ(read_text(err),
+                  "cracktro-video: interrupted: " + out.string() + " not written\n");
+        fs::remove(err);
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(scratch + ".wav"));
+        EXPECT_FALSE(fs::exists(scratch + ".log"));
+    }
+}
+
+} // namespace

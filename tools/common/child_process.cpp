@@ -1,0 +1,259 @@
+#include "child_process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+
+std::string child_find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return "";
+#ifdef _WIN32
+    const char separator = ';';
+    const std::string file = fs::path(name).has_extension() ? name : name + ".exe";
+#else
+    const char separator = ':';
+    const std::string& file = name;
+#endif
+    std::string folders = path;
+    size_t from = 0;
+    for (;;) {
+        const size_t to = folders.find(separator, from);
+        std::string folder = folders.substr(from, to == std::string::npos ? to : to - from);
+        if (folder.empty()) folder = ".";
+        const fs::path candidate = fs::path(folder) / file;
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error)) {
+#ifdef _WIN32
+            return candidate.string();
+#else
+            if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+#endif
+        }
+        if (to == std::string::npos) return "";
+        from = to + 1;
+    }
+}
+
+std::string child_last_lines(const std::string& path, int lines) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    size_t at = text.size();
+    for (int n = 0; n < lines && at != std::string::npos && at > 0; ++n)
+        at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back.
+std::string quoted(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"')
+            out.append(backslashes * 2 + 1, '\\');
+        else
+            out.append(backslashes, '\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, '\\');
+    out.push_back('"');
+    return out;
+}
+
+std::string last_error_text() {
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   GetLastError(), 0, text, sizeof text, nullptr);
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
+    return s;
+}
+
+} // namespace
+
+bool child_start(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& error_path, child_process* child, std::string* why) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 1 << 20)) {
+        *why = last_error_text();
+        return false;
+    }
+    SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE error_file = CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string command = quoted(program);
+    for (const std::string& a : args) command += " " + quoted(a);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = read_end;
+    startup.hStdOutput = nothing;
+    startup.hStdError = error_file;
+    PROCESS_INFORMATION info = {};
+    const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &info);
+    if (!started) *why = last_error_text();
+    CloseHandle(read_end);
+    if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
+    if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+    if (!started) {
+        CloseHandle(write_end);
+        return false;
+    }
+    CloseHandle(info.hThread);
+    child->id = reinterpret_cast<intptr_t>(info.hProcess);
+    child->input = reinterpret_cast<intptr_t>(write_end);
+    child->input_open = true;
+    return true;
+}
+
+bool child_write(child_process* child, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD wrote = 0;
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size);
+        if (!WriteFile(reinterpret_cast<HANDLE>(child->input), at, chunk, &wrote, nullptr)) {
+            errno = EPIPE;
+            return false;
+        }
+        at += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+void child_close_input(child_process* child) {
+    if (!child->input_open) return;
+    CloseHandle(reinterpret_cast<HANDLE>(child->input));
+    child->input_open = false;
+}
+
+int child_wait(child_process* child) {
+    child_close_input(child);
+    if (child->id == 0) return -1;
+    HANDLE process = reinterpret_cast<HANDLE>(child->id);
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    child->id = 0;
+    return int(code);
+}
+
+void child_kill(child_process* child) {
+    if (child->id != 0) TerminateProcess(reinterpret_cast<HANDLE>(child->id), 1);
+    child_wait(child);
+}
+
+#else
+
+bool child_start(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& error_path, child_process* child, std::string* why) {
+    int ends[2];
+    // The tool's end is closed on exec, so that the child sees the end of
+    // its input when the tool closes it.
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The child starts with the default dispositions: the tool's own
+    // handlers and ignored signals are not its business.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int error =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(ends[0]);
+    if (error != 0) {
+        close(ends[1]);
+        *why = std::strerror(error);
+        return false;
+    }
+    child->id = pid;
+    child->input = ends[1];
+    child->input_open = true;
+    return true;
+}
+
+bool child_write(child_process* child, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t wrote = write(int(child->input), at, size);
+        if (wrote < 0) return false; // EPIPE (SIGPIPE ignored), EINTR on an interrupt
+        at += wrote;
+        size -= size_t(wrote);
+    }
+    return true;
+}
+
+void child_close_input(child_process* child) {
+    if (!child->input_open) return;
+    close(int(child->input));
+    child->input_open = false;
+}
+
+int child_wait(child_process* child) {
+    child_close_input(child);
+    if (child->id == 0) return -1;
+    int raw = 0;
+    while (waitpid(pid_t(child->id), &raw, 0) < 0 && errno == EINTR) {
+    }
+    child->id = 0;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+void child_kill(child_process* child) {
+    if (child->id != 0) kill(pid_t(child->id), SIGKILL);
+    child_wait(child);
+}
+
+#endif

@@ -1,0 +1,38 @@
+// Another program run by a tool: found on PATH, its standard input a pipe
+// that the tool writes, its standard output discarded and its standard error
+// kept in a file, for the tool to show when the program fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct child_process {
+    intptr_t id = 0;    // the process id, or on Windows its handle; 0 when none
+    intptr_t input = 0; // the pipe's writing end: a descriptor, or on Windows a handle
+    bool input_open = false;
+};
+
+// Where `name` is found on PATH (on Windows with .exe added when it has no
+// extension); empty when it is nowhere.
+std::string child_find_on_path(const std::string& name);
+
+// Starts `program` (a path) with `args` (not counting the program's own
+// name); its standard error goes to `error_path`. False, with the reason in
+// *why, when it cannot start.
+bool child_start(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& error_path, child_process* child, std::string* why);
+
+// Writes all of it to the child's input; false when the child is gone (a
+// broken pipe), on an interrupt, or another error (errno says which).
+bool child_write(child_process* child, const void* data, size_t size);
+void child_close_input(child_process* child);
+
+// Waits for the child's end. Its exit status, or -1 when a signal ended it.
+int child_wait(child_process* child);
+// Ends the child at once and waits for it.
+void child_kill(child_process* child);
+
+// The last `lines` lines of a text file, without a line end after the last.
+std::string child_last_lines(const std::string& path, int lines);

@@ -1,0 +1,21 @@
+#include "wav_file.h"
+
+#include <cstring>
+
+#include "engine/byte_order.h"
+
+void wav_file_header(uint8_t* h, uint32_t frames, uint32_t rate) {
+    const uint32_t data_bytes = frames * 4;
+    memcpy(h, "RIFF", 4);
+    byte_order_put_le32(h + 4, 36 + data_bytes);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    byte_order_put_le32(h + 16, 16);
+    byte_order_put_le16(h + 20, 1); // PCM
+    byte_order_put_le16(h + 22, 2);
+    byte_order_put_le32(h + 24, rate);
+    byte_order_put_le32(h + 28, rate * 4);
+    byte_order_put_le16(h + 32, 4);
+    byte_order_put_le16(h + 34, 16);
+    memcpy(h + 36, "data", 4);
+    byte_order_put_le32(h + 40, data_bytes);
+}

@@ -1,0 +1,420 @@
+// cracktro-video: the intro as a video file with its tune. The intro's frames
+// run off-line on its own timeline, are presented as its window shows them
+// and go to ffmpeg's standard input; the tune is rendered as the player
+// renders it, written as a WAV file first and handed to ffmpeg beside them.
+// ffmpeg runs as a program of its own, never linked.
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "cli/cli.h"
+#include "engine/api68.h"
+#include "engine/byte_order.h"
+#include "intro_picture.h"
+#include "music/music_render.h"
+#include "music/tunes.h"
+#include "output_file.h"
+#include "render/cube.h"
+#include "render/screen_buffer.h"
+#include "render/typer.h"
+#include "shared/interval_timer.h"
+#include "shared/intro_state.h"
+#include "shell/intro_compose.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
+#include "timeline/timeline.h"
+#include "wav_file.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int sound_rate = 44100;
+constexpr double longest_seconds = 24000.0; // keeps the sound's WAV inside 32 bits
+constexpr int ffmpeg_lines_shown = 8;
+
+#ifdef _WIN32
+constexpr const char* ffmpeg_name = "ffmpeg.exe";
+constexpr const char* ffmpeg_missing =
+    "ffmpeg.exe is not on PATH: put a folder that holds it on PATH";
+#else
+constexpr const char* ffmpeg_name = "ffmpeg";
+constexpr const char* ffmpeg_missing =
+    "ffmpeg is not installed (not found on PATH): install Debian's ffmpeg package "
+    "(apt install ffmpeg)";
+#endif
+
+struct options {
+    double seconds = 0; // 0: the default length
+    long scale = 1;
+    long fps = 60;
+};
+options o;
+
+std::string seconds_default_text;
+
+const cli_option option_table[] = {
+    {.name = "--seconds",
+     .value = "S",
+     .meaning = "how long the video is",
+     .number = &o.seconds,
+     .low = 0,
+     .high = longest_seconds,
+     .above_low = true,
+     .default_shown = nullptr}, // set in main, from the timeline and the tune
+    {.name = "--scale",
+     .value = "N",
+     .meaning = "every pixel an N x N block: 1 gives 720 x 576, 2 gives 1440 x 1152",
+     .whole = &o.scale,
+     .low = 1,
+     .high = 4},
+    {.name = "--fps",
+     .value = "50|60",
+     .meaning = "frames a second: the intro as on a display of that rate",
+     .whole = &o.fps,
+     .low = 50,
+     .high = 60},
+};
+
+const cli_argument argument_table[] = {
+    {"OUT", "the video to write, its format by its extension: .mp4 (H.264 and AAC), .webm (VP9 "
+            "and Opus) or .mkv (lossless: FFV1 and FLAC); it appears only once it is complete"},
+};
+
+cli_tool tool = {
+    .name = "cracktro-video",
+    .synopsis = "[--seconds S] [--scale N] [--fps 50|60] OUT",
+    .summary = "Writes what the intro window shows, with the main tune, as a video file:\n"
+               "720 x 576 (the imitated screen at twice its size over the grey band), the\n"
+               "frames run off-line on the intro's own timeline and the tune as the intro\n"
+               "plays it, in step to the sample. Needs ffmpeg, which it runs.",
+    .options = option_table,
+    .arguments = argument_table,
+    .fewest_arguments = 1,
+    .most_arguments = 1,
+    .notes = "Exit status: 0 done, 1 ffmpeg is missing or failed, or a file could not be\n"
+             "written, 2 bad arguments, 130 interrupted (nothing is left behind).\n"
+             "\n"
+             "Example: the first half minute, for a video site:\n"
+             "  cracktro-video --seconds 30 --scale 2 intro.mp4\n",
+};
+
+struct format {
+    const char* extension;
+    const char* muxer;
+    std::vector<std::string> codecs;
+};
+
+const format formats[] = {
+    {".mp4",
+     "mp4",
+     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
+      "-movflags", "+faststart"}},
+    {".webm", "webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p",   "-crf", "30",      "-b:v",
+                       "0",    "-deadline",  "good",     "-cpu-used", "4",    "-row-mt", "1",
+                       "-c:a", "libopus",    "-b:a",     "160k",      "-ar",  "48000"}},
+    // Lossless: decodes back to exactly our pixels and our samples.
+    {".mkv", "matroska", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
+};
+
+const format* format_of(const std::string& path) {
+    const std::string extension = fs::path(path).extension().string();
+    for (const format& f : formats) {
+        std::string lower = extension;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == f.extension) return &f;
+    }
+    return nullptr;
+}
+
+// Everything the intro's frames read, as at program start.
+void reset_intro() {
+    display_settings_reset();
+    pacing_reset();
+    interval_timer_reset();
+    intro_state_reset();
+    screen_buffer_reset();
+    typer_reset();
+}
+
+// The frames of one whole pass of the four pages at `fps`: up to the last
+// frame of the fourth page's hold. Only the typer runs; what it leaves is
+// reset.
+int64_t pages_pass_frames(int32_t fps) {
+    reset_intro();
+    timeline_start_frame_clock(fps);
+    int completions = 0;
+    int64_t frames = 0;
+    for (;;) {
+        const bool was_complete = page_complete;
+        const int64_t frame = timeline_frame_clock_pass();
+        if (was_complete && !page_complete && completions == text_page_count) {
+            frames = frame - 1;
+            break;
+        }
+        const bool before = page_complete;
+        typer_pace();
+        if (!before && page_complete) ++completions;
+        timeline_frame_clock_presented();
+    }
+    reset_intro();
+    return frames;
+}
+
+double tune_loop_seconds() {
+    return double(main_tune_loop_replay_frames) / main_tune_replay_hz;
+}
+
+// The default length in frames: the pages' pass or the tune's loop, whichever
+// is longer.
+int64_t default_frames(int32_t fps) {
+    const int64_t pages = pages_pass_frames(fps);
+    const int64_t tune = int64_t(std::ceil(tune_loop_seconds() * fps));
+    return pages > tune ? pages : tune;
+}
+
+std::string default_text() {
+    char text[256];
+    const int64_t at_60 = pages_pass_frames(60), at_50 = pages_pass_frames(50);
+    std::snprintf(text, sizeof text,
+                  "the longer of one whole pass of the four pages (%.2f s at 60 frames a second, "
+                  "%.2f s at 50) and one of the tune (%.2f s)",
+                  double(at_60) / 60, double(at_50) / 50, tune_loop_seconds());
+    return text;
+}
+
+// The clock of a progress line's speed and time left.
+double seconds_now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string progress_detail(int64_t frame, int64_t frames, int32_t fps, double started) {
+    const double done_seconds = double(frame) / fps;
+    const double spent = seconds_now() - started;
+    char text[96];
+    if (spent <= 0 || frame == 0) {
+        std::snprintf(text, sizeof text, "%.1f of %.1f s", done_seconds, double(frames) / fps);
+        return text;
+    }
+    const double speed = done_seconds / spent;
+    const long left = long(double(frames - frame) / fps / speed + 0.5);
+    std::snprintf(text, sizeof text, "%.1f of %.1f s  %.1fx  %ld:%02ld left", done_seconds,
+                  double(frames) / fps, speed, left / 60, left % 60);
+    return text;
+}
+
+// The tune as the intro plays it, from the first video frame on: the player's
+// render from track 1, less what the intro has played before frame 1 shows.
+bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
+    api68_init_t init{};
+    init.alloc = malloc;
+    init.release = free;
+    api68_t* engine = api68_init(&init);
+    if (engine == nullptr) {
+        cli_failure(tool, "cannot create the music engine: out of memory");
+        return false;
+    }
+    if (api68_load_mem(engine, main_tune_image, main_tune_image_length) != 0 ||
+        api68_play(engine, 1) != 0) {
+        api68_shutdown(engine);
+        cli_failure(tool, "the main tune cannot be played");
+        return false;
+    }
+    const int64_t lead = timeline_tune_lead_frames(sound_rate, fps);
+    const uint32_t total = uint32_t(frames * sound_rate / fps);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        const int why = errno;
+        api68_shutdown(engine);
+        cli_failure(tool, "cannot create %s: %s", path.c_str(), std::strerror(why));
+        return false;
+    }
+    uint8_t header[wav_header_bytes];
+    wav_file_header(header, total, sound_rate);
+    bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+    constexpr int block_frames = 4410;
+    std::vector<int16_t> block(2 * block_frames);
+    std::vector<uint8_t> bytes(4 * block_frames);
+    for (int64_t skip = lead; skip > 0 && ok;) {
+        const int n = skip < block_frames ? int(skip) : block_frames;
+        music_render(engine, block.data(), n, music_back_to_track_1);
+        skip -= n;
+    }
+    for (uint32_t done = 0; ok && done < total && !output_file_interrupted();) {
+        const int n = total - done < uint32_t(block_frames) ? int(total - done) : block_frames;
+        music_render(engine, block.data(), n, music_back_to_track_1);
+        for (int i = 0; i < 2 * n; ++i)
+            byte_order_put_le16(&bytes[2 * size_t(i)], static_cast<uint16_t>(block[size_t(i)]));
+        ok = std::fwrite(bytes.data(), 4, size_t(n), out) == size_t(n);
+        done += uint32_t(n);
+    }
+    const int why = errno;
+    if (std::fclose(out) != 0) ok = false;
+    api68_shutdown(engine);
+    if (!ok) cli_failure(tool, "cannot write %s: %s", path.c_str(), std::strerror(why));
+    return ok;
+}
+
+std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height, int32_t fps,
+                                          const std::string& sound, const std::string& out) {
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                  // The frames, on our standard input's pipe.
+                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                                  std::to_string(width) + "x" + std::to_string(height),
+                                  "-framerate", std::to_string(fps), "-i", "pipe:0",
+                                  // The tune, from its first sample on.
+                                  "-i", sound, "-map", "0:v", "-map", "1:a"};
+    a.insert(a.end(), f.codecs.begin(), f.codecs.end());
+    // By name, since OUT.part says nothing of the format; "file:" so that no
+    // colon in the name is taken for a protocol.
+    a.insert(a.end(), {"-f", f.muxer, "file:" + out});
+    return a;
+}
+
+struct run_state {
+    output_file out;
+    std::string sound_path;
+    std::string log_path;
+    child_process ffmpeg;
+    cli_progress progress;
+};
+
+void remove_scratch(run_state* r) {
+    std::error_code error;
+    if (!r->sound_path.empty()) fs::remove(r->sound_path, error);
+    if (!r->log_path.empty()) fs::remove(r->log_path, error);
+}
+
+int interrupted_end(run_state* r, const char* out_path) {
+    cli_progress_clear(&r->progress);
+    child_kill(&r->ffmpeg);
+    output_file_abandon(&r->out);
+    remove_scratch(r);
+    cli_note(tool, "interrupted: %s not written", out_path);
+    return cli_status_interrupted;
+}
+
+int failed_end(run_state* r) {
+    cli_progress_clear(&r->progress);
+    child_kill(&r->ffmpeg);
+    output_file_abandon(&r->out);
+    remove_scratch(r);
+    return cli_status_failure;
+}
+
+int ffmpeg_failed(run_state* r, const char* what) {
+    cli_progress_clear(&r->progress);
+    const std::string last = child_last_lines(r->log_path, ffmpeg_lines_shown);
+    cli_failure(tool, "ffmpeg %s%s", what, last.empty() ? "" : "; its last words:");
+    if (!last.empty()) std::fprintf(stderr, "%s\n", last.c_str());
+    return failed_end(r);
+}
+
+int write_video(const std::string& ffmpeg, const format& f, const char* out_path) {
+    const int32_t fps = int32_t(o.fps);
+    const int scale = int(o.scale);
+    const int64_t frames =
+        o.seconds > 0 ? int64_t(std::llround(o.seconds * fps)) : default_frames(fps);
+    if (frames < 1) return cli_usage_error(tool, "--seconds %g: shorter than a frame", o.seconds);
+
+    run_state r;
+    if (!output_file_open(tool, out_path, &r.out)) {
+        if (!output_file_interrupted()) return cli_status_failure;
+        cli_note(tool, "interrupted: %s not written", out_path);
+        return cli_status_interrupted;
+    }
+    const fs::path scratch =
+        fs::temp_directory_path() / ("cracktro-video-" + std::to_string(getpid()));
+    r.sound_path = scratch.string() + ".wav";
+    r.log_path = scratch.string() + ".log";
+
+    if (!write_sound(r.sound_path, frames, fps)) return failed_end(&r);
+    if (output_file_interrupted()) return interrupted_end(&r, out_path);
+
+    const int width = intro_window_width * scale, height = intro_window_height * scale;
+    std::string why;
+    if (!child_start(ffmpeg, ffmpeg_arguments(f, width, height, fps, r.sound_path, r.out.written),
+                     r.log_path, &r.ffmpeg, &why)) {
+        cli_failure(tool, "cannot run %s: %s", ffmpeg.c_str(), why.c_str());
+        return failed_end(&r);
+    }
+
+    reset_intro();
+    cube_setup();
+    timeline_start_frame_clock(fps);
+    std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
+    std::vector<uint8_t> frame_rgb(intro_window_frame_bytes(scale));
+    cli_progress_start(&r.progress, tool, "frames", uint64_t(frames), frames >= 10 * fps);
+    const double started = seconds_now();
+    for (int64_t k = 1; k <= frames; ++k) {
+        timeline_frame_clock_pass();
+        intro_compose_software();
+        timeline_frame_clock_presented();
+        intro_picture_compose(picture.data());
+        intro_window_frame(picture.data(), scale, frame_rgb.data());
+        const bool written = child_write(&r.ffmpeg, frame_rgb.data(), frame_rgb.size());
+        if (output_file_interrupted()) return interrupted_end(&r, out_path);
+        if (!written) {
+            // ffmpeg stopped reading: it failed, and says why in its log.
+            child_wait(&r.ffmpeg);
+            return ffmpeg_failed(&r, "stopped before the last frame");
+        }
+        cli_progress_update(&r.progress, uint64_t(k), progress_detail(k, frames, fps, started));
+    }
+    child_close_input(&r.ffmpeg);
+    const int status = child_wait(&r.ffmpeg);
+    if (output_file_interrupted()) return interrupted_end(&r, out_path);
+    if (status != 0) return ffmpeg_failed(&r, "failed");
+    cli_progress_finish(&r.progress);
+    remove_scratch(&r);
+    if (!output_file_finish(tool, &r.out)) {
+        if (!output_file_interrupted()) return cli_status_failure;
+        cli_note(tool, "interrupted: %s not written", out_path);
+        return cli_status_interrupted;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!cli_open_standard_streams()) return cli_status_failure;
+    seconds_default_text = default_text();
+    cli_option options_shown[std::size(option_table)];
+    for (size_t i = 0; i < std::size(option_table); ++i) options_shown[i] = option_table[i];
+    options_shown[0].default_shown = seconds_default_text.c_str();
+    tool.options = options_shown;
+
+    std::vector<const char*> arguments;
+    if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
+        return status;
+    if (o.fps != 50 && o.fps != 60)
+        return cli_usage_error(tool, "--fps %ld: must be 50 or 60", o.fps);
+    const format* f = format_of(arguments[0]);
+    if (f == nullptr)
+        return cli_usage_error(tool, "%s: the name must end in .mp4, .webm or .mkv", arguments[0]);
+
+    const std::string ffmpeg = child_find_on_path(ffmpeg_name);
+    if (ffmpeg.empty()) return cli_failure(tool, "%s", ffmpeg_missing);
+#ifndef _WIN32
+    // A write to an ffmpeg that has ended fails with EPIPE, which says so.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    return write_video(ffmpeg, *f, arguments[0]);
+}
