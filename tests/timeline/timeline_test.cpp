@@ -23,6 +23,11 @@ struct frame_clock_case {
     int64_t hold_frames;         // strictly more than 2 s
 };
 
+void PrintTo(const frame_clock_case& c, std::ostream* os) {
+    *os << c.refresh_hz << " Hz: the flip in frame " << c.first_flipped_frame << ", holds of "
+        << c.hold_frames << " frames";
+}
+
 class frame_clock : public ::testing::TestWithParam<frame_clock_case> {
   protected:
     void SetUp() override { reset_all(); }

@@ -265,32 +265,38 @@ TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
 TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
     const struct {
         const char* name;
+        int scale;
+        double seconds;
+        int frame;
         const char* video_codec;
         const char* audio_codec;
         double least_psnr; // dB, from what was measured (see below)
     } cases[] = {
-        // Measured: 45.8 dB (mp4) and 45.9 dB (webm) at frame 90 of 2 s;
-        // a frame a step off, or shifted by a pixel, is far below these.
-        {"intro.mp4", "h264", "aac", 40.0},
-        {"intro.webm", "vp9", "opus", 40.0},
+        // Measured: 48.1 dB (mp4) and 47.4 dB (webm) at frame 90 of 2 s,
+        // 49.2 dB at frame 30 of the mp4 at scale 2. The frame after the one
+        // compared gives 29.0 dB; frames converted with BT.709's matrix but
+        // marked as BT.601's (so decoded with the other one) 41.5 to 41.8.
+        {"intro.mp4", 1, 2, 90, "h264", "aac", 45.0},
+        {"intro.webm", 1, 2, 90, "vp9", "opus", 45.0},
+        {"intro.mp4", 2, 1, 30, "h264", "aac", 45.0},
     };
-    const double seconds = 2;
-    const int frame = 90;
-    const std::vector<uint8_t> want = expected_frame(frame, 1, "");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(c.scale));
         const fs::path out = work / c.name;
-        const test_program_result r = video("--seconds 2 " + out.string());
+        const test_program_result r = video("--seconds " + std::to_string(c.seconds) + " --scale " +
+                                            std::to_string(c.scale) + " " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(left_in_work(), std::vector<std::string>{c.name});
         EXPECT_EQ(probe(out, "stream=codec_name", "v:0"), c.video_codec);
         EXPECT_EQ(probe(out, "stream=codec_name", "a:0"), c.audio_codec);
         EXPECT_EQ(probe(out, "stream=r_frame_rate", "v:0"), "60/1");
-        EXPECT_EQ(probe(out, "stream=width,height", "v:0"), "720\n576");
+        EXPECT_EQ(probe(out, "stream=width,height", "v:0"),
+                  std::to_string(720 * c.scale) + "\n" + std::to_string(576 * c.scale));
         const double duration = std::atof(probe(out, "format=duration", "v:0").c_str());
-        EXPECT_NEAR(duration, seconds, 1.0 / 60) << "the asked duration to one frame";
-        const double measured = psnr(decode_frames(out, {frame}), want);
-        std::printf("%s: frame %d at %.1f dB\n", c.name, frame, measured);
+        EXPECT_NEAR(duration, c.seconds, 1.0 / 60) << "the asked duration to one frame";
+        const double measured =
+            psnr(decode_frames(out, {c.frame}), expected_frame(c.frame, c.scale, ""));
+        std::printf("%s at scale %d: frame %d at %.1f dB\n", c.name, c.scale, c.frame, measured);
         EXPECT_GE(measured, c.least_psnr);
         fs::remove(out);
     }

@@ -1,6 +1,7 @@
 #include "intro_picture.h"
 
 #include <cstring>
+#include <cmath>
 #include <initializer_list>
 
 void intro_picture_compose(uint8_t* rgb) {
@@ -51,5 +52,81 @@ void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rg
                 out[2] = in[2];
             }
         for (int i = 1; i < zoom; ++i) std::memcpy(row + size_t(i) * row_bytes, row, row_bytes);
+    }
+}
+
+namespace {
+
+struct yuv {
+    uint8_t y, cb, cr;
+};
+
+uint8_t rounded(double v) {
+    return uint8_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
+}
+
+yuv to_yuv(const uint8_t* rgb) {
+    // BT.709: Kr 0.2126, Kb 0.0722; luma in 16 to 235, chroma in 16 to 240.
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    return {rounded(16 + 219 * y), rounded(128 + 224 * (b - y) / 1.8556),
+            rounded(128 + 224 * (r - y) / 1.5748)};
+}
+
+} // namespace
+
+size_t intro_window_frame_yuv_bytes(int scale) {
+    const size_t luma =
+        size_t(intro_window_width) * intro_window_height * size_t(scale) * size_t(scale);
+    return luma + luma / 2;
+}
+
+void intro_window_frame_yuv(const uint8_t* picture_rgb, int scale, uint8_t* frame_yuv) {
+    const int width = intro_window_width * scale, rows = intro_window_height * scale;
+    const int chroma_width = width / 2, chroma_rows = rows / 2;
+    uint8_t* luma = frame_yuv;
+    uint8_t* planes[2] = {luma + size_t(width) * rows,
+                          luma + size_t(width) * rows + size_t(chroma_width) * chroma_rows};
+    const uint8_t grey_rgb[3] = {backdrop_grey, backdrop_grey, backdrop_grey};
+    const uint8_t black_rgb[3] = {0, 0, 0};
+    const yuv grey = to_yuv(grey_rgb), black = to_yuv(black_rgb);
+
+    // In chroma samples: the band, the picture's left and right edges.
+    const int band_top = intro_window_picture_top * scale / 2;
+    const int band_bottom = band_top + intro_picture_height * scale;
+    const int left = intro_window_picture_left * scale / 2;
+    const int right = left + intro_picture_width * scale;
+    static yuv row_colours[intro_picture_width];
+    for (int cy = 0; cy < chroma_rows; ++cy) {
+        uint8_t* y_rows[2] = {luma + size_t(2 * cy) * width, luma + size_t(2 * cy + 1) * width};
+        uint8_t* cb = planes[0] + size_t(cy) * chroma_width;
+        uint8_t* cr = planes[1] + size_t(cy) * chroma_width;
+        if (cy < band_top || cy >= band_bottom) {
+            std::memset(y_rows[0], black.y, size_t(width));
+            std::memset(y_rows[1], black.y, size_t(width));
+            std::memset(cb, black.cb, size_t(chroma_width));
+            std::memset(cr, black.cr, size_t(chroma_width));
+            continue;
+        }
+        const int picture_row = (cy - band_top) / scale;
+        // The first chroma row of a picture row converts it; the others of
+        // its block are copies.
+        if ((cy - band_top) % scale != 0) {
+            std::memcpy(y_rows[0], y_rows[0] - size_t(2) * width, size_t(width));
+            std::memcpy(y_rows[1], y_rows[1] - size_t(2) * width, size_t(width));
+            std::memcpy(cb, cb - chroma_width, size_t(chroma_width));
+            std::memcpy(cr, cr - chroma_width, size_t(chroma_width));
+            continue;
+        }
+        for (int x = 0; x < intro_picture_width; ++x)
+            row_colours[x] =
+                to_yuv(picture_rgb + (size_t(picture_row) * intro_picture_width + size_t(x)) * 3);
+        for (int cx = 0; cx < chroma_width; ++cx) {
+            const yuv c = cx < left || cx >= right ? grey : row_colours[(cx - left) / scale];
+            y_rows[0][2 * cx] = y_rows[0][2 * cx + 1] = c.y;
+            cb[cx] = c.cb;
+            cr[cx] = c.cr;
+        }
+        std::memcpy(y_rows[1], y_rows[0], size_t(width));
     }
 }

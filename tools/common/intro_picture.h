@@ -28,3 +28,12 @@ constexpr int intro_window_picture_zoom = 2;
 // after row, from a picture composed by intro_picture_compose.
 size_t intro_window_frame_bytes(int scale);
 void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rgb);
+
+// The same picture as 8-bit YUV 4:2:0 (planes Y, then Cb, then Cr), with
+// BT.709's matrix in limited range, what lossy video codecs take. Every pixel
+// of the imitated screen is a block of 2N x 2N window pixels, so each takes
+// exactly N x N chroma samples of its own: nothing is averaged, and the
+// conversion runs once for each of the 320 x 200 pixels instead of each of
+// the window's.
+size_t intro_window_frame_yuv_bytes(int scale);
+void intro_window_frame_yuv(const uint8_t* picture_rgb, int scale, uint8_t* frame_yuv);

@@ -117,19 +117,30 @@ cli_tool tool = {
 struct format {
     const char* extension;
     const char* muxer;
+    bool lossless; // fed RGB, encoded as it comes; the others are fed YUV 4:2:0
     std::vector<std::string> codecs;
 };
+
+// What the YUV frames are (intro_window_frame_yuv), said in the stream, so
+// that a player does not guess another matrix from the frame's size.
+const std::vector<std::string> yuv_tags = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                           "-color_trc",  "bt709", "-color_range",     "tv"};
 
 const format formats[] = {
     {".mp4",
      "mp4",
-     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
+     false,
+     // superfast: at CRF 18 as sharp, in a larger file, and fast enough for
+     // three seconds of video a second on one core.
+     {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
       "-movflags", "+faststart"}},
-    {".webm", "webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p",   "-crf", "30",      "-b:v",
-                       "0",    "-deadline",  "good",     "-cpu-used", "4",    "-row-mt", "1",
-                       "-c:a", "libopus",    "-b:a",     "160k",      "-ar",  "48000"}},
+    {".webm",
+     "webm",
+     false,
+     {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
+      "-row-mt", "1", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"}},
     // Lossless: decodes back to exactly our pixels and our samples.
-    {".mkv", "matroska", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
+    {".mkv", "matroska", true, {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
 };
 
 const format* format_of(const std::string& path) {
@@ -275,12 +286,14 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
                                           const std::string& sound, const std::string& out) {
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                   // The frames, on our standard input's pipe.
-                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                                  "-f", "rawvideo", "-pix_fmt", f.lossless ? "rgb24" : "yuv420p",
+                                  "-video_size",
                                   std::to_string(width) + "x" + std::to_string(height),
                                   "-framerate", std::to_string(fps), "-i", "pipe:0",
                                   // The tune, from its first sample on.
                                   "-i", sound, "-map", "0:v", "-map", "1:a"};
     a.insert(a.end(), f.codecs.begin(), f.codecs.end());
+    if (!f.lossless) a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
     // By name, since OUT.part says nothing of the format; "file:" so that no
     // colon in the name is taken for a protocol.
     a.insert(a.end(), {"-f", f.muxer, "file:" + out});
@@ -359,7 +372,8 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     cube_setup();
     timeline_start_frame_clock(fps);
     std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
-    std::vector<uint8_t> frame_rgb(intro_window_frame_bytes(scale));
+    std::vector<uint8_t> frame(f.lossless ? intro_window_frame_bytes(scale)
+                                          : intro_window_frame_yuv_bytes(scale));
     cli_progress_start(&r.progress, tool, "frames", uint64_t(frames), frames >= 10 * fps);
     const double started = seconds_now();
     for (int64_t k = 1; k <= frames; ++k) {
@@ -367,8 +381,11 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         intro_compose_software();
         timeline_frame_clock_presented();
         intro_picture_compose(picture.data());
-        intro_window_frame(picture.data(), scale, frame_rgb.data());
-        const bool written = child_write(&r.ffmpeg, frame_rgb.data(), frame_rgb.size());
+        if (f.lossless)
+            intro_window_frame(picture.data(), scale, frame.data());
+        else
+            intro_window_frame_yuv(picture.data(), scale, frame.data());
+        const bool written = child_write(&r.ffmpeg, frame.data(), frame.size());
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
             // ffmpeg stopped reading: it failed, and says why in its log.
