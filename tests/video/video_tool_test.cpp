@@ -302,6 +302,27 @@ TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
     }
 }
 
+// On a terminal a progress line: the frames, the seconds of video, the speed
+// and the time left. (Through a pipe nothing: the other tests see an empty
+// stderr.)
+TEST_F(video_tool, shows_its_progress_on_a_terminal) {
+    if (!have("script")) GTEST_SKIP() << "script (bsdutils) is not installed";
+    const fs::path typescript = mine / "typescript";
+    const std::string command =
+        std::string("'") + CRACKTRO_VIDEO_TOOL + "' --seconds 3 " + (work / "intro.mp4").string();
+    ASSERT_TRUE(
+        run_shell("script -qec \"" + command + "\" /dev/null >'" + typescript.string() + "' 2>&1"));
+    const std::string shown = read_text(typescript);
+    EXPECT_NE(shown.find("\rcracktro-video [###############---------------]  50%  90/180 frames"
+                         "  1.5 of 3.0 s  "),
+              std::string::npos)
+        << shown.substr(0, 300);
+    EXPECT_NE(shown.find("x  0:"), std::string::npos) << "the speed and the time left";
+    EXPECT_NE(shown.find(" left"), std::string::npos);
+    EXPECT_NE(shown.find("100%  180/180 frames  3.0 of 3.0 s"), std::string::npos);
+    EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mp4"});
+}
+
 // Bad arguments: status 2, a pointer to --help, nothing written.
 TEST_F(video_tool, bad_arguments_are_usage_errors_that_leave_nothing) {
     const struct {

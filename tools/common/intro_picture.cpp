@@ -13,6 +13,13 @@ void intro_picture_compose(uint8_t* rgb) {
                 const uint8_t* p =
                     screen_buffer + (size_t(layer_row) * screen_buffer_width + x) * 4;
                 const unsigned a = p[3];
+                // The blend of the two alphas every pixel has, without the
+                // division; the same bytes as the formula below.
+                if (a == 0) continue;
+                if (a == 255) {
+                    out[0] = p[0], out[1] = p[1], out[2] = p[2];
+                    continue;
+                }
                 for (int c = 0; c < 3; ++c)
                     out[c] = uint8_t((p[c] * a + out[c] * (255 - a) + 127) / 255);
             }
@@ -61,16 +68,44 @@ struct yuv {
     uint8_t y, cb, cr;
 };
 
-uint8_t rounded(double v) {
-    return uint8_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
+// BT.709: Kr 0.2126, Kb 0.0722; luma in 16 to 235, chroma in 16 to 240. Each
+// output is a sum of one term a channel, kept as tables in 16.16 fixed point
+// (with the offset and the rounding in the red one), so that a pixel takes
+// nine lookups and no arithmetic in floating point.
+struct yuv_tables {
+    int32_t y[3][256], cb[3][256], cr[3][256];
+};
+
+const yuv_tables& tables() {
+    static const yuv_tables t = [] {
+        yuv_tables made{};
+        const double kr = 0.2126, kb = 0.0722, kg = 1.0 - kr - kb;
+        const double luma[3] = {kr, kg, kb};
+        // Cb = (B - Y) / 1.8556, Cr = (R - Y) / 1.5748, by channel.
+        const double blue[3] = {-kr / 1.8556, -kg / 1.8556, (1.0 - kb) / 1.8556};
+        const double red[3] = {(1.0 - kr) / 1.5748, -kg / 1.5748, -kb / 1.5748};
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v) {
+                const double unit = v / 255.0 * 65536.0;
+                const double offset = c == 0 ? 1.0 : 0.0;
+                made.y[c][v] = int32_t(std::lround(219 * luma[c] * unit + offset * 16.5 * 65536));
+                made.cb[c][v] = int32_t(std::lround(224 * blue[c] * unit + offset * 128.5 * 65536));
+                made.cr[c][v] = int32_t(std::lround(224 * red[c] * unit + offset * 128.5 * 65536));
+            }
+        return made;
+    }();
+    return t;
 }
 
-yuv to_yuv(const uint8_t* rgb) {
-    // BT.709: Kr 0.2126, Kb 0.0722; luma in 16 to 235, chroma in 16 to 240.
-    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    return {rounded(16 + 219 * y), rounded(128 + 224 * (b - y) / 1.8556),
-            rounded(128 + 224 * (r - y) / 1.5748)};
+uint8_t clamped(int32_t fixed) {
+    const int32_t v = fixed >> 16;
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+yuv to_yuv(const yuv_tables& t, const uint8_t* rgb) {
+    return {clamped(t.y[0][rgb[0]] + t.y[1][rgb[1]] + t.y[2][rgb[2]]),
+            clamped(t.cb[0][rgb[0]] + t.cb[1][rgb[1]] + t.cb[2][rgb[2]]),
+            clamped(t.cr[0][rgb[0]] + t.cr[1][rgb[1]] + t.cr[2][rgb[2]])};
 }
 
 } // namespace
@@ -89,14 +124,14 @@ void intro_window_frame_yuv(const uint8_t* picture_rgb, int scale, uint8_t* fram
                           luma + size_t(width) * rows + size_t(chroma_width) * chroma_rows};
     const uint8_t grey_rgb[3] = {backdrop_grey, backdrop_grey, backdrop_grey};
     const uint8_t black_rgb[3] = {0, 0, 0};
-    const yuv grey = to_yuv(grey_rgb), black = to_yuv(black_rgb);
+    const yuv_tables& t = tables();
+    const yuv grey = to_yuv(t, grey_rgb), black = to_yuv(t, black_rgb);
 
     // In chroma samples: the band, the picture's left and right edges.
     const int band_top = intro_window_picture_top * scale / 2;
     const int band_bottom = band_top + intro_picture_height * scale;
     const int left = intro_window_picture_left * scale / 2;
     const int right = left + intro_picture_width * scale;
-    static yuv row_colours[intro_picture_width];
     for (int cy = 0; cy < chroma_rows; ++cy) {
         uint8_t* y_rows[2] = {luma + size_t(2 * cy) * width, luma + size_t(2 * cy + 1) * width};
         uint8_t* cb = planes[0] + size_t(cy) * chroma_width;
@@ -118,14 +153,33 @@ void intro_window_frame_yuv(const uint8_t* picture_rgb, int scale, uint8_t* fram
             std::memcpy(cr, cr - chroma_width, size_t(chroma_width));
             continue;
         }
-        for (int x = 0; x < intro_picture_width; ++x)
-            row_colours[x] =
-                to_yuv(picture_rgb + (size_t(picture_row) * intro_picture_width + size_t(x)) * 3);
-        for (int cx = 0; cx < chroma_width; ++cx) {
-            const yuv c = cx < left || cx >= right ? grey : row_colours[(cx - left) / scale];
-            y_rows[0][2 * cx] = y_rows[0][2 * cx + 1] = c.y;
-            cb[cx] = c.cb;
-            cr[cx] = c.cr;
+        // Grey either side of the picture, then each of its pixels as a
+        // run of 2N luma and N chroma samples.
+        std::memset(y_rows[0], grey.y, size_t(2 * left));
+        std::memset(cb, grey.cb, size_t(left));
+        std::memset(cr, grey.cr, size_t(left));
+        std::memset(y_rows[0] + 2 * right, grey.y, size_t(width - 2 * right));
+        std::memset(cb + right, grey.cb, size_t(chroma_width - right));
+        std::memset(cr + right, grey.cr, size_t(chroma_width - right));
+        const uint8_t* in = picture_rgb + size_t(picture_row) * intro_picture_width * 3;
+        uint8_t* y_out = y_rows[0] + 2 * left;
+        uint8_t* cb_out = cb + left;
+        uint8_t* cr_out = cr + left;
+        // Runs of one colour are the rule (the band, the cube's faces): a
+        // pixel like the one before it takes its conversion.
+        uint8_t last_rgb[3] = {in[0], in[1], in[2]};
+        yuv c = to_yuv(t, in);
+        for (int x = 0; x < intro_picture_width; ++x, in += 3) {
+            if (in[0] != last_rgb[0] || in[1] != last_rgb[1] || in[2] != last_rgb[2]) {
+                last_rgb[0] = in[0], last_rgb[1] = in[1], last_rgb[2] = in[2];
+                c = to_yuv(t, in);
+            }
+            for (int i = 0; i < scale; ++i) {
+                *y_out++ = c.y;
+                *y_out++ = c.y;
+                *cb_out++ = c.cb;
+                *cr_out++ = c.cr;
+            }
         }
         std::memcpy(y_rows[1], y_rows[0], size_t(width));
     }

@@ -374,7 +374,7 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
     std::vector<uint8_t> frame(f.lossless ? intro_window_frame_bytes(scale)
                                           : intro_window_frame_yuv_bytes(scale));
-    cli_progress_start(&r.progress, tool, "frames", uint64_t(frames), frames >= 10 * fps);
+    cli_progress_start(&r.progress, tool, "frames", uint64_t(frames), frames >= 3 * fps);
     const double started = seconds_now();
     for (int64_t k = 1; k <= frames; ++k) {
         timeline_frame_clock_pass();
