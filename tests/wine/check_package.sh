@@ -21,7 +21,7 @@ mkdir -p "$work"
 (cd "$work" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 top="$work/$zip_name"
 
-expected="LICENSE.txt README.txt cracktro-frames.exe cracktro.exe sc68-render.exe"
+expected="LICENSE.txt README.txt cracktro-frames.exe cracktro-video.exe cracktro.exe sc68-render.exe"
 for tune in "$tunes_dir"/*.sc68; do [ -f "$tune" ] && expected="$expected tunes/$(basename "$tune")"; done
 got=$(cd "$top" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 want=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
@@ -50,6 +50,8 @@ grep -qF "$copyright"$'\r' "$top/README.txt" || fail "README.txt does not say $c
 # From the unpacked folder, with nothing of the build beside them.
 "$wine_run" "$top/cracktro-frames.exe" >/dev/null 2>&1
 [ $? = 2 ] || fail "the unpacked cracktro-frames.exe does not answer with its usage"
+"$wine_run" "$top/cracktro-video.exe" >/dev/null 2>&1
+[ $? = 2 ] || fail "the unpacked cracktro-video.exe does not answer with its usage"
 "$wine_run" "$top/sc68-render.exe" >/dev/null 2>&1
 [ $? = 2 ] || fail "the unpacked sc68-render.exe does not answer with its usage"
 echo PASS

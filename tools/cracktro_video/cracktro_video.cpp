@@ -291,7 +291,7 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
                                   std::to_string(width) + "x" + std::to_string(height),
                                   "-framerate", std::to_string(fps), "-i", "pipe:0",
                                   // The tune, from its first sample on.
-                                  "-i", sound, "-map", "0:v", "-map", "1:a"};
+                                  "-i", "file:" + sound, "-map", "0:v", "-map", "1:a"};
     a.insert(a.end(), f.codecs.begin(), f.codecs.end());
     if (!f.lossless) a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
     // By name, since OUT.part says nothing of the format; "file:" so that no
