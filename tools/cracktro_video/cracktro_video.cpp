@@ -256,6 +256,8 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
         cli_failure(tool, "cannot create %s: %s", path.c_str(), std::strerror(why));
         return false;
     }
+    // A long video's sound is large: say so before it fills a disk.
+    cli_announce_size(tool, path.c_str(), wav_header_bytes + uint64_t(total) * 4);
     uint8_t header[wav_header_bytes];
     wav_file_header(header, total, sound_rate);
     bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
