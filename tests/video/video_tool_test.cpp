@@ -298,6 +298,29 @@ TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
             psnr(decode_frames(out, {c.frame}), expected_frame(c.frame, c.scale, ""));
         std::printf("%s at scale %d: frame %d at %.1f dB\n", c.name, c.scale, c.frame, measured);
         EXPECT_GE(measured, c.least_psnr);
+
+        // The sound lines up with the picture to the sample, as in the
+        // lossless video: of the shifts around it, the tune from the lead
+        // (sc68-render's) is nearest the decoded sound at none. The codecs'
+        // own delays (AAC's priming, Opus' pre-skip) are the containers' to
+        // take away.
+        const std::vector<int16_t> sound = decode_sound(out);
+        const std::vector<int16_t> tune = rendered_tune(c.seconds + 1);
+        const long lead = long(timeline_tune_lead_frames(sound_rate, 60));
+        const long from = sound_rate / 2, window = 4096, widest = 1000;
+        ASSERT_GE(long(sound.size()) / 2, from + window + widest);
+        long best_shift = widest + 1;
+        double best = 0;
+        for (long shift = -widest; shift <= widest; ++shift) {
+            double sum = 0;
+            for (long i = from; i < from + window; ++i) {
+                const double d =
+                    double(sound[size_t(2 * (i + shift))]) - double(tune[size_t(2 * (i + lead))]);
+                sum += d * d;
+            }
+            if (best_shift > widest || sum < best) best = sum, best_shift = shift;
+        }
+        EXPECT_EQ(best_shift, 0) << "the sound is " << best_shift << " samples off";
         fs::remove(out);
     }
 }
