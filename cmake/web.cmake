@@ -23,3 +23,5 @@ add_subdirectory(src/render)
 add_subdirectory(src/music)
 add_subdirectory(src/platform)
 add_subdirectory(src/shell)
+# The sound device's contract page for the browser tests.
+add_subdirectory(tests/web)

@@ -25,7 +25,8 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build_dir" -j "${WEB_JOBS:-4}" --target cracktro
+# The site, and the sound device's contract page its browser tests load.
+cmake --build "$build_dir" -j "${WEB_JOBS:-4}" --target cracktro wave_contract
 site=$build_dir/site
 echo "web.sh: the site is $site/ ($(du -k "$site/cracktro.wasm" | cut -f1) KB of WebAssembly)"
 [ "$action" = build ] && exit 0

@@ -329,3 +329,23 @@ group('endings', () => {
     });
   }
 });
+
+group('contract', () => {
+  // The sound device's contract, the cases the double and SDL run too, on the
+  // page's own device (the web tree's contract page beside the site).
+  test.it('the web page\'s sound device keeps the sound device\'s contract', async () => {
+    const contract = await web.serve(path.join(site, '..', 'contract'));
+    const page = await browser.newPage();
+    await page.goto(contract.url);
+    // The first click in the page lets its sound start.
+    await page.mouse.click(5, 5);
+    await page.waitForFunction(() => /wave contract: \d+ passed/.test(document.getElementById('out').textContent),
+                               {timeout: 60000, polling: 100});
+    const out = await page.$eval('#out', e => e.textContent);
+    await page.close();
+    await contract.close();
+    const failed = out.split('\n').filter(l => l.startsWith('not ok'));
+    assert.deepEqual(failed, []);
+    assert.match(out, /wave contract: [1-9]\d* passed, 0 failed/);
+  });
+});

@@ -30,7 +30,8 @@ function serve(dir) {
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise(done => server.close(done)),
+    // The browser keeps its connections open: they go with the server.
+    close: () => new Promise(done => { server.close(done); server.closeAllConnections(); }),
   })));
 }
 
