@@ -1,6 +1,7 @@
 // The sound device's contract (tests/support/wave_contract.h) on the backend
 // this program links: SDL's device through its disk driver
-// (WAVE_CONTRACT_SDL), or the double's on its playing thread.
+// (WAVE_CONTRACT_SDL), the Win32 device over Wine's (WAVE_CONTRACT_WIN32), or
+// the double's on its playing thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,10 +9,11 @@
 
 #include "platform/os_process.h"
 #include "wave_contract.h"
-#ifdef WAVE_CONTRACT_SDL
+#if defined(WAVE_CONTRACT_SDL)
 #include "sdl_disk_audio.h"
-#else
+#elif !defined(WAVE_CONTRACT_WIN32)
 #include "platform/double/os_double_audio.h"
+#define WAVE_CONTRACT_DOUBLE
 #endif
 
 // Cases print as their names.
@@ -35,7 +37,7 @@ const wave_contract_env env = {wait_on_threads};
 
 class wave_contract_test : public ::testing::TestWithParam<wave_contract_case> {
   protected:
-#ifdef WAVE_CONTRACT_SDL
+#if defined(WAVE_CONTRACT_SDL)
     static void SetUpTestSuite() {
         disk.start("wave_contract", 6);
     }
@@ -44,7 +46,7 @@ class wave_contract_test : public ::testing::TestWithParam<wave_contract_case> {
         disk.finish();
     }
     static inline sdl_disk_audio disk;
-#else
+#elif defined(WAVE_CONTRACT_DOUBLE)
     void SetUp() override {
         os_double_audio_reset();
         os_double_audio_start_thread();
@@ -52,11 +54,15 @@ class wave_contract_test : public ::testing::TestWithParam<wave_contract_case> {
     void TearDown() override {
         os_double_audio_reset();
     }
+#else
+    static void TearDownTestSuite() {
+        os_finish();
+    }
 #endif
 };
 
 TEST_P(wave_contract_test, holds) {
-#ifndef WAVE_CONTRACT_SDL
+#ifdef WAVE_CONTRACT_DOUBLE
     const std::string name = GetParam().name;
     if (name == "a_format_it_cannot_play_is_refused" || name == "a_text_for_every_known_code_only")
         GTEST_SKIP() << "the double answers opens from its script and makes its texts up";

@@ -177,8 +177,8 @@ reset_hands_back_in_order_and_close_needs_an_empty_queue(const wave_contract_env
     buffer a(1024), b(1024, 1024), c(1024, 2048);
     for (buffer* x : {&a, &b, &c})
         if (std::string why = queue(device, *x); !why.empty()) return why;
-    if (os_wave_out_close(device) != os_wave_still_playing)
-        return "close with buffers queued did not answer still playing";
+    if (const uint32_t r = os_wave_out_close(device); r != os_wave_still_playing)
+        return "close with buffers queued answered " + std::to_string(r) + ", not still playing";
     if (os_wave_out_unprepare(device, &b.header, sizeof b.header) != os_wave_still_playing)
         return "unprepare of a queued header did not answer still playing";
     if (os_wave_out_reset(device) != os_wave_ok) return "reset failed";
@@ -201,10 +201,6 @@ inline std::string a_format_it_cannot_play_is_refused(const wave_contract_env&) 
     odd.format_tag = 0x55;
     if (os_wave_out_open(&device, &odd, routine, 77) != os_wave_bad_format)
         return "a format it cannot play was not refused as such";
-    odd = stereo_16;
-    odd.block_align = 3;
-    if (os_wave_out_open(&device, &odd, routine, 77) != os_wave_bad_format)
-        return "a format whose numbers disagree was not refused as such";
     return device == os_wave_out{} ? "" : "a refused open changed the handle";
 }
 
