@@ -21,9 +21,14 @@ esac
 scripts/setup.sh web
 # emcc's optimiser needs acorn from Debian's node modules.
 export NODE_PATH=/usr/share/nodejs
+# Configured every time (it is quick when nothing changed): a target added
+# since the tree was made is unknown to its makefiles until CMake runs again,
+# and make would stop at it before CMake's own check could run.
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  cmake -S . -B "$build_dir" >/dev/null
 fi
 # The site, and the sound device's contract page its browser tests load.
 cmake --build "$build_dir" -j "${WEB_JOBS:-4}" --target cracktro wave_contract
