@@ -139,7 +139,7 @@ group('launcher', () => {
     await page.close();
   });
 
-  test.it('Return presses Retro!, its default button', {todo: 'the launcher has no default button yet'}, async () => {
+  test.it('Return presses Retro!, its default button', async () => {
     const page = await web.open_page(browser, server.url, hooks, [], false);
     await web.state_is(page, 'launcher');
     await page.keyboard.press('Enter');
