@@ -16,6 +16,14 @@ const web = require('./web_support');
   const page = await browser.newPage();
   await page.setViewport({width: 800, height: 640});
   await page.evaluateOnNewDocument(() => {
+    // Sound waits for a click, as browsers have it for a page a user opens
+    // (this one, driven from here, counts as used already).
+    const Real = window.AudioContext;
+    window.AudioContext = function(options) {
+      const context = new Real(options);
+      context.suspend();
+      return context;
+    };
     window.cracktroTest = {drawn: 0, first: 0, frame(n) {
       this.drawn = n;
       if (n === 1) this.first = performance.now();
