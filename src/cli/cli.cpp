@@ -225,6 +225,10 @@ int cli_parse(const cli_tool& tool, int argc, char** argv, std::vector<const cha
             value = arg + eq + 1;
             name.resize(eq);
         }
+        // --help=... and --version=... are those two given a value, not options
+        // unknown.
+        if (value && (name == "--help" || name == "--version"))
+            return cli_usage_error(tool, "%s takes no value", name.c_str());
         const cli_option* o = find_option(tool, name);
         if (!o) return cli_usage_error(tool, "unknown option %s", name.c_str());
         if (is_switch(*o)) {

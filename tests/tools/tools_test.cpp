@@ -210,6 +210,8 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
          "--frames x: must be a whole number from 0 to 100000000"},
         {PATH_CRACKTRO_FRAMES, {"--frames"}, 2, "--frames needs a value (N)"},
         {PATH_CRACKTRO_FRAMES, {"--raw=yes"}, 2, "--raw takes no value"},
+        {PATH_CRACKTRO_FRAMES, {"--help=all"}, 2, "--help takes no value"},
+        {PATH_SC68_RENDER, {"--version=1"}, 2, "--version takes no value"},
         {PATH_CRACKTRO_FRAMES,
          {"--step", "nan", "--frames", "1"},
          2,
