@@ -43,6 +43,10 @@ done
 for text in README.txt LICENSE.txt; do
     grep -q $'\r$' "$top/$text" || fail "$text has no CR LF line ends"
 done
+# Notepad shows the read-me's lines as they are, unwrapped: none is longer
+# than the lines around it.
+long=$(tr -d '\r' <"$top/README.txt" | awk 'length($0) > 78 { print NR ": " length($0) }')
+[ -z "$long" ] || fail "README.txt has lines over 78 characters (line: length): $long"
 copyright=$(grep -m1 '^Copyright (c) ' "$top/LICENSE.txt" | tr -d '\r')
 [ -n "$copyright" ] || fail "LICENSE.txt has no copyright line"
 grep -qF "$copyright"$'\r' "$top/README.txt" || fail "README.txt does not say $copyright"
