@@ -279,6 +279,27 @@ TEST_F(sc68_render_test, an_interrupt_ends_a_wait_on_a_fifo_nobody_reads) {
     EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: interrupted: out.wav not written\n");
 }
 
+// Interrupted while it writes into a FIFO that a player reads, it says that
+// the FIFO had only part of the WAV (it was not written through OUT.part,
+// so there is nothing to take away), and the FIFO stays.
+TEST_F(sc68_render_test, an_interrupt_while_writing_in_place_says_part_was_written) {
+    ASSERT_EQ(mkfifo((work_ + "/out.wav").c_str(), 0600), 0);
+    const pid_t pid =
+        start_shell("cd '" + work_ + "' && { cat out.wav >/dev/null & } && exec '" +
+                    SC68_RENDER_PATH "' tune.sc68 out.wav 20000 2>'" + capture_ + "/err'");
+    ASSERT_GT(pid, 0);
+    // It says how much it is about to write once the FIFO is open.
+    for (int i = 0; i < 2000 && slurp(capture_ + "/err").empty(); ++i) usleep(5000);
+    ASSERT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n")
+        << "it never started writing";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(wait_status(pid), 130);
+    EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/out.wav"));
+    EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));
+    EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n"
+                                        "sc68-render: interrupted: out.wav written only in part\n");
+}
+
 // IMAGE is read as far as its header counts and no further: an image
 // followed by a stream that goes on, or a stream that is no image at all, is
 // told at once, with little of the stream read (the format never reads past

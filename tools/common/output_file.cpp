@@ -136,3 +136,7 @@ void output_file_abandon(output_file* file) {
 bool output_file_interrupted() {
     return interrupted != 0;
 }
+
+const char* output_file_interrupted_left(const output_file& file) {
+    return file.target.empty() ? "written only in part" : "not written";
+}

@@ -46,3 +46,8 @@ void output_file_abandon(output_file* file);
 
 // SIGINT, SIGTERM or SIGHUP came since the first open.
 bool output_file_interrupted();
+
+// What an interrupt after a successful open left of OUT, for the message:
+// "not written" when the bytes went to OUT.part (taken away), "written only in
+// part" when they went to a device or a FIFO in place, which keeps them.
+const char* output_file_interrupted_left(const output_file& file);

@@ -321,7 +321,7 @@ int interrupted_end(run_state* r, const char* out_path) {
     child_kill(&r->ffmpeg);
     output_file_abandon(&r->out);
     remove_scratch(r);
-    cli_note(tool, "interrupted: %s not written", out_path);
+    cli_note(tool, "interrupted: %s %s", out_path, output_file_interrupted_left(r->out));
     return cli_status_interrupted;
 }
 

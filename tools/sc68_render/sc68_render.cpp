@@ -339,7 +339,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
         cli_progress_clear(&progress);
         output_file_abandon(&out);
         if (output_file_interrupted()) {
-            cli_note(tool, "interrupted: %s not written", out_path);
+            cli_note(tool, "interrupted: %s %s", out_path, output_file_interrupted_left(out));
             return cli_status_interrupted;
         }
         return cli_failure(tool, "cannot write %s: %s", out.written.c_str(),
