@@ -50,6 +50,7 @@ bool is_switch(const cli_option& o) {
 
 // "a whole number from 1 to 100", "a number above 0 and at most 24000", ...
 std::string range_text(const cli_option& o) {
+    if (o.range_shown) return o.range_shown;
     std::string kind = o.whole || o.wholes ? "a whole number" : "a number";
     const bool bounded = o.high != HUGE_VAL;
     if (o.above_low)

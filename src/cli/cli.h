@@ -40,6 +40,9 @@ struct cli_option {
     double high = HUGE_VAL; // no upper bound unless given
     bool above_low = false; // numbers: low itself is refused
     const char* default_shown = nullptr;
+    // The values taken, in the help and the messages, where low to high says
+    // too much ("50 or 60"); the program itself refuses the others.
+    const char* range_shown = nullptr;
 };
 
 // One argument that is not an option, for the help.

@@ -86,7 +86,7 @@ const tool_entry tools[] = {
      "cracktro-frames.1.in"},
     {"cracktro-video",
      PATH_CRACKTRO_VIDEO,
-     {"OUT", "--seconds S", "--scale N", "--fps 50|60", ".mp4", ".webm", ".mkv", "ffmpeg",
+     {"OUT", "--seconds S", "--scale N", "--fps 50|60", "(50 or", ".mp4", ".webm", ".mkv", "ffmpeg",
       "default the longer of one whole pass of the four pages", "130 interrupted", "Example:"},
      "cracktro-video.1.in"},
     {"sc68-render",

@@ -88,7 +88,8 @@ const cli_option option_table[] = {
      .meaning = "frames a second: the intro as on a display of that rate",
      .whole = &o.fps,
      .low = 50,
-     .high = 60},
+     .high = 60,
+     .range_shown = "50 or 60"},
 };
 
 const cli_argument argument_table[] = {
