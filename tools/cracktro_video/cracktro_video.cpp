@@ -109,7 +109,8 @@ cli_tool tool = {
     .fewest_arguments = 1,
     .most_arguments = 1,
     .notes = "Exit status: 0 done, 1 ffmpeg is missing or failed, or a file could not be\n"
-             "written, 2 bad arguments, 130 interrupted (nothing is left behind).\n"
+             "written, 2 bad arguments, 130 interrupted (no partial file is left behind;\n"
+             "a device or FIFO keeps what was written to it).\n"
              "\n"
              "Example: the first half minute, for a video site:\n"
              "  cracktro-video --seconds 30 --scale 2 intro.mp4\n",

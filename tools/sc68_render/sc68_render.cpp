@@ -68,7 +68,8 @@ const cli_tool tool = {
     .fewest_arguments = 1,
     .most_arguments = 3,
     .notes = "Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments,\n"
-             "130 interrupted (nothing is left behind).\n"
+             "130 interrupted (no partial file is left behind; a device or FIFO keeps what\n"
+             "was written to it).\n"
              "\n"
              "Example: the first half minute of the second track:\n"
              "  sc68-render --track 2 tune.sc68 tune.wav 30\n",
