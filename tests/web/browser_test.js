@@ -143,7 +143,7 @@ group('launcher', () => {
     const page = await web.open_page(browser, server.url, hooks, [], false);
     await web.state_is(page, 'launcher');
     await page.keyboard.press('Enter');
-    await web.state_is(page, 'intro', 3000);
+    await web.state_is(page, 'intro');
     await page.close();
   });
 
@@ -182,9 +182,10 @@ group('launcher', () => {
 });
 
 group('frames', () => {
-  // Frames from the first on, before the first page is held: the intro's
-  // own count of them, whatever the time they took.
-  const wanted = [1, 2, 60, 200, 420];
+  // Frames from the first on, before the first page is held and before the
+  // cube's flips begin (8.5 s in, which frame 300 stays before down to 35
+  // frames a second on a busy machine): the intro's own count of them.
+  const wanted = [1, 2, 60, 180, 300];
   test.it('frames read back from the canvas equal cracktro-frames, at 2x over the band', async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
     const page = await web.open_page(browser, server.url, hooks, wanted, false);
