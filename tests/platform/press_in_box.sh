@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Waits (bounded) for a top-level window with the given title, gives it the
-# keyboard focus and presses the keys in it, one after another, as real input.
+# Waits (bounded) for a top-level window with the given title to be shown,
+# gives it the keyboard focus and presses the keys in it, one after another,
+# as real input.
 #   press_in_box.sh TITLE KEY...
 title=$1
 for _ in $(seq 200); do
@@ -9,5 +10,11 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$id" ] || exit 1
+# A dialog's window is made hidden and shown once painted: focus given to it
+# before it is shown waits for ever (a busy machine shows it late).
+for _ in $(seq 200); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.05
+done
 sleep 0.2
 xdotool windowfocus --sync "$id" && xdotool key "${@:2}"
