@@ -10,32 +10,6 @@ namespace {
 
 SDL_Window* dialog_windows[dialog_driver_slots];
 
-uint32_t sdl_dialog_key(SDL_Keycode k) {
-    switch (k) {
-    case SDLK_ESCAPE:
-        return os_key_escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return os_key_return;
-    case SDLK_SPACE:
-        return os_key_space;
-    case SDLK_TAB:
-        return os_key_tab;
-    case SDLK_LEFT:
-        return os_key_left;
-    case SDLK_RIGHT:
-        return os_key_right;
-    case SDLK_UP:
-        return os_key_up;
-    case SDLK_DOWN:
-        return os_key_down;
-    case SDLK_F4:
-        return os_key_f4;
-    default:
-        return 0;
-    }
-}
-
 // Events of other windows (there are none while the dialog runs) are dropped.
 bool sdl_dialog_input(uint32_t id, const SDL_Event& e, dialog_input* in) {
     *in = {};
@@ -53,7 +27,7 @@ bool sdl_dialog_input(uint32_t id, const SDL_Event& e, dialog_input* in) {
     case SDL_KEYUP:
         if (e.key.windowID != id) return false;
         in->kind = e.type == SDL_KEYDOWN ? dialog_input_kind::key_down : dialog_input_kind::key_up;
-        in->key = sdl_dialog_key(e.key.keysym.sym);
+        in->key = sdl_virtual_key(e.key.keysym);
         in->repeat = e.key.repeat != 0;
         in->shift = e.key.keysym.mod & KMOD_SHIFT;
         in->alt = e.key.keysym.mod & KMOD_ALT;

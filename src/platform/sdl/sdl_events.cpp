@@ -11,61 +11,6 @@ namespace {
 // Mouse buttons held, as the mouse messages carry them.
 uintptr_t sdl_buttons = 0;
 
-uint32_t sdl_virtual_key(const SDL_Keysym& key) {
-    const SDL_Keycode k = key.sym;
-    if (k >= SDLK_a && k <= SDLK_z) return os_key_letter_a + uint32_t(k - SDLK_a);
-    if (k >= SDLK_0 && k <= SDLK_9) return os_key_digit_0 + uint32_t(k - SDLK_0);
-    if (k >= SDLK_F1 && k <= SDLK_F12) return os_key_f1 + uint32_t(k - SDLK_F1);
-    switch (k) {
-    case SDLK_ESCAPE:
-        return os_key_escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return os_key_return;
-    case SDLK_SPACE:
-        return os_key_space;
-    case SDLK_TAB:
-        return os_key_tab;
-    case SDLK_BACKSPACE:
-        return os_key_backspace;
-    case SDLK_LEFT:
-        return os_key_left;
-    case SDLK_RIGHT:
-        return os_key_right;
-    case SDLK_UP:
-        return os_key_up;
-    case SDLK_DOWN:
-        return os_key_down;
-    case SDLK_INSERT:
-        return os_key_insert;
-    case SDLK_DELETE:
-        return os_key_delete;
-    case SDLK_HOME:
-        return os_key_home;
-    case SDLK_END:
-        return os_key_end;
-    case SDLK_PAGEUP:
-        return os_key_page_up;
-    case SDLK_PAGEDOWN:
-        return os_key_page_down;
-    case SDLK_PAUSE:
-        return os_key_pause;
-    case SDLK_CAPSLOCK:
-        return os_key_caps_lock;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-        return os_key_shift;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-        return os_key_control;
-    case SDLK_LALT:
-    case SDLK_RALT:
-        return os_key_alt;
-    default:
-        return 0;
-    }
-}
-
 uintptr_t sdl_modifier_bits() {
     const SDL_Keymod m = SDL_GetModState();
     return (m & KMOD_SHIFT ? os_button_shift : 0) | (m & KMOD_CTRL ? os_button_control : 0);
@@ -184,6 +129,61 @@ bool sdl_timer_event_message(const SDL_UserEvent& e, os_message* m) {
 }
 
 } // namespace
+
+uint32_t sdl_virtual_key(const SDL_Keysym& key) {
+    const SDL_Keycode k = key.sym;
+    if (k >= SDLK_a && k <= SDLK_z) return os_key_letter_a + uint32_t(k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return os_key_digit_0 + uint32_t(k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return os_key_f1 + uint32_t(k - SDLK_F1);
+    switch (k) {
+    case SDLK_ESCAPE:
+        return os_key_escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return os_key_return;
+    case SDLK_SPACE:
+        return os_key_space;
+    case SDLK_TAB:
+        return os_key_tab;
+    case SDLK_BACKSPACE:
+        return os_key_backspace;
+    case SDLK_LEFT:
+        return os_key_left;
+    case SDLK_RIGHT:
+        return os_key_right;
+    case SDLK_UP:
+        return os_key_up;
+    case SDLK_DOWN:
+        return os_key_down;
+    case SDLK_INSERT:
+        return os_key_insert;
+    case SDLK_DELETE:
+        return os_key_delete;
+    case SDLK_HOME:
+        return os_key_home;
+    case SDLK_END:
+        return os_key_end;
+    case SDLK_PAGEUP:
+        return os_key_page_up;
+    case SDLK_PAGEDOWN:
+        return os_key_page_down;
+    case SDLK_PAUSE:
+        return os_key_pause;
+    case SDLK_CAPSLOCK:
+        return os_key_caps_lock;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return os_key_shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return os_key_control;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return os_key_alt;
+    default:
+        return 0;
+    }
+}
 
 bool sdl_translate_event(const SDL_Event& e, os_message* m) {
     *m = {};

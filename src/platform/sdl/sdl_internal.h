@@ -84,6 +84,9 @@ void sdl_set_program_icon(SDL_Window* window);
 
 // sdl_events.cpp: one SDL event becomes at most one message; false when it
 // means nothing here.
+// The virtual key a key event stands for (0 for one we have no code for):
+// the window messages and the dialogs share it.
+uint32_t sdl_virtual_key(const SDL_Keysym& key);
 bool sdl_translate_event(const SDL_Event& event, os_message* message);
 void sdl_events_finish();
 
