@@ -13,4 +13,5 @@ skip() { echo "$group: skipped: $1" && exit 77; }
 [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || skip "no chromium (scripts/setup.sh)"
 [ -d "$here/node_modules/puppeteer-core" ] || skip "no puppeteer-core in tests/web (scripts/setup.sh)"
 export CRACKTRO_WEB_CASE=$group CRACKTRO_SITE=$site CRACKTRO_FRAMES=$3 SC68_RENDER=$4 CRACKTRO_TUNES=$5
-exec node --test --test-reporter=spec "$here/browser_test.js"
+# TAP: one line a test, and a failure's error and stack under it, in the log.
+exec node --test --test-reporter=tap "$here/browser_test.js"
