@@ -142,7 +142,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
 # The seam test keeps to the disk driver's pace, which ThreadSanitizer's slower
 # engine cannot promise on a busy machine; the other trees run it.
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
-  run_tests "$tsan_dir" -R '^(music|audio)\.' -E 'without_a_seam'
+  run_tests "$tsan_dir" -R '^(music|audio|wave_contract)\.' -E 'without_a_seam'
 
 run_tests "$fuzz_dir"
 

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "platform/os_audio.h"
+#include "wave_contract.h"
 
-inline const os_wave_format wave_stereo_16 = {os_wave_format_pcm, 2, 44100, 176400, 4, 16, 0};
+inline const os_wave_format& wave_stereo_16 = wave_contract::stereo_16;
 
 // Frames with no zero sample, numbered from `first`.
 inline std::vector<int16_t> wave_tone(int frames, int first) {
-    std::vector<int16_t> out;
-    for (int i = 0; i < frames; ++i) {
-        out.push_back(int16_t(1 + (first + i) % 30000));
-        out.push_back(int16_t(-1 - (first + i) % 30000));
-    }
-    return out;
+    return wave_contract::tone(frames, first);
 }
 
 // The 16-bit samples of a file, none when it cannot be read.

@@ -334,7 +334,7 @@ group('endings', () => {
 group('contract', () => {
   // The sound device's contract, the cases the double and SDL run too, on the
   // page's own device (the web tree's contract page beside the site).
-  test.it('the web page\'s sound device keeps the sound device\'s contract', async () => {
+  test.it('the web page\'s sound device keeps the sound device\'s contract', async t => {
     const contract = await web.serve(path.join(site, '..', 'contract'));
     const page = await browser.newPage();
     await page.goto(contract.url);
@@ -345,6 +345,7 @@ group('contract', () => {
     const out = await page.$eval('#out', e => e.textContent);
     await page.close();
     await contract.close();
+    for (const line of out.trim().split('\n')) t.diagnostic(line);
     const failed = out.split('\n').filter(l => l.startsWith('not ok'));
     assert.deepEqual(failed, []);
     assert.match(out, /wave contract: [1-9]\d* passed, 0 failed/);
