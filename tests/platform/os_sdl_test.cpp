@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -269,6 +270,42 @@ TEST_F(os_sdl, timers_arrive_as_timer_messages) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(os_kill_timer(window, 7));
     EXPECT_FALSE(os_kill_timer(window, 7));
+}
+
+// A loop slower than its timers finds one tick of each waiting, not a queue
+// of them: a timer queues its next event only once its last was taken.
+TEST_F(os_sdl, a_slow_loop_finds_one_tick_of_each_timer_waiting) {
+    drain();
+    ASSERT_TRUE(os_set_timer(window, 7, 1));
+    ASSERT_TRUE(os_set_timer(window, 8, 1));
+    SDL_Delay(40);
+    SDL_Event events[16];
+    // Our timers' events are the only ones of a type we registered.
+    EXPECT_EQ(SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 2);
+    std::vector<uintptr_t> ids;
+    os_message m;
+    while (ids.size() < 2 && os_peek_message(&m))
+        if (m.id == os_msg_timer) ids.push_back(m.wparam);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<uintptr_t>{7, 8}));
+    EXPECT_TRUE(os_kill_timer(window, 7));
+    EXPECT_TRUE(os_kill_timer(window, 8));
+}
+
+// A window's timers go with it: the window made next in its place (the same
+// handle) has none, and no tick of them comes after.
+TEST_F(os_sdl, a_destroyed_windows_timers_go_with_it) {
+    ASSERT_TRUE(os_set_timer(window, 7, 1));
+    SDL_Delay(10);
+    ASSERT_TRUE(os_destroy_window(window));
+    const os_window again = os_create_window(0, "TestClass", "platform test", os_style_popup, 10,
+                                             20, 200, 100, os_window{}, os_module_instance());
+    ASSERT_EQ(again, window) << "the same slot, the same handle";
+    device = os_get_device(window);
+    EXPECT_FALSE(os_kill_timer(window, 7));
+    SDL_Delay(10);
+    os_message m;
+    while (os_peek_message(&m)) EXPECT_NE(m.id, uint32_t(os_msg_timer));
 }
 
 // Xvfb's one mode is the screen's size and tells no refresh rate: a request

@@ -30,6 +30,7 @@ bool core_take_quit(os_message* message) {
 }
 
 void core_window_finish() {
+    core_timer_finish();
     for (int c = 0; c < core_max_classes; c++) {
         if (core_classes[c].used) window_driver_class_freed(c);
         core_classes[c] = {};

@@ -1,11 +1,13 @@
 // The portable half of windows and the message queue (os_window.cpp here):
 // window classes, dispatching and sending to a window's procedure, the quit
-// message and the default procedure. The backend keeps its windows and its
-// event source (os_peek_message) and gives the core what it needs of them
-// through these; each backend defines them once.
+// message and the default procedure; and the window timers' table
+// (os_window_timer.cpp). The backend keeps its windows, its event source
+// (os_peek_message) and its system's timers, and gives the core what it
+// needs of them through these; each backend defines them once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/os_window.h"
 
@@ -21,11 +23,21 @@ void window_driver_class_made(int c);
 void window_driver_class_freed(int c);
 void window_driver_minimise(os_window window);
 void window_driver_restore(os_window window);
+// The backend's slot of the window, -1 when there is no such window (nor for
+// one on its way out).
+int window_driver_index(os_window window);
+// Starts the system's timer for timer slot `t`, a tick every `milliseconds`
+// (at least 1); false when the system cannot. At each tick the backend asks
+// core_timer_message(t) for the message and puts it in its queue.
+bool window_driver_start_timer(int t, uint32_t milliseconds);
+// Stops slot `t`'s system timer.
+void window_driver_stop_timer(int t);
 
 // --- The core's -----------------------------------------------------------------
 
 constexpr int core_max_classes = 4;
 constexpr size_t core_name_length = 64;
+constexpr int core_max_timers = 8;
 
 struct core_class {
     bool used;
@@ -38,5 +50,15 @@ int core_class_index(const char* name); // -1 for none
 // The quit message, once posted, when the queue has nothing else: the
 // backend's os_peek_message asks last.
 bool core_take_quit(os_message* message);
-// Every class gone (the backend's things for them first), no quit pending.
+// Every timer and class gone (the backend's things for them first), no quit
+// pending.
 void core_window_finish();
+
+// The message a tick of timer slot `t` makes: its window's os_msg_timer with
+// the timer's id. False when the slot holds no timer (the tick outlived its
+// timer) or its window is gone.
+bool core_timer_message(int t, os_message* message);
+// The window's timers stop: the backend's os_destroy_window calls it.
+void core_window_timers_gone(os_window window);
+// Every timer stops (core_window_finish calls it).
+void core_timer_finish();

@@ -1,9 +1,11 @@
-// Windows, the cursor and window timers over SDL, and what SDL makes for a
-// window class (its icon and cursor; the classes themselves are the core's).
+// Windows, the cursor and the SDL timers behind window timers, and what SDL
+// makes for a window class (its icon and cursor; the classes and the timers'
+// table are the core's).
 // A window keeps what SDL needs to make it again (its visual is fixed when it
 // is made, see os_set_pixel_format).
 #include "platform/os_window.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -15,12 +17,18 @@
 
 sdl_class_art sdl_class_arts[core_max_classes];
 sdl_window_slot sdl_windows[sdl_max_windows];
-sdl_timer_slot sdl_timers[sdl_max_timers];
 os_window sdl_focus{};
 
 namespace {
 
 int32_t sdl_cursor_count = 0;
+
+// The SDL timer behind each of the core's timer slots, and whether an event
+// of the slot's waits in SDL's queue: set on SDL's timer thread when it queues
+// one, cleared here when it is taken, so that a loop slower than its timer
+// finds one event a timer, not a queue full of them.
+SDL_TimerID sdl_timer_ids[core_max_timers];
+std::atomic<bool> sdl_timer_pending[core_max_timers];
 
 SDL_Surface* sdl_surface_from(const art_picture& picture) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32,
@@ -38,15 +46,10 @@ bool sdl_load_art(int32_t id, bool want_cursor, art_picture* picture) {
     return r.bytes && art_decode(r.bytes, r.size, picture) && picture->is_cursor == want_cursor;
 }
 
-void sdl_remove_timer(sdl_timer_slot& t) {
-    SDL_RemoveTimer(t.id);
-    t.used = false;
-}
-
 // Runs on SDL's timer thread: queue one timer event unless one is waiting.
 uint32_t sdl_timer_tick(uint32_t interval, void* param) {
     const int t = int(reinterpret_cast<intptr_t>(param));
-    if (!sdl_timers[t].pending.exchange(true)) {
+    if (!sdl_timer_pending[t].exchange(true)) {
         SDL_Event e{};
         e.type = sdl_timer_event;
         e.user.code = t;
@@ -100,8 +103,6 @@ bool sdl_make_window(sdl_window_slot& slot) {
 }
 
 void sdl_window_finish() {
-    for (sdl_timer_slot& t : sdl_timers)
-        if (t.used) sdl_remove_timer(t);
     for (sdl_window_slot& w : sdl_windows) {
         if (w.used) SDL_DestroyWindow(w.window);
         w = {};
@@ -204,8 +205,7 @@ bool os_destroy_window(os_window window) {
     if (i < 0) return false;
     sdl_windows[i].used = false; // no further messages while it goes
     core_classes[sdl_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
-    for (sdl_timer_slot& t : sdl_timers)
-        if (t.used && t.window == window) sdl_remove_timer(t);
+    core_window_timers_gone(window);
     SDL_DestroyWindow(sdl_windows[i].window);
     sdl_windows[i] = {};
     if (sdl_focus == window) sdl_focus = {};
@@ -242,31 +242,27 @@ int32_t os_show_cursor(bool show) {
     return sdl_cursor_count;
 }
 
-bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
-    if (sdl_window_index(window) < 0 || !sdl_timer_event) return false;
-    int free_slot = -1;
-    for (int t = 0; t < sdl_max_timers; t++) {
-        if (sdl_timers[t].used && sdl_timers[t].window == window && sdl_timers[t].timer_id == id)
-            sdl_remove_timer(sdl_timers[t]);
-        if (!sdl_timers[t].used && free_slot < 0) free_slot = t;
-    }
-    if (free_slot < 0) return false;
-    sdl_timer_slot& t = sdl_timers[free_slot];
-    t.window = window;
-    t.timer_id = id;
-    t.pending = false;
-    t.id = SDL_AddTimer(milliseconds ? milliseconds : 1, sdl_timer_tick,
-                        reinterpret_cast<void*>(intptr_t(free_slot)));
-    t.used = t.id != 0;
-    return t.used;
+int window_driver_index(os_window window) {
+    return sdl_window_index(window);
 }
 
-bool os_kill_timer(os_window window, uintptr_t id) {
-    for (sdl_timer_slot& t : sdl_timers) {
-        if (t.used && t.window == window && t.timer_id == id) {
-            sdl_remove_timer(t);
-            return true;
-        }
-    }
-    return false;
+// Without an event type of our own there is nothing for a tick to queue.
+bool window_driver_start_timer(int t, uint32_t milliseconds) {
+    if (!sdl_timer_event) return false;
+    sdl_timer_pending[t] = false;
+    sdl_timer_ids[t] =
+        SDL_AddTimer(milliseconds, sdl_timer_tick, reinterpret_cast<void*>(intptr_t(t)));
+    return sdl_timer_ids[t] != 0;
+}
+
+void window_driver_stop_timer(int t) {
+    SDL_RemoveTimer(sdl_timer_ids[t]);
+    sdl_timer_ids[t] = 0;
+}
+
+bool sdl_timer_message(const SDL_UserEvent& event, os_message* message) {
+    const int t = event.code;
+    if (t < 0 || t >= core_max_timers) return false;
+    sdl_timer_pending[t] = false;
+    return core_timer_message(t, message);
 }

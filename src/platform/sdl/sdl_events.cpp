@@ -119,15 +119,6 @@ bool sdl_motion_event(const SDL_MouseMotionEvent& e, os_message* m) {
     return true;
 }
 
-bool sdl_timer_event_message(const SDL_UserEvent& e, os_message* m) {
-    const int t = e.code;
-    if (t < 0 || t >= sdl_max_timers || !sdl_timers[t].used) return false;
-    sdl_timers[t].pending = false;
-    if (sdl_window_index(sdl_timers[t].window) < 0) return false;
-    *m = {sdl_timers[t].window, os_msg_timer, sdl_timers[t].timer_id, 0};
-    return true;
-}
-
 } // namespace
 
 uint32_t sdl_virtual_key(const SDL_Keysym& key) {
@@ -204,8 +195,7 @@ bool sdl_translate_event(const SDL_Event& e, os_message* m) {
         // A request to end from outside (the last window closing sends none).
         return sdl_close_request(m);
     default:
-        if (sdl_timer_event != 0 && e.type == sdl_timer_event)
-            return sdl_timer_event_message(e.user, m);
+        if (sdl_timer_event != 0 && e.type == sdl_timer_event) return sdl_timer_message(e.user, m);
         return false;
     }
 }

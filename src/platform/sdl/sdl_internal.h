@@ -3,7 +3,6 @@
 // src/platform/sdl/.
 #pragma once
 
-#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +14,6 @@
 
 constexpr int sdl_max_windows = 4;
 constexpr int sdl_max_contexts = 4;
-constexpr int sdl_max_timers = 8;
 
 // What SDL makes for a window class (core_classes holds the class itself).
 struct sdl_class_art {
@@ -49,14 +47,6 @@ struct sdl_context_slot {
     int window_index;
 };
 
-struct sdl_timer_slot {
-    bool used;
-    SDL_TimerID id;
-    uintptr_t timer_id;
-    os_window window;
-    std::atomic<bool> pending;
-};
-
 // os_process.cpp
 extern bool sdl_started;
 extern uint32_t sdl_timer_event; // SDL's event type for our timers, 0 when none
@@ -70,7 +60,6 @@ bool sdl_driver_shows_nothing(const char* name);
 // os_window.cpp
 extern sdl_class_art sdl_class_arts[core_max_classes];
 extern sdl_window_slot sdl_windows[sdl_max_windows];
-extern sdl_timer_slot sdl_timers[sdl_max_timers];
 extern os_window sdl_focus;
 int sdl_window_index(os_window window); // -1 for none
 os_window sdl_window_handle(int index);
@@ -79,6 +68,8 @@ int sdl_window_index_of_id(uint32_t sdl_window_id);
 bool sdl_make_window(sdl_window_slot& slot);
 // Every window, class and timer gone, as before the first call.
 void sdl_window_finish();
+// The message one of our timer events makes; false for a stale one.
+bool sdl_timer_message(const SDL_UserEvent& event, os_message* message);
 // The program's icon on a window whose class gives it none (a dialog's).
 void sdl_set_program_icon(SDL_Window* window);
 

@@ -1,8 +1,7 @@
-// Windows, the cursor and window timers in a page (window classes are the
-// core's). The page
-// has one canvas for the intro: a window is that canvas at the window's size,
-// and the class's cursor is the canvas's (hidden when the display count says
-// so). Timers are the browser's.
+// Windows, the cursor and the browser's timers behind window timers in a page
+// (window classes and the timers' table are the core's). The page has one
+// canvas for the intro: a window is that canvas at the window's size, and the
+// class's cursor is the canvas's (hidden when the display count says so).
 #include "platform/os_window.h"
 
 #include <cstdio>
@@ -21,14 +20,8 @@ namespace {
 int32_t web_cursor_count = 0;
 int web_shown = -1;
 
-constexpr int web_max_timers = 8;
-struct web_timer {
-    bool used;
-    long id;
-    uintptr_t timer_id;
-    os_window window;
-};
-web_timer web_timers[web_max_timers];
+// The browser's interval behind each of the core's timer slots.
+long web_timer_intervals[core_max_timers];
 
 // The canvas at the window's size, and the page showing it in place of the
 // dialog.
@@ -43,14 +36,8 @@ void web_show_canvas(int index) {
 // The browser's timer runs while the program waits for a frame: the timer's
 // message waits in the queue like any other.
 void web_timer_tick(void* param) {
-    const int t = int(reinterpret_cast<intptr_t>(param));
-    if (web_timers[t].used)
-        web_post({web_timers[t].window, os_msg_timer, web_timers[t].timer_id, 0});
-}
-
-void web_remove_timer(web_timer& t) {
-    emscripten_clear_interval(t.id);
-    t = {};
+    os_message m;
+    if (core_timer_message(int(reinterpret_cast<intptr_t>(param)), &m)) web_post(m);
 }
 
 // clang-format off
@@ -78,8 +65,6 @@ os_window web_shown_window() {
 }
 
 void web_window_finish() {
-    for (web_timer& t : web_timers)
-        if (t.used) web_remove_timer(t);
     for (web_window_slot& w : web_windows) w = {};
     core_window_finish();
     web_focus = {};
@@ -141,8 +126,7 @@ bool os_destroy_window(os_window window) {
     if (i < 0) return false;
     web_windows[i].used = false; // no further messages while it goes
     core_classes[web_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
-    for (web_timer& t : web_timers)
-        if (t.used && t.window == window) web_remove_timer(t);
+    core_window_timers_gone(window);
     if (web_windows[i].fullscreen) web_leave_fullscreen();
     web_windows[i] = {};
     if (web_shown == i) web_shown = -1;
@@ -174,30 +158,17 @@ int32_t os_show_cursor(bool show) {
     return web_cursor_count;
 }
 
-bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
-    if (web_window_index(window) < 0) return false;
-    int free_slot = -1;
-    for (int t = 0; t < web_max_timers; t++) {
-        if (web_timers[t].used && web_timers[t].window == window && web_timers[t].timer_id == id)
-            web_remove_timer(web_timers[t]);
-        if (!web_timers[t].used && free_slot < 0) free_slot = t;
-    }
-    if (free_slot < 0) return false;
-    web_timer& t = web_timers[free_slot];
-    t.used = true;
-    t.window = window;
-    t.timer_id = id;
-    t.id = emscripten_set_interval(web_timer_tick, milliseconds ? milliseconds : 1,
-                                   reinterpret_cast<void*>(intptr_t(free_slot)));
+int window_driver_index(os_window window) {
+    return web_window_index(window);
+}
+
+bool window_driver_start_timer(int t, uint32_t milliseconds) {
+    web_timer_intervals[t] =
+        emscripten_set_interval(web_timer_tick, milliseconds, reinterpret_cast<void*>(intptr_t(t)));
     return true;
 }
 
-bool os_kill_timer(os_window window, uintptr_t id) {
-    for (web_timer& t : web_timers) {
-        if (t.used && t.window == window && t.timer_id == id) {
-            web_remove_timer(t);
-            return true;
-        }
-    }
-    return false;
+void window_driver_stop_timer(int t) {
+    emscripten_clear_interval(web_timer_intervals[t]);
+    web_timer_intervals[t] = 0;
 }

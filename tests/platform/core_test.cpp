@@ -1,0 +1,163 @@
+// The portable core's own rules, over a fake backend (the driver hooks are
+// defined here): the window timers' table (one timer a window and id, eight
+// at most, gone with their window and at the finish, and the message a tick
+// makes).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/window_driver.h"
+
+namespace {
+
+// The fake backend: windows 1 to 4 exist while `alive` says so; its system
+// timers are slots that run at an interval, and what it was asked is logged.
+struct fake_backend {
+    bool alive[5] = {false, true, true, true, true};
+    bool timers_start = true;
+    uint32_t running[core_max_timers] = {}; // the interval, 0 for stopped
+    std::vector<std::string> log;
+};
+fake_backend fake;
+
+const os_window w1 = os_window(1), w2 = os_window(2);
+
+} // namespace
+
+int window_driver_index(os_window window) {
+    const uintptr_t v = uintptr_t(window);
+    return v >= 1 && v <= 4 && fake.alive[v] ? int(v - 1) : -1;
+}
+
+bool window_driver_start_timer(int t, uint32_t milliseconds) {
+    fake.log.push_back("start " + std::to_string(t) + " " + std::to_string(milliseconds));
+    if (!fake.timers_start) return false;
+    EXPECT_EQ(fake.running[t], 0u) << "slot " << t << " started twice";
+    fake.running[t] = milliseconds;
+    return true;
+}
+
+void window_driver_stop_timer(int t) {
+    fake.log.push_back("stop " + std::to_string(t));
+    EXPECT_NE(fake.running[t], 0u) << "slot " << t << " stopped while not running";
+    fake.running[t] = 0;
+}
+
+namespace {
+
+class core_timers : public ::testing::Test {
+  protected:
+    void SetUp() override { fake = {}; }
+    void TearDown() override {
+        core_timer_finish();
+        for (const uint32_t r : fake.running) EXPECT_EQ(r, 0u) << "a timer outlived the finish";
+    }
+    static int running() {
+        int n = 0;
+        for (const uint32_t r : fake.running) n += r != 0;
+        return n;
+    }
+    // The timer a tick of slot `t` reports, {} for none.
+    static os_message tick(int t) {
+        os_message m{};
+        if (!core_timer_message(t, &m)) return {};
+        return m;
+    }
+};
+
+TEST_F(core_timers, the_same_id_on_the_same_window_starts_afresh_and_others_are_their_own) {
+    ASSERT_TRUE(os_set_timer(w1, 7, 10));
+    ASSERT_TRUE(os_set_timer(w1, 7, 20));
+    EXPECT_EQ((std::vector<std::string>{"start 0 10", "stop 0", "start 0 20"}), fake.log);
+    EXPECT_EQ(running(), 1);
+    ASSERT_TRUE(os_set_timer(w2, 7, 30)) << "another window's 7 is another timer";
+    ASSERT_TRUE(os_set_timer(w1, 8, 40)) << "another id is another timer";
+    EXPECT_EQ(running(), 3);
+    EXPECT_EQ(fake.running[0], 20u);
+
+    EXPECT_TRUE(os_kill_timer(w1, 7));
+    EXPECT_FALSE(os_kill_timer(w1, 7)) << "killed already";
+    EXPECT_FALSE(os_kill_timer(w1, 99)) << "never set";
+    EXPECT_FALSE(os_kill_timer(w2, 8)) << "that id is another window's";
+    EXPECT_FALSE(os_kill_timer(os_window{}, 7));
+    EXPECT_EQ(running(), 2);
+}
+
+TEST_F(core_timers, eight_timers_at_most_and_a_freed_slot_serves_again) {
+    for (uintptr_t id = 0; id < core_max_timers; id++) ASSERT_TRUE(os_set_timer(w1, id, 5));
+    fake.log.clear();
+    EXPECT_FALSE(os_set_timer(w1, 100, 5));
+    EXPECT_FALSE(os_set_timer(w2, 0, 5));
+    EXPECT_TRUE(fake.log.empty()) << "no system timer was asked for";
+    EXPECT_TRUE(os_set_timer(w1, 3, 6)) << "the same timer again needs no new slot";
+    ASSERT_TRUE(os_kill_timer(w1, 5));
+    EXPECT_TRUE(os_set_timer(w2, 0, 5));
+    EXPECT_EQ(tick(5).window, w2) << "in the slot that was freed";
+    EXPECT_EQ(running(), core_max_timers);
+}
+
+TEST_F(core_timers, a_timer_needs_a_window_a_system_timer_and_ticks_at_least_every_millisecond) {
+    const struct {
+        const char* what;
+        os_window window;
+        bool timers_start;
+        uint32_t milliseconds;
+        bool set;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"no window", os_window{}, true, 10, false, {}},
+        {"a window that is not there", os_window(9), true, 10, false, {}},
+        {"a window on its way out", os_window(3), true, 10, false, {}},
+        {"a system that cannot", w1, false, 10, false, {"start 0 10"}},
+        {"no interval", w1, true, 0, true, {"start 0 1"}},
+        {"an interval", w1, true, 16, true, {"start 0 16"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake = {};
+        fake.alive[3] = false;
+        fake.timers_start = c.timers_start;
+        EXPECT_EQ(os_set_timer(c.window, 7, c.milliseconds), c.set);
+        EXPECT_EQ(fake.log, c.log);
+        EXPECT_EQ(os_kill_timer(c.window, 7), c.set) << "a timer that did not start is no timer";
+        core_timer_finish();
+    }
+}
+
+TEST_F(core_timers, a_tick_is_its_windows_timer_message_while_both_are_there) {
+    ASSERT_TRUE(os_set_timer(w1, 7, 10));
+    ASSERT_TRUE(os_set_timer(w2, 0x12345678, 10));
+    const os_message m = tick(1);
+    EXPECT_EQ(m.window, w2);
+    EXPECT_EQ(m.id, uint32_t(os_msg_timer));
+    EXPECT_EQ(m.wparam, 0x12345678u);
+    EXPECT_EQ(m.lparam, 0);
+    EXPECT_EQ(tick(0).wparam, 7u);
+
+    EXPECT_EQ(tick(2).id, 0u) << "a free slot";
+    EXPECT_EQ(tick(-1).id, 0u);
+    EXPECT_EQ(tick(core_max_timers).id, 0u);
+    ASSERT_TRUE(os_kill_timer(w1, 7));
+    EXPECT_EQ(tick(0).id, 0u) << "a tick that outlived its timer";
+    fake.alive[2] = false;
+    EXPECT_EQ(tick(1).id, 0u) << "its window is on its way out";
+}
+
+TEST_F(core_timers, a_windows_timers_go_with_it_and_every_timer_at_the_finish) {
+    ASSERT_TRUE(os_set_timer(w1, 1, 10));
+    ASSERT_TRUE(os_set_timer(w2, 1, 10));
+    ASSERT_TRUE(os_set_timer(w1, 2, 10));
+    core_window_timers_gone(w1);
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(fake.running[1], 10u) << "the other window's timer runs on";
+    EXPECT_FALSE(os_kill_timer(w1, 1));
+    EXPECT_FALSE(os_kill_timer(w1, 2));
+    ASSERT_TRUE(os_set_timer(w1, 3, 10));
+    core_timer_finish();
+    EXPECT_EQ(running(), 0);
+    EXPECT_FALSE(os_kill_timer(w2, 1));
+    EXPECT_FALSE(os_kill_timer(w1, 3));
+}
+
+} // namespace
