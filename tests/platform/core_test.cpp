@@ -1,12 +1,13 @@
 // The portable core's own rules, over a fake backend (the driver hooks are
 // defined here): the window timers' table (one timer a window and id, eight
 // at most, gone with their window and at the finish, and the message a tick
-// makes).
+// makes), and devices with the pixel format requests a window can take.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/core/gl_driver.h"
 #include "platform/core/window_driver.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct fake_backend {
     bool alive[5] = {false, true, true, true, true};
     bool timers_start = true;
     uint32_t running[core_max_timers] = {}; // the interval, 0 for stopped
+    bool format_taken = true;
     std::vector<std::string> log;
 };
 fake_backend fake;
@@ -42,6 +44,12 @@ void window_driver_stop_timer(int t) {
     fake.log.push_back("stop " + std::to_string(t));
     EXPECT_NE(fake.running[t], 0u) << "slot " << t << " stopped while not running";
     fake.running[t] = 0;
+}
+
+bool gl_driver_set_pixel_format(int window, const os_pixel_format_request& request) {
+    fake.log.push_back("set format " + std::to_string(window) + " depth " +
+                       std::to_string(request.depth_bits));
+    return fake.format_taken;
 }
 
 namespace {
@@ -158,6 +166,77 @@ TEST_F(core_timers, a_windows_timers_go_with_it_and_every_timer_at_the_finish) {
     EXPECT_EQ(running(), 0);
     EXPECT_FALSE(os_kill_timer(w2, 1));
     EXPECT_FALSE(os_kill_timer(w1, 3));
+}
+
+TEST(core_devices, a_window_is_its_own_device_while_it_is_there) {
+    fake = {};
+    fake.alive[3] = false;
+    EXPECT_EQ(os_get_device(w2), os_device(2));
+    EXPECT_EQ(core_device_index(os_device(2)), 1);
+    EXPECT_TRUE(os_release_device(w2, os_device(2)));
+    EXPECT_FALSE(os_release_device(w2, os_device(1))) << "another window's";
+    EXPECT_EQ(os_get_device(os_window(3)), os_device{}) << "on its way out";
+    EXPECT_FALSE(os_release_device(os_window(3), os_device(3)));
+    EXPECT_EQ(os_get_device(os_window{}), os_device{});
+    EXPECT_EQ(core_device_index(os_device{}), -1);
+    EXPECT_EQ(core_device_index(os_device(9)), -1);
+}
+
+const os_pixel_format_request gl_window = {
+    .size = 40,
+    .version = 1,
+    .flags = os_format_draw_to_window | os_format_support_gl | os_format_double_buffer,
+    .colour_bits = 32,
+    .depth_bits = 16,
+};
+
+TEST(core_devices, a_request_has_the_one_format_when_gl_can_draw_in_the_window_with_it) {
+    const struct {
+        const char* what;
+        void (*change)(os_pixel_format_request&);
+        int32_t format;
+    } cases[] = {
+        {"a GL window", [](os_pixel_format_request&) {}, 1},
+        {"single buffered", [](os_pixel_format_request& r) { r.flags &= ~os_format_double_buffer; },
+         1},
+        {"a short record", [](os_pixel_format_request& r) { r.size = 39; }, 0},
+        {"a long record", [](os_pixel_format_request& r) { r.size = 41; }, 0},
+        {"version 0", [](os_pixel_format_request& r) { r.version = 0; }, 0},
+        {"version 2", [](os_pixel_format_request& r) { r.version = 2; }, 0},
+        {"not for a window",
+         [](os_pixel_format_request& r) { r.flags &= ~os_format_draw_to_window; }, 0},
+        {"not for GL", [](os_pixel_format_request& r) { r.flags &= ~os_format_support_gl; }, 0},
+        {"colour index", [](os_pixel_format_request& r) { r.pixel_type = 1; }, 0},
+    };
+    fake = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        os_pixel_format_request r = gl_window;
+        c.change(r);
+        EXPECT_EQ(os_choose_pixel_format(os_device(1), &r), c.format);
+    }
+    EXPECT_EQ(os_choose_pixel_format(os_device(1), nullptr), 0);
+    EXPECT_EQ(os_choose_pixel_format(os_device{}, &gl_window), 0);
+    fake.alive[1] = false;
+    EXPECT_EQ(os_choose_pixel_format(os_device(1), &gl_window), 0) << "its window is going";
+}
+
+// The backend takes the format only for a window's device and format 1, and
+// its answer is the answer.
+TEST(core_devices, the_backend_sets_format_one_on_a_windows_device) {
+    fake = {};
+    fake.alive[3] = false;
+    EXPECT_FALSE(os_set_pixel_format(os_device{}, 1, &gl_window));
+    EXPECT_FALSE(os_set_pixel_format(os_device(3), 1, &gl_window));
+    EXPECT_FALSE(os_set_pixel_format(os_device(2), 0, &gl_window));
+    EXPECT_FALSE(os_set_pixel_format(os_device(2), 2, &gl_window));
+    EXPECT_FALSE(os_set_pixel_format(os_device(2), 1, nullptr));
+    EXPECT_TRUE(fake.log.empty());
+    EXPECT_TRUE(os_set_pixel_format(os_device(2), 1, &gl_window));
+    fake.format_taken = false;
+    EXPECT_FALSE(os_set_pixel_format(os_device(2), 1, &gl_window));
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{"set format 1 depth 16", "set format 1 depth 16"}));
 }
 
 } // namespace

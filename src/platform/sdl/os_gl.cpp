@@ -1,7 +1,8 @@
-// Device contexts, pixel formats and GL contexts over SDL. A window is its own
-// device context for its whole life; its pixel format becomes the SDL GL
-// attributes, and since those fix the window's visual, a format unlike the
-// one the window was made with makes the window again.
+// Pixel formats and GL contexts over SDL (devices and the choice of a format
+// are the core's). A window is its own device context for its whole life; its
+// pixel format becomes the SDL GL attributes, and since those fix the
+// window's visual, a format unlike the one the window was made with makes the
+// window again.
 #include "platform/os_gl.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include "platform/core/gl_driver.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/swap_pace.h"
 
@@ -19,10 +21,6 @@ namespace {
 sdl_context_slot sdl_contexts[sdl_max_contexts];
 std::string sdl_extensions;
 os_gl_context sdl_extensions_context{};
-
-int sdl_window_index_of_device(os_device device) {
-    return sdl_window_index(os_window(device));
-}
 
 int sdl_context_index(os_gl_context context) {
     const uintptr_t v = uintptr_t(context);
@@ -98,38 +96,23 @@ void sdl_gl_finish() {
     sdl_pace = {};
 }
 
-os_device os_get_device(os_window window) {
-    return sdl_window_index(window) < 0 ? os_device{} : os_device(uintptr_t(window));
-}
-
-bool os_release_device(os_window window, os_device device) {
-    return sdl_window_index(window) >= 0 && uintptr_t(device) == uintptr_t(window);
-}
-
-int32_t os_choose_pixel_format(os_device device, const os_pixel_format_request* request) {
-    if (sdl_window_index_of_device(device) < 0 || !request) return 0;
-    if (request->size != sizeof(os_pixel_format_request) || request->version != 1) return 0;
-    const uint32_t needed = os_format_draw_to_window | os_format_support_gl;
-    if ((request->flags & needed) != needed || request->pixel_type != os_format_type_rgba) return 0;
-    return 1; // the one format SDL makes from the request
-}
-
-bool os_set_pixel_format(os_device device, int32_t format, const os_pixel_format_request* r) {
-    const int i = sdl_window_index_of_device(device);
-    if (i < 0 || format != 1 || !r) return false;
+// The format is made from the request: a second request must come to the
+// same format, and one unlike that of the window's visual makes the window
+// again. (A page has one drawing buffer whatever the request.)
+bool gl_driver_set_pixel_format(int i, const os_pixel_format_request& r) {
     sdl_window_slot& slot = sdl_windows[i];
-    const int channel = r->colour_bits >= 24 ? 8 : r->colour_bits >= 15 ? 5 : 3;
-    sdl_gl_format f = {r->red_bits ? r->red_bits : channel,
-                       r->green_bits ? r->green_bits : channel,
-                       r->blue_bits ? r->blue_bits : channel,
-                       r->alpha_bits,
-                       r->depth_bits,
-                       r->stencil_bits,
-                       (r->flags & os_format_double_buffer) ? 1 : 0,
-                       r->accum_red_bits,
-                       r->accum_green_bits,
-                       r->accum_blue_bits,
-                       r->accum_alpha_bits};
+    const int channel = r.colour_bits >= 24 ? 8 : r.colour_bits >= 15 ? 5 : 3;
+    sdl_gl_format f = {r.red_bits ? r.red_bits : channel,
+                       r.green_bits ? r.green_bits : channel,
+                       r.blue_bits ? r.blue_bits : channel,
+                       r.alpha_bits,
+                       r.depth_bits,
+                       r.stencil_bits,
+                       (r.flags & os_format_double_buffer) ? 1 : 0,
+                       r.accum_red_bits,
+                       r.accum_green_bits,
+                       r.accum_blue_bits,
+                       r.accum_alpha_bits};
     // A window's format is set once.
     if (slot.format_set) return f == slot.format;
     slot.format = f;
@@ -145,7 +128,7 @@ bool os_set_pixel_format(os_device device, int32_t format, const os_pixel_format
 }
 
 os_gl_context os_gl_create_context(os_device device) {
-    const int i = sdl_window_index_of_device(device);
+    const int i = core_device_index(device);
     if (i < 0 || !sdl_windows[i].format_set) return {};
     int index = -1;
     for (int c = 0; c < sdl_max_contexts && index < 0; c++)
@@ -168,7 +151,7 @@ bool os_gl_make_current(os_device device, os_gl_context context) {
         return true;
     }
     const int c = sdl_context_index(context);
-    const int i = sdl_window_index_of_device(device);
+    const int i = core_device_index(device);
     if (c < 0 || i < 0) return false;
     return SDL_GL_MakeCurrent(sdl_windows[i].window, sdl_contexts[c].context) == 0;
 }
@@ -211,7 +194,7 @@ os_gl_entry os_gl_lookup(const char* name) {
 }
 
 bool os_swap_buffers(os_device device) {
-    const int i = sdl_window_index_of_device(device);
+    const int i = core_device_index(device);
     if (i < 0) return false;
     const int64_t before = int64_t(SDL_GetPerformanceCounter());
     SDL_GL_SwapWindow(sdl_windows[i].window);

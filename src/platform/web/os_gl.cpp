@@ -1,9 +1,10 @@
-// Device contexts, pixel formats and GL contexts in a page: the intro's
-// canvas is the window's device, its one pixel format the WebGL drawing
-// buffer (8 bits a channel, a depth buffer), and the context an EGL one, the
-// kind under which emscripten emulates the GL 1.1 calls the renderer makes.
-// The swap hands the frame to the browser and waits for the next animation
-// frame: the display's refresh paces every frame, whatever the interval.
+// Pixel formats and GL contexts in a page (devices and the choice of a format
+// are the core's): the intro's canvas is the window's device, its one pixel
+// format the WebGL drawing buffer (8 bits a channel, a depth buffer), and the
+// context an EGL one, the kind under which emscripten emulates the GL 1.1
+// calls the renderer makes. The swap hands the frame to the browser and waits
+// for the next animation frame: the display's refresh paces every frame,
+// whatever the interval.
 #include "platform/os_gl.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <GL/gl.h>
 #include <emscripten.h>
 
+#include "platform/core/gl_driver.h"
 #include "platform/web/web_internal.h"
 
 namespace {
@@ -28,10 +30,6 @@ uint32_t web_frames = 0;
 // The browser presents at its own pace; the interval is taken and kept.
 int32_t web_swap_interval(int32_t) {
     return 1;
-}
-
-int web_window_index_of_device(os_device device) {
-    return web_window_index(os_window(device));
 }
 
 // What a page's tests look at: the frame just drawn, before the browser
@@ -96,33 +94,18 @@ void web_gl_finish() {
     web_frames = 0;
 }
 
-os_device os_get_device(os_window window) {
-    return web_window_index(window) < 0 ? os_device{} : os_device(uintptr_t(window));
-}
-
-bool os_release_device(os_window window, os_device device) {
-    return web_window_index(window) >= 0 && uintptr_t(device) == uintptr_t(window);
-}
-
-int32_t os_choose_pixel_format(os_device device, const os_pixel_format_request* request) {
-    if (web_window_index_of_device(device) < 0 || !request) return 0;
-    if (request->size != sizeof(os_pixel_format_request) || request->version != 1) return 0;
-    const uint32_t needed = os_format_draw_to_window | os_format_support_gl;
-    if ((request->flags & needed) != needed || request->pixel_type != os_format_type_rgba) return 0;
-    return 1;
-}
-
-bool os_set_pixel_format(os_device device, int32_t format, const os_pixel_format_request* r) {
-    const int i = web_window_index_of_device(device);
-    if (i < 0 || format != 1 || !r) return false;
-    if (web_windows[i].format_set) return true;
-    web_windows[i].format_set = true;
+// The drawing buffer is the canvas's, one and the same whatever the request
+// (made with the context): the window takes it, and a second request has
+// nothing to differ from. (SDL makes the format from the request, and there a
+// second one must come to the same.)
+bool gl_driver_set_pixel_format(int window, const os_pixel_format_request&) {
+    web_windows[window].format_set = true;
     return true;
 }
 
 // One context a page: WebGL has one drawing buffer per canvas.
 os_gl_context os_gl_create_context(os_device device) {
-    const int i = web_window_index_of_device(device);
+    const int i = core_device_index(device);
     if (i < 0 || !web_windows[i].format_set || web_context != EGL_NO_CONTEXT) return {};
     web_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (web_display == EGL_NO_DISPLAY || !eglInitialize(web_display, nullptr, nullptr)) return {};
@@ -148,8 +131,7 @@ bool os_gl_make_current(os_device device, os_gl_context context) {
         web_context_current = false;
         return true;
     }
-    if (uintptr_t(context) != 1 || web_context == EGL_NO_CONTEXT ||
-        web_window_index_of_device(device) < 0)
+    if (uintptr_t(context) != 1 || web_context == EGL_NO_CONTEXT || core_device_index(device) < 0)
         return false;
     web_context_current =
         eglMakeCurrent(web_display, web_surface, web_surface, web_context) == EGL_TRUE;
@@ -185,7 +167,7 @@ os_gl_entry os_gl_lookup(const char* name) {
 }
 
 bool os_swap_buffers(os_device device) {
-    if (web_window_index_of_device(device) < 0) return false;
+    if (core_device_index(device) < 0) return false;
     eglSwapBuffers(web_display, web_surface);
     web_frame_drawn(++web_frames);
     web_wait_for_frame();
