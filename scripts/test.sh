@@ -35,10 +35,11 @@ fi
 WEB_BUILD_DIR=$web_dir WEB_JOBS=$(nproc) scripts/web.sh build
 scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
 BUILD_DIR=$sanitize_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_SANITIZE=ON
-# Only the sound device's and the music player's tests: there the notification
-# thread meets the main thread.
+# Only the sound devices' and the music player's tests (the devices' contract
+# among them): there the notification thread meets the main thread.
 BUILD_DIR=$tsan_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_TSAN=ON \
-  music_tests music_sdl_tests platform_audio_tests
+  music_tests music_sdl_tests platform_audio_tests wave_contract_double_tests \
+  wave_contract_sdl_tests
 
 # The fuzz targets need clang's libFuzzer: a build of the engine alone.
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON \
