@@ -30,8 +30,9 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$build_dir" >/dev/null
 fi
-# The site, and the sound device's contract page its browser tests load.
-cmake --build "$build_dir" -j "${WEB_JOBS:-4}" --target cracktro wave_contract
+# The site, and the contract pages its browser tests load (the sound
+# device's, the window services').
+cmake --build "$build_dir" -j "${WEB_JOBS:-4}" --target cracktro wave_contract window_contract
 site=$build_dir/site
 echo "web.sh: the site is $site/ ($(du -k "$site/cracktro.wasm" | cut -f1) KB of WebAssembly)"
 [ "$action" = build ] && exit 0

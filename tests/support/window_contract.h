@@ -337,14 +337,19 @@ inline std::string timers_arrive_as_timer_messages_until_killed(const window_con
     if (os_kill_timer(w, 5)) return "a timer was killed twice";
     // What was queued before the kill may still be taken; nothing after.
     take_all();
-    if (take_until(env, 0.06, [w](const os_message& m) { return m.id == os_msg_timer; }))
+    if (take_until(env, 0.06, [w](const os_message& m) {
+            return m.id == os_msg_timer && m.window == w && m.wparam == 5;
+        }))
         return "a timer message came after the kill";
 
-    // A window's timers go with it.
+    // A window's timers go with it. (A tick queued before the destroy may
+    // still be taken on the page, which keeps the ticks it was given in a
+    // queue of its own; Win32 and SDL drop it: SDL's suite checks that.)
     if (!os_set_timer(w, 6, 1)) return "the second timer was not set";
     env.wait(0.01);
     if (!os_destroy_window(w)) return "the window was not destroyed";
     if (os_kill_timer(w, 6)) return "a destroyed window's timer was still there to kill";
+    take_all();
     if (take_until(env, 0.03,
                    [w](const os_message& m) { return m.id == os_msg_timer && m.window == w; }))
         return "a timer message came for a destroyed window";

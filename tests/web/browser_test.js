@@ -350,4 +350,24 @@ group('contract', () => {
     assert.deepEqual(failed, []);
     assert.match(out, /wave contract: [1-9]\d* passed, 0 failed/);
   });
+
+  // The window services' contract, the cases the double, SDL and Win32 run
+  // too, on the page's own layer (the web tree's window-contract page).
+  test.it('the web page\'s window services keep the window services\' contract', async t => {
+    const contract = await web.serve(path.join(site, '..', 'window-contract'));
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.goto(contract.url);
+    await page.waitForFunction(() => /window contract: \d+ passed/.test(document.getElementById('out').textContent),
+                               {timeout: 60000, polling: 100});
+    const out = await page.$eval('#out', e => e.textContent);
+    await page.close();
+    await contract.close();
+    for (const line of out.trim().split('\n')) t.diagnostic(line);
+    const failed = out.split('\n').filter(l => l.startsWith('not ok'));
+    assert.deepEqual(failed, []);
+    assert.match(out, /window contract: [1-9]\d* passed, 0 failed/);
+    assert.deepEqual(errors, []);
+  });
 });
