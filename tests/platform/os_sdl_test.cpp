@@ -1,6 +1,8 @@
-// The SDL layer under a real (virtual) X display: classes and windows, SDL
-// events as window messages, the quit message, display modes, pixel formats,
-// the GL context and the swap-control entry point, the counters.
+// The SDL layer under a real (virtual) X display, beyond the window
+// services' contract (tests/support/window_contract.h, which it runs too):
+// what its procedure hears, SDL events as window messages, display modes,
+// pixel formats and contexts, the swap's own pacing, message boxes, the
+// cursor and a finish.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -89,24 +91,30 @@ class os_sdl : public ::testing::Test {
     }
 };
 
-TEST_F(os_sdl, the_window_procedure_hears_of_creation_and_destruction) {
+// Beyond the window services' contract (tests/support/window_contract.h):
+// the procedure hears nothing of the system's own around a window's life
+// here, so its creation is the first thing it hears, and its destruction
+// the last (whether destroyed or closed through the default procedure: a
+// close request, Alt+F4) and, when destroyed, the only one.
+TEST_F(os_sdl, the_creation_comes_first_and_the_destruction_last_and_alone) {
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front().id, os_msg_create);
     received.clear();
-    EXPECT_FALSE(os_unregister_class("TestClass", os_module_instance())) << "window still exists";
     ASSERT_TRUE(os_destroy_window(window));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].id, os_msg_destroy);
-    EXPECT_FALSE(os_destroy_window(window));
-}
-
-TEST_F(os_sdl, classes_are_named_once_and_needed_for_windows) {
-    const os_window_class again = {0, test_procedure, os_module_instance(), 0, 0, "TestClass"};
-    EXPECT_FALSE(os_register_class(&again));
-    EXPECT_EQ(os_create_window(0, "NoSuchClass", "", os_style_popup, 0, 0, 10, 10, os_window{},
-                               os_module_instance()),
-              os_window{});
-    EXPECT_FALSE(os_unregister_class("NoSuchClass", os_module_instance()));
+    for (const bool alt_f4 : {false, true}) {
+        const os_window w = os_create_window(0, "TestClass", "closed", os_style_popup, 10, 20, 200,
+                                             100, os_window{}, os_module_instance());
+        ASSERT_NE(w, os_window{});
+        received.clear();
+        if (alt_f4)
+            os_send_message(w, os_msg_system_key_down, os_key_f4, intptr_t(1) << 29);
+        else
+            os_send_message(w, os_msg_close, 0, 0);
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back().id, os_msg_destroy) << (alt_f4 ? "Alt+F4" : "close");
+    }
 }
 
 struct event_case {
@@ -220,56 +228,6 @@ TEST_F(os_sdl, keys_without_a_code_and_other_windows_events_say_nothing) {
     SDL_PushEvent(&elsewhere);
     os_message m{};
     while (os_peek_message(&m)) EXPECT_NE(m.id, os_msg_key_down) << "wparam " << m.wparam;
-}
-
-TEST_F(os_sdl, the_quit_message_comes_once_the_queue_is_empty) {
-    const uint32_t id = sdl_window_id();
-    drain();
-    os_post_quit(5);
-    SDL_Event e = key(id, SDL_KEYDOWN, SDLK_SPACE);
-    SDL_PushEvent(&e);
-    os_message m{};
-    ASSERT_TRUE(os_peek_message(&m));
-    EXPECT_EQ(m.id, os_msg_key_down);
-    while (os_peek_message(&m) && m.id != os_msg_quit) {
-    }
-    EXPECT_EQ(m.id, os_msg_quit);
-    EXPECT_EQ(m.wparam, 5u);
-    EXPECT_EQ(m.window, os_window{});
-    while (os_peek_message(&m)) EXPECT_NE(m.id, os_msg_quit);
-}
-
-TEST_F(os_sdl, the_default_procedure_closes_on_close_and_on_alt_f4) {
-    for (const bool alt_f4 : {false, true}) {
-        if (alt_f4) {
-            SetUp();
-            if (HasFatalFailure()) return;
-        }
-        received.clear();
-        if (alt_f4)
-            os_send_message(window, os_msg_system_key_down, os_key_f4, intptr_t(1) << 29);
-        else
-            os_send_message(window, os_msg_close, 0, 0);
-        ASSERT_FALSE(received.empty());
-        EXPECT_EQ(received.back().id, os_msg_destroy) << (alt_f4 ? "Alt+F4" : "close");
-        EXPECT_FALSE(os_show_window(window, os_show_normal)) << "the window is gone";
-        os_unregister_class("TestClass", os_module_instance());
-    }
-    window = {};
-}
-
-TEST_F(os_sdl, timers_arrive_as_timer_messages) {
-    ASSERT_TRUE(os_set_timer(window, 7, 1));
-    os_message m{};
-    bool seen = false;
-    // Bounded wait for the first tick; how soon it comes is not the point.
-    for (int i = 0; i < 2000 && !seen; i++) {
-        while (!seen && os_peek_message(&m)) seen = m.id == os_msg_timer && m.wparam == 7;
-        if (!seen) SDL_Delay(1);
-    }
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(os_kill_timer(window, 7));
-    EXPECT_FALSE(os_kill_timer(window, 7));
 }
 
 // A loop slower than its timers finds one tick of each waiting, not a queue
@@ -392,18 +350,19 @@ TEST_F(os_sdl, a_popup_covering_an_accepted_mode_is_full_screen_until_the_mode_i
     EXPECT_TRUE(os_destroy_window(offset));
 }
 
-TEST_F(os_sdl, pixel_formats_need_a_window_and_opengl_and_are_set_once) {
+// Beyond the contract: the one format is made from the request, so a request
+// without OpenGL or of another size finds none, and the format set cannot be
+// set again as another.
+TEST_F(os_sdl, pixel_formats_need_opengl_and_a_whole_record_and_are_not_set_again_as_another) {
     os_pixel_format_request no_gl = standard_format;
     no_gl.flags = os_format_draw_to_window | os_format_double_buffer;
     EXPECT_EQ(os_choose_pixel_format(device, &no_gl), 0);
     os_pixel_format_request short_record = standard_format;
     short_record.size = 36;
     EXPECT_EQ(os_choose_pixel_format(device, &short_record), 0);
-    EXPECT_EQ(os_choose_pixel_format(os_device{}, &standard_format), 0);
 
     ASSERT_EQ(os_choose_pixel_format(device, &standard_format), 1);
     ASSERT_TRUE(os_set_pixel_format(device, 1, &standard_format));
-    EXPECT_TRUE(os_set_pixel_format(device, 1, &standard_format));
     os_pixel_format_request deeper = standard_format;
     deeper.depth_bits = 24;
     EXPECT_FALSE(os_set_pixel_format(device, 1, &deeper));
@@ -421,29 +380,14 @@ TEST_F(os_sdl, a_format_unlike_the_standard_one_still_gets_its_context) {
     EXPECT_GE(bits, 8);
 }
 
-TEST_F(os_sdl, a_new_context_is_current_only_when_made_so) {
-    ASSERT_TRUE(os_set_pixel_format(device, 1, &standard_format));
-    context = os_gl_create_context(device);
-    ASSERT_NE(context, os_gl_context{});
-    EXPECT_EQ(os_gl_extensions(), nullptr);
-    EXPECT_EQ(os_gl_lookup("wglSwapIntervalEXT"), nullptr);
-    ASSERT_TRUE(os_gl_make_current(device, context));
-    ASSERT_NE(os_gl_extensions(), nullptr);
-    EXPECT_TRUE(os_gl_make_current(os_device{}, os_gl_context{}));
-    EXPECT_EQ(os_gl_extensions(), nullptr);
-    EXPECT_FALSE(os_gl_make_current(device, os_gl_context(99)));
-}
-
 // Where SDL cannot set the interval (a virtual X server) the swap keeps it
-// itself, so swap control is offered on every context.
-TEST_F(os_sdl, swap_control_is_always_offered_and_the_swap_keeps_the_interval) {
+// itself, so swap control is offered on every context (the contract asks
+// that it is offered).
+TEST_F(os_sdl, the_swap_keeps_the_interval) {
     sdl_window_id();
-    const std::string extensions = os_gl_extensions();
-    EXPECT_NE(extensions.find("WGL_EXT_swap_control"), std::string::npos) << extensions;
     using swap_fn = int32_t (*)(int32_t);
     const swap_fn entry = reinterpret_cast<swap_fn>(os_gl_lookup("wglSwapIntervalEXT"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_NE(os_gl_lookup("glClear"), nullptr);
 
     // Ten swaps with the interval 1 take at least nine refresh periods of
     // the display (60 Hz where it tells no rate), whatever the driver does;
@@ -492,26 +436,14 @@ TEST_F(os_sdl, message_boxes_answer_with_the_button_chosen) {
     }
 }
 
-TEST_F(os_sdl, counters_run_forward) {
-    int64_t frequency = 0, a = 0, b = 0;
-    ASSERT_TRUE(os_counter_frequency(&frequency));
-    EXPECT_GT(frequency, 0);
-    ASSERT_TRUE(os_read_counter(&a));
-    SDL_Delay(2);
-    ASSERT_TRUE(os_read_counter(&b));
-    EXPECT_GT(b, a);
-    const uint32_t t0 = os_tick_ms();
-    SDL_Delay(3);
-    EXPECT_GE(os_tick_ms(), t0 + 1);
-}
-
-TEST_F(os_sdl, the_cursor_count_hides_below_zero) {
-    EXPECT_EQ(os_show_cursor(false), -1);
+// The count itself is the contract's; here, SDL's cursor follows it.
+TEST_F(os_sdl, sdls_cursor_is_hidden_while_the_count_is_below_zero) {
+    os_show_cursor(false);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-    EXPECT_EQ(os_show_cursor(false), -2);
-    EXPECT_EQ(os_show_cursor(true), -1);
+    os_show_cursor(false);
+    os_show_cursor(true);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-    EXPECT_EQ(os_show_cursor(true), 0);
+    os_show_cursor(true);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 

@@ -10,12 +10,13 @@
 // cases run one after another under one start of the layer.
 //
 // Where one backend's system answers differently, the check stays in that
-// backend's own suite: SDL and the page refuse a pixel format request
-// without OpenGL or with a record of the wrong size, and a second set of
-// another request, where Wine's (as Windows') picks its nearest format and
-// takes the set of the same format whatever the request says; Win32's
-// procedure hears the system's own messages around creation and
-// destruction (the non-client ones), so only SDL's suite asks that the
+// backend's own suite. SDL refuses a pixel format request without OpenGL or
+// with a record of the wrong size, and a second set of another request,
+// where Wine's (as Windows') picks its nearest format and takes the set of
+// the same format whatever the request says. SDL's GL (glX) finds an entry
+// point for any name, so only Win32's suite asks that a name GL lacks finds
+// none. Win32's procedure hears the system's own messages around creation
+// and destruction (the non-client ones), so only SDL's suite asks that the
 // creation comes first and the destruction alone.
 #pragma once
 
@@ -302,7 +303,8 @@ a_close_request_reaches_the_procedure_and_the_default_destroys(const window_cont
         const os_window w = s.window();
         if (w == os_window{}) return "no window was made";
         first_heard.clear();
-        os_send_message(w, way.id, way.wparam, way.lparam);
+        if (os_send_message(w, way.id, way.wparam, way.lparam) != 0)
+            return std::string(way.way) + " did not answer 0";
         // (The system may post the close on; the loop hands it on.)
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!heard_of(first_heard, w, os_msg_destroy) &&
@@ -422,11 +424,13 @@ inline std::string a_context_is_current_only_once_made_so(const window_contract_
     if (format <= 0 || !os_set_pixel_format(s.device, format, &standard_format))
         return "the standard format was not had";
     if (os_gl_extensions() != nullptr) return "extensions with no context current";
-    if (os_gl_lookup("wglSwapIntervalEXT") != nullptr || os_gl_lookup("glClear") != nullptr)
-        return "an entry point found with no context current";
+    for (const char* name : {"wglSwapIntervalEXT", "glClear", "glGetString"})
+        if (os_gl_lookup(name) != nullptr)
+            return std::string(name) + " was found with no context current";
     s.context = os_gl_create_context(s.device);
     if (s.context == os_gl_context{}) return "no context was made";
-    if (os_gl_extensions() != nullptr) return "a context made is current before it is made so";
+    if (os_gl_extensions() != nullptr || os_gl_lookup("wglSwapIntervalEXT") != nullptr)
+        return "a context made is current before it is made so";
     if (os_gl_make_current(s.device, os_gl_context(99)))
         return "a context never made was made current";
     if (!os_gl_make_current(s.device, s.context)) return "the context was not made current";

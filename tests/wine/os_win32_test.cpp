@@ -1,7 +1,9 @@
 // The Win32 layer against the system itself (Wine on an X server of the
-// test's own): classes with the program's resources, windows and their
-// procedure, the queue, display modes, message boxes, WGL, the counters, and
-// modal dialogs from the launcher's template with its controls and picture.
+// test's own), beyond the window services' contract (tests/support/
+// window_contract.h, which it runs too): classes with the program's
+// resources, the system's key messages and their translation, display modes,
+// message boxes, WGL's own, and modal dialogs from the launcher's template
+// with its controls and picture.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,23 +33,10 @@ struct heard {
     intptr_t lparam;
 };
 
-std::vector<heard> first_heard, second_heard;
-
-intptr_t first_procedure(os_window w, uint32_t id, uintptr_t wparam, intptr_t lparam) {
-    first_heard.push_back({w, id, wparam, lparam});
-    if (id == WM_USER) return intptr_t(wparam) * 2;
+// What the contract's procedures hear is the contract's to check; these
+// windows only need one.
+intptr_t test_procedure(os_window w, uint32_t id, uintptr_t wparam, intptr_t lparam) {
     return os_default_procedure(w, id, wparam, lparam);
-}
-
-intptr_t second_procedure(os_window w, uint32_t id, uintptr_t wparam, intptr_t lparam) {
-    second_heard.push_back({w, id, wparam, lparam});
-    return os_default_procedure(w, id, wparam, lparam);
-}
-
-bool heard_id(const std::vector<heard>& log, uint32_t id) {
-    for (const heard& h : log)
-        if (h.id == id) return true;
-    return false;
 }
 
 constexpr uint32_t window_style = os_style_popup | os_style_border | os_style_visible |
@@ -57,9 +46,7 @@ class os_win32 : public ::testing::Test {
   protected:
     void SetUp() override {
         os_start();
-        first_heard.clear();
-        second_heard.clear();
-        const os_window_class c = {os_class_own_device, first_procedure, os_module_instance(),
+        const os_window_class c = {os_class_own_device, test_procedure,  os_module_instance(),
                                    resource_icon,       resource_cursor, "TestClass"};
         ASSERT_TRUE(os_register_class(&c));
     }
@@ -117,115 +104,34 @@ TEST_F(os_win32, classes_carry_the_programs_icon_and_cursor) {
     DeleteObject(info.hbmMask);
 }
 
-TEST_F(os_win32, a_class_is_registered_once_and_needed_for_windows) {
-    const os_window_class again = {0, first_procedure, os_module_instance(), 0, 0, "TestClass"};
-    EXPECT_FALSE(os_register_class(&again));
-    const std::string long_name(100, 'x');
-    const os_window_class long_class = {0, first_procedure,  os_module_instance(), 0,
-                                        0, long_name.c_str()};
-    EXPECT_FALSE(os_register_class(&long_class));
-    const os_window_class no_procedure = {0, nullptr, os_module_instance(), 0, 0, "OtherClass"};
-    EXPECT_FALSE(os_register_class(&no_procedure));
-
-    EXPECT_EQ(make_window("NoSuchClass"), os_window{});
-    EXPECT_FALSE(os_unregister_class("NoSuchClass", os_module_instance()));
-    // Not while a window of it exists; then, once.
-    const os_window w = make_window();
-    EXPECT_FALSE(os_unregister_class("TestClass", os_module_instance()));
-    EXPECT_TRUE(os_destroy_window(w));
-    EXPECT_FALSE(os_destroy_window(w));
-    EXPECT_TRUE(os_unregister_class("TestClass", os_module_instance()));
-    EXPECT_FALSE(os_unregister_class("TestClass", os_module_instance()));
-    // The name is free again, also for a class without art.
-    const os_window_class plain = {0, second_procedure, os_module_instance(), 0, 0, "TestClass"};
-    EXPECT_TRUE(os_register_class(&plain));
-    const os_window p = make_window();
+// (Classes named once and needed for windows, each window heard by its own
+// class's procedure: the window services' contract, which this layer runs
+// too: tests/support/window_contract.h.) A class without art has the
+// system's arrow.
+TEST_F(os_win32, a_class_without_art_has_the_systems_arrow) {
+    const os_window_class plain = {0, test_procedure, os_module_instance(), 0, 0, "OtherClass"};
+    ASSERT_TRUE(os_register_class(&plain));
+    const os_window p = make_window("OtherClass");
     ASSERT_NE(p, os_window{});
     EXPECT_EQ(HCURSOR(GetClassLongPtrA(HWND(p), GCLP_HCURSOR)), LoadCursorA(nullptr, IDC_ARROW));
-    EXPECT_TRUE(heard_id(second_heard, os_msg_create));
 }
 
-TEST_F(os_win32, each_window_is_heard_by_its_own_classes_procedure) {
-    const os_window_class other = {0, second_procedure, os_module_instance(), 0, 0, "OtherClass"};
-    ASSERT_TRUE(os_register_class(&other));
-    const os_window a = make_window();
-    const os_window b = make_window("OtherClass");
-    ASSERT_NE(a, os_window{});
-    ASSERT_NE(b, os_window{});
-    ASSERT_TRUE(heard_id(first_heard, os_msg_create));
-    ASSERT_TRUE(heard_id(second_heard, os_msg_create));
-    for (const heard& h : first_heard) EXPECT_EQ(h.window, a);
-    for (const heard& h : second_heard) EXPECT_EQ(h.window, b);
-
-    first_heard.clear();
-    EXPECT_EQ(os_send_message(a, WM_USER, 21, 5), 42);
-    ASSERT_EQ(first_heard.size(), 1u);
-    EXPECT_EQ(first_heard[0].wparam, 21u);
-    EXPECT_EQ(first_heard[0].lparam, 5);
-
-    second_heard.clear();
-    EXPECT_TRUE(os_destroy_window(b));
-    EXPECT_TRUE(heard_id(second_heard, os_msg_destroy));
-}
-
-TEST_F(os_win32, the_queue_hands_out_posted_messages_one_at_a_time) {
+// (The quit message after the queue, close requests, timers: the contract.)
+// A posted key message keeps its data, and translated, it adds its character.
+TEST_F(os_win32, a_posted_key_keeps_its_data_and_translated_adds_its_character) {
     const os_window w = make_window();
     ASSERT_NE(w, os_window{});
     drain();
     os_message m;
-    EXPECT_FALSE(os_peek_message(&m)) << "nothing waits";
-
-    // A key press comes as a key message; translated, it adds its character.
     ASSERT_TRUE(PostMessageA(HWND(w), WM_KEYDOWN, 'A', 0x001E0001));
     ASSERT_TRUE(os_peek_message(&m));
-    EXPECT_EQ(m.window, w);
-    EXPECT_EQ(m.id, os_msg_key_down);
-    EXPECT_EQ(m.wparam, os_key_letter_a);
+    ASSERT_EQ(m.id, os_msg_key_down);
     EXPECT_EQ(m.lparam, 0x001E0001);
     EXPECT_TRUE(os_translate_message(&m));
-    first_heard.clear();
     os_dispatch_message(&m);
-    ASSERT_EQ(first_heard.size(), 1u);
-    EXPECT_EQ(first_heard[0].id, os_msg_key_down);
     ASSERT_TRUE(os_peek_message(&m));
     EXPECT_EQ(m.id, os_msg_char);
     EXPECT_TRUE(m.wparam == 'a' || m.wparam == 'A') << m.wparam;
-
-    // The quit message carries its code and comes after what was posted.
-    ASSERT_TRUE(PostMessageA(HWND(w), WM_MOUSEMOVE, 0, os_make_position(3, 4)));
-    os_post_quit(7);
-    const std::vector<os_message> taken = drain();
-    ASSERT_GE(taken.size(), 2u);
-    EXPECT_EQ(taken.back().id, os_msg_quit);
-    EXPECT_EQ(taken.back().wparam, 7u);
-}
-
-TEST_F(os_win32, a_close_request_reaches_the_procedure_and_the_default_destroys) {
-    const os_window w = make_window();
-    ASSERT_NE(w, os_window{});
-    first_heard.clear();
-    // The window menu's close (where Alt+F4 leads) becomes a close request,
-    // which the default procedure answers by destroying the window.
-    EXPECT_EQ(os_send_message(w, WM_SYSCOMMAND, os_command_close, 0), 0);
-    EXPECT_TRUE(heard_id(first_heard, os_msg_close));
-    EXPECT_TRUE(heard_id(first_heard, os_msg_destroy));
-    EXPECT_FALSE(IsWindow(HWND(w)));
-}
-
-TEST_F(os_win32, timers_arrive_as_timer_messages_until_killed) {
-    const os_window w = make_window();
-    ASSERT_NE(w, os_window{});
-    ASSERT_TRUE(os_set_timer(w, 5, 10));
-    bool seen = false;
-    for (int i = 0; i < 500 && !seen; ++i) {
-        for (const os_message& m : drain())
-            if (m.id == os_msg_timer && m.window == w && m.wparam == 5) seen = true;
-        if (!seen) Sleep(2);
-    }
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(heard_id(first_heard, os_msg_timer));
-    EXPECT_TRUE(os_kill_timer(w, 5));
-    EXPECT_FALSE(os_kill_timer(w, 5));
 }
 
 TEST_F(os_win32, the_screen_and_its_mode_are_read_and_missing_modes_refused) {
@@ -312,7 +218,10 @@ class os_win32_gl : public os_win32 {
 // The intro's own request.
 const os_pixel_format_request& intro_request = intro_pixel_format;
 
-TEST_F(os_win32_gl, the_intros_format_and_context_are_had_and_let_go) {
+// (Pixel formats refused and set once, contexts current once made so: the
+// contract.) The intro's request finds a double-buffered OpenGL format with
+// a depth buffer, and WGL's current context is the one made current.
+TEST_F(os_win32_gl, the_intros_format_and_context_are_wgls) {
     const int32_t format = os_choose_pixel_format(device, &intro_request);
     ASSERT_GT(format, 0);
     PIXELFORMATDESCRIPTOR got = {};
@@ -322,34 +231,18 @@ TEST_F(os_win32_gl, the_intros_format_and_context_are_had_and_let_go) {
     EXPECT_GE(got.cDepthBits, 16);
     ASSERT_TRUE(os_set_pixel_format(device, format, &intro_request));
 
-    EXPECT_EQ(os_gl_extensions(), nullptr) << "no context is current yet";
-    EXPECT_EQ(os_gl_lookup("glGetString"), nullptr);
     context = os_gl_create_context(device);
     ASSERT_NE(context, os_gl_context{});
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "made, not yet current";
     ASSERT_TRUE(os_gl_make_current(device, context));
     EXPECT_EQ(wglGetCurrentContext(), HGLRC(context));
-
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(os_swap_buffers(device));
-
     ASSERT_TRUE(os_gl_make_current(os_device{}, os_gl_context{}));
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_TRUE(os_gl_delete_context(context));
-    context = {};
-    EXPECT_TRUE(os_release_device(window, device));
-    device = {};
 }
 
-TEST_F(os_win32_gl, requests_that_no_format_meets_are_refused) {
-    EXPECT_EQ(os_choose_pixel_format(device, nullptr), 0);
-    EXPECT_FALSE(os_set_pixel_format(device, 1, nullptr));
-    EXPECT_FALSE(os_set_pixel_format(device, 100000, &intro_request));
-    EXPECT_EQ(os_gl_create_context(device), os_gl_context{}) << "no format set";
-}
-
-TEST_F(os_win32_gl, the_window_systems_swap_control_is_offered_and_works) {
+// Offered (the contract's), it is the window system's, with its reading of
+// the interval; the extensions are GL's and then the window system's.
+TEST_F(os_win32_gl, the_window_systems_swap_control_is_the_systems_own) {
     const int32_t format = os_choose_pixel_format(device, &intro_request);
     ASSERT_TRUE(os_set_pixel_format(device, format, &intro_request));
     context = os_gl_create_context(device);
@@ -359,8 +252,6 @@ TEST_F(os_win32_gl, the_window_systems_swap_control_is_offered_and_works) {
     ASSERT_NE(extensions, nullptr);
     const std::string gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     EXPECT_EQ(std::string(extensions).rfind(gl, 0), 0u) << "the GL extensions come first";
-    EXPECT_NE(std::strstr(extensions, "WGL_EXT_swap_control"), nullptr) << extensions;
-    EXPECT_EQ(os_gl_extensions(), extensions) << "worked out once per context";
 
     using swap_interval = BOOL(WINAPI*)(int);
     using get_interval = int(WINAPI*)();
@@ -368,9 +259,9 @@ TEST_F(os_win32_gl, the_window_systems_swap_control_is_offered_and_works) {
     const auto get = reinterpret_cast<get_interval>(os_gl_lookup("wglGetSwapIntervalEXT"));
     ASSERT_NE(set, nullptr);
     ASSERT_NE(get, nullptr);
-    EXPECT_TRUE(set(1));
+    set(1);
     EXPECT_EQ(get(), 1);
-    EXPECT_TRUE(set(0));
+    set(0);
     EXPECT_EQ(get(), 0);
 
     // OpenGL 1.1 is opengl32.dll's own, which the window system does not list.
@@ -378,25 +269,6 @@ TEST_F(os_win32_gl, the_window_systems_swap_control_is_offered_and_works) {
     EXPECT_EQ(reinterpret_cast<void*>(os_gl_lookup("glGetString")),
               reinterpret_cast<void*>(GetProcAddress(opengl32, "glGetString")));
     EXPECT_EQ(os_gl_lookup("glNoSuchEntryPoint"), nullptr);
-    EXPECT_EQ(os_gl_lookup(nullptr), nullptr);
-}
-
-TEST_F(os_win32, counters_run_forward_and_the_cursor_counts) {
-    int64_t frequency = 0, first = 0, second = 0;
-    ASSERT_TRUE(os_counter_frequency(&frequency));
-    EXPECT_GT(frequency, 0);
-    ASSERT_TRUE(os_read_counter(&first));
-    const uint32_t tick = os_tick_ms();
-    Sleep(100);
-    ASSERT_TRUE(os_read_counter(&second));
-    EXPECT_GE(second - first, frequency / 20);
-    // The tick moves on in steps of several milliseconds.
-    EXPECT_GE(os_tick_ms() - tick, 50u);
-
-    EXPECT_EQ(os_show_cursor(false), -1);
-    EXPECT_EQ(os_show_cursor(false), -2);
-    EXPECT_EQ(os_show_cursor(true), -1);
-    EXPECT_EQ(os_show_cursor(true), 0);
 }
 
 // --- Dialogs -----------------------------------------------------------------
