@@ -356,11 +356,24 @@ group('contract', () => {
   test.it('the web page\'s window services keep the window services\' contract', async t => {
     const contract = await web.serve(path.join(site, '..', 'window-contract'));
     const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', e => errors.push(e.message));
+    // A program that dies (a trap, an abort) says so at once, not at the
+    // wait's end.
+    let died;
+    const dies = new Promise((_, reject) => { died = reject; });
+    dies.catch(() => {}); // (once the run is over, the race no longer listens)
+    page.on('pageerror', e => died(new Error(`the page's program died: ${e.message}`)));
     await page.goto(contract.url);
-    await page.waitForFunction(() => /window contract: \d+ passed/.test(document.getElementById('out').textContent),
-                               {timeout: 60000, polling: 100});
+    try {
+      await Promise.race([dies, page.waitForFunction(
+        () => /window contract: \d+ passed/.test(document.getElementById('out').textContent),
+        {timeout: 60000, polling: 100})]);
+    } catch (e) {
+      const out = await page.$eval('#out', o => o.textContent);
+      for (const line of out.trim().split('\n')) t.diagnostic(line);
+      await page.close();
+      await contract.close();
+      throw e;
+    }
     const out = await page.$eval('#out', e => e.textContent);
     await page.close();
     await contract.close();
@@ -368,6 +381,5 @@ group('contract', () => {
     const failed = out.split('\n').filter(l => l.startsWith('not ok'));
     assert.deepEqual(failed, []);
     assert.match(out, /window contract: [1-9]\d* passed, 0 failed/);
-    assert.deepEqual(errors, []);
   });
 });
