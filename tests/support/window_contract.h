@@ -17,7 +17,11 @@
 // point for any name, so only Win32's suite asks that a name GL lacks finds
 // none. Win32's procedure hears the system's own messages around creation
 // and destruction (the non-client ones), so only SDL's suite asks that the
-// creation comes first and the destruction alone.
+// creation comes first and the destruction alone. The page queues a tick
+// each time the browser's interval fires, where SDL and Win32 keep one tick
+// of a timer waiting, so only SDL's suite asks that a slow loop finds one
+// of each (on the page, a loop that takes all that waits, yielding as it
+// polls, does not end while a 1 ms timer runs).
 #pragma once
 
 #include <chrono>
