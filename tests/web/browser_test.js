@@ -332,54 +332,43 @@ group('endings', () => {
 });
 
 group('contract', () => {
-  // The sound device's contract, the cases the double and SDL run too, on the
-  // page's own device (the web tree's contract page beside the site).
-  test.it('the web page\'s sound device keeps the sound device\'s contract', async t => {
-    const contract = await web.serve(path.join(site, '..', 'contract'));
+  // Runs the page of a contract (its folder in the web tree, beside the site)
+  // after what the page needs first, and hands on what it printed: a line a
+  // case, then the count. A program that dies (a trap, an abort) fails its
+  // test at once, not at the wait's end.
+  async function run_contract_page(t, folder, name, first) {
+    const contract = await web.serve(path.join(site, '..', folder));
     const page = await browser.newPage();
-    await page.goto(contract.url);
-    // The first click in the page lets its sound start.
-    await page.mouse.click(5, 5);
-    await page.waitForFunction(() => /wave contract: \d+ passed/.test(document.getElementById('out').textContent),
-                               {timeout: 60000, polling: 100});
-    const out = await page.$eval('#out', e => e.textContent);
-    await page.close();
-    await contract.close();
-    for (const line of out.trim().split('\n')) t.diagnostic(line);
-    const failed = out.split('\n').filter(l => l.startsWith('not ok'));
-    assert.deepEqual(failed, []);
-    assert.match(out, /wave contract: [1-9]\d* passed, 0 failed/);
-  });
-
-  // The window services' contract, the cases the double, SDL and Win32 run
-  // too, on the page's own layer (the web tree's window-contract page).
-  test.it('the web page\'s window services keep the window services\' contract', async t => {
-    const contract = await web.serve(path.join(site, '..', 'window-contract'));
-    const page = await browser.newPage();
-    // A program that dies (a trap, an abort) says so at once, not at the
-    // wait's end.
     let died;
     const dies = new Promise((_, reject) => { died = reject; });
     dies.catch(() => {}); // (once the run is over, the race no longer listens)
     page.on('pageerror', e => died(new Error(`the page's program died: ${e.message}`)));
-    await page.goto(contract.url);
+    let out = '';
     try {
+      await page.goto(contract.url);
+      if (first) await first(page);
       await Promise.race([dies, page.waitForFunction(
-        () => /window contract: \d+ passed/.test(document.getElementById('out').textContent),
-        {timeout: 60000, polling: 100})]);
-    } catch (e) {
-      const out = await page.$eval('#out', o => o.textContent);
+        summary => new RegExp(summary).test(document.getElementById('out').textContent),
+        {timeout: 60000, polling: 100}, `${name} contract: \\d+ passed`)]);
+    } finally {
+      out = await page.$eval('#out', e => e.textContent).catch(() => '');
       for (const line of out.trim().split('\n')) t.diagnostic(line);
       await page.close();
       await contract.close();
-      throw e;
     }
-    const out = await page.$eval('#out', e => e.textContent);
-    await page.close();
-    await contract.close();
-    for (const line of out.trim().split('\n')) t.diagnostic(line);
     const failed = out.split('\n').filter(l => l.startsWith('not ok'));
     assert.deepEqual(failed, []);
-    assert.match(out, /window contract: [1-9]\d* passed, 0 failed/);
-  });
+    assert.match(out, new RegExp(`${name} contract: [1-9]\\d* passed, 0 failed`));
+  }
+
+  // The sound device's contract, the cases the double, SDL and Win32 run
+  // too, on the page's own device; the first click in the page lets its
+  // sound start.
+  test.it('the web page\'s sound device keeps the sound device\'s contract', t =>
+    run_contract_page(t, 'contract', 'wave', page => page.mouse.click(5, 5)));
+
+  // The window services' contract, the cases the double, SDL and Win32 run
+  // too, on the page's own layer.
+  test.it('the web page\'s window services keep the window services\' contract', t =>
+    run_contract_page(t, 'window-contract', 'window'));
 });

@@ -2,13 +2,13 @@
 // page's device, in the browser: the completions run on the page's thread
 // while it waits for a frame, so this program's waits are the layer's own,
 // and what the device played is heard through the page's tap after its last
-// node (wave_contract.html). Prints "ok NAME" or "not ok NAME: WHY" for each
-// case, then a count.
+// node (wave_contract.html).
 #include <cstdio>
 #include <vector>
 
 #include <emscripten.h>
 
+#include "contract_page.h"
 #include "platform/os_process.h"
 #include "platform/web/web_internal.h"
 #include "wave_contract.h"
@@ -90,20 +90,7 @@ int main() {
                                    .played = tapped,
                                    .forget_played = forget_tapped,
                                    .own_thread = false};
-    int passed = 0, failed = 0;
-    for (const wave_contract_case& c : wave_contract_cases) {
-        const double start = emscripten_get_now();
-        const std::string why = c.run(env);
-        const double ms = emscripten_get_now() - start;
-        if (why.empty()) {
-            std::printf("ok %s (%.0f ms)\n", c.name, ms);
-            ++passed;
-        } else {
-            std::printf("not ok %s: %s\n", c.name, why.c_str());
-            ++failed;
-        }
-    }
-    std::printf("wave contract: %d passed, %d failed\n", passed, failed);
+    const int status = contract_page_run("wave", wave_contract_cases, env);
     os_finish();
-    return failed ? 1 : 0;
+    return status;
 }

@@ -23,6 +23,7 @@
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"
+#include "window_contract.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class os_win32 : public ::testing::Test {
             if (IsWindow(HWND(w))) os_destroy_window(w);
         os_unregister_class("TestClass", os_module_instance());
         os_unregister_class("OtherClass", os_module_instance());
-        drain();
+        window_contract::take_all();
         os_finish();
     }
     os_window make_window(const char* class_name = "TestClass") {
@@ -64,17 +65,6 @@ class os_win32 : public ::testing::Test {
                              20, 320, 240, os_window{}, os_module_instance());
         if (w != os_window{}) windows.push_back(w);
         return w;
-    }
-    // Takes every waiting message and hands it on as the main loop does.
-    std::vector<os_message> drain() {
-        std::vector<os_message> taken;
-        os_message m;
-        while (os_peek_message(&m)) {
-            taken.push_back(m);
-            os_translate_message(&m);
-            os_dispatch_message(&m);
-        }
-        return taken;
     }
     std::vector<os_window> windows;
 };
@@ -121,7 +111,7 @@ TEST_F(os_win32, a_class_without_art_has_the_systems_arrow) {
 TEST_F(os_win32, a_posted_key_keeps_its_data_and_translated_adds_its_character) {
     const os_window w = make_window();
     ASSERT_NE(w, os_window{});
-    drain();
+    window_contract::take_all();
     os_message m;
     ASSERT_TRUE(PostMessageA(HWND(w), WM_KEYDOWN, 'A', 0x001E0001));
     ASSERT_TRUE(os_peek_message(&m));
