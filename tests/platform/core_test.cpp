@@ -152,6 +152,35 @@ TEST_F(core_timers, a_tick_is_its_windows_timer_message_while_both_are_there) {
     EXPECT_EQ(tick(1).id, 0u) << "its window is on its way out";
 }
 
+// Ticks marked due (the page's way): one message a timer however many ticks
+// it missed, in slot order, and none for a timer killed or set afresh, or
+// whose window went, after it ticked.
+TEST_F(core_timers, due_ticks_make_one_message_a_timer_and_none_once_it_is_gone) {
+    os_message m{};
+    EXPECT_FALSE(core_take_due_timer(&m)) << "nothing ticked";
+    ASSERT_TRUE(os_set_timer(w1, 7, 1));
+    ASSERT_TRUE(os_set_timer(w2, 8, 1));
+    for (int i = 0; i < 5; i++) core_timer_due(1);
+    core_timer_due(0);
+    core_timer_due(5); // a free slot: nothing
+    std::vector<uintptr_t> ids;
+    while (core_take_due_timer(&m)) {
+        EXPECT_EQ(m.id, uint32_t(os_msg_timer));
+        ids.push_back(m.wparam);
+    }
+    EXPECT_EQ(ids, (std::vector<uintptr_t>{7, 8}));
+
+    core_timer_due(0);
+    ASSERT_TRUE(os_kill_timer(w1, 7));
+    EXPECT_FALSE(core_take_due_timer(&m)) << "a killed timer's tick";
+    core_timer_due(1);
+    ASSERT_TRUE(os_set_timer(w2, 8, 50)); // the same timer set afresh (in slot 0)
+    EXPECT_FALSE(core_take_due_timer(&m)) << "a tick from before it was set afresh";
+    core_timer_due(0);
+    fake.alive[2] = false;
+    EXPECT_FALSE(core_take_due_timer(&m)) << "its window is on its way out";
+}
+
 TEST_F(core_timers, a_windows_timers_go_with_it_and_every_timer_at_the_finish) {
     ASSERT_TRUE(os_set_timer(w1, 1, 10));
     ASSERT_TRUE(os_set_timer(w2, 1, 10));

@@ -230,8 +230,9 @@ TEST_F(os_sdl, keys_without_a_code_and_other_windows_events_say_nothing) {
     while (os_peek_message(&m)) EXPECT_NE(m.id, os_msg_key_down) << "wparam " << m.wparam;
 }
 
-// A loop slower than its timers finds one tick of each waiting, not a queue
-// of them: a timer queues its next event only once its last was taken.
+// A loop slower than its timers finds one tick of each waiting (the contract
+// asks that of every backend); on SDL, SDL's own queue holds one event a
+// timer too: a timer queues its next event only once its last was taken.
 TEST_F(os_sdl, a_slow_loop_finds_one_tick_of_each_timer_waiting) {
     drain();
     ASSERT_TRUE(os_set_timer(window, 7, 1));

@@ -17,11 +17,7 @@
 // point for any name, so only Win32's suite asks that a name GL lacks finds
 // none. Win32's procedure hears the system's own messages around creation
 // and destruction (the non-client ones), so only SDL's suite asks that the
-// creation comes first and the destruction alone. The page queues a tick
-// each time the browser's interval fires, where SDL and Win32 keep one tick
-// of a timer waiting, so only SDL's suite asks that a slow loop finds one
-// of each (on the page, a loop that takes all that waits, yielding as it
-// polls, does not end while a 1 ms timer runs).
+// creation comes first and the destruction alone.
 #pragma once
 
 #include <chrono>
@@ -339,23 +335,38 @@ inline std::string timers_arrive_as_timer_messages_until_killed(const window_con
         return "no timer message came";
     if (!heard_of(first_heard, w, os_msg_timer))
         return "the timer message did not reach the procedure";
+    // A loop slower than its timers finds one tick of each waiting, not a
+    // queue of them.
+    if (!os_set_timer(w, 8, 1)) return "the second timer was not set";
+    take_all();
+    env.wait(0.04);
+    size_t fives = 0, eights = 0;
+    for (const os_message& m : take_all()) {
+        if (m.id != os_msg_timer || m.window != w) continue;
+        fives += m.wparam == 5;
+        eights += m.wparam == 8;
+    }
+    if (fives > 1 || eights > 1) return "a slow loop found more than one tick of a timer";
+    if (eights != 1) return "a slow loop found no tick of a timer that ticked";
+    if (!os_kill_timer(w, 8)) return "the second timer was not killed";
+
+    // A killed timer's tick does not come, not even one that was waiting,
+    // nor as a tick of a timer set after it (which may take its place).
+    env.wait(0.03);
     if (!os_kill_timer(w, 5)) return "the timer was not killed";
     if (os_kill_timer(w, 5)) return "a timer was killed twice";
-    // What was queued before the kill may still be taken; nothing after.
-    take_all();
+    if (!os_set_timer(w, 9, 10000)) return "a timer after the kill was not set";
     if (take_until(env, 0.06, [w](const os_message& m) {
-            return m.id == os_msg_timer && m.window == w && m.wparam == 5;
+            return m.id == os_msg_timer && m.window == w && (m.wparam == 5 || m.wparam == 9);
         }))
         return "a timer message came after the kill";
+    if (!os_kill_timer(w, 9)) return "the timer after the kill was not killed";
 
-    // A window's timers go with it. (A tick queued before the destroy may
-    // still be taken on the page, which keeps the ticks it was given in a
-    // queue of its own; Win32 and SDL drop it: SDL's suite checks that.)
-    if (!os_set_timer(w, 6, 1)) return "the second timer was not set";
+    // A window's timers go with it, and a tick that was waiting with them.
+    if (!os_set_timer(w, 6, 1)) return "the third timer was not set";
     env.wait(0.01);
     if (!os_destroy_window(w)) return "the window was not destroyed";
     if (os_kill_timer(w, 6)) return "a destroyed window's timer was still there to kill";
-    take_all();
     if (take_until(env, 0.03,
                    [w](const os_message& m) { return m.id == os_msg_timer && m.window == w; }))
         return "a timer message came for a destroyed window";

@@ -2,7 +2,11 @@
 // own (SDL, the browser): the table of timers, portable, over the backend's
 // system timers (window_driver.h). A timer is its window and its id: setting
 // the same id on the same window again starts it afresh, and it lasts until
-// it is killed or its window goes.
+// it is killed or its window goes. A backend whose system timers run on the
+// program's own thread (the page) marks a tick due here rather than queueing
+// it: as the system's own timers do, a due timer makes one message once the
+// queue has nothing else, however many ticks it missed, and none once it has
+// been killed or its window has gone.
 #include "platform/core/window_driver.h"
 
 namespace {
@@ -11,6 +15,7 @@ struct core_timer {
     bool used;
     os_window window;
     uintptr_t id;
+    bool due; // ticked since its message was last taken (core_timer_due)
 };
 
 core_timer core_timers[core_max_timers];
@@ -31,7 +36,7 @@ bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
         if (!timer.used && free_slot < 0) free_slot = t;
     }
     if (free_slot < 0) return false;
-    core_timers[free_slot] = {true, window, id};
+    core_timers[free_slot] = {true, window, id, false};
     if (window_driver_start_timer(free_slot, milliseconds ? milliseconds : 1)) return true;
     core_timers[free_slot] = {};
     return false;
@@ -52,6 +57,19 @@ bool core_timer_message(int t, os_message* message) {
     if (window_driver_index(core_timers[t].window) < 0) return false;
     *message = {core_timers[t].window, os_msg_timer, core_timers[t].id, 0};
     return true;
+}
+
+void core_timer_due(int t) {
+    if (t >= 0 && t < core_max_timers && core_timers[t].used) core_timers[t].due = true;
+}
+
+bool core_take_due_timer(os_message* message) {
+    for (int t = 0; t < core_max_timers; t++) {
+        if (!core_timers[t].due) continue;
+        core_timers[t].due = false;
+        if (core_timer_message(t, message)) return true;
+    }
+    return false;
 }
 
 void core_window_timers_gone(os_window window) {

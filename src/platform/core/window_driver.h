@@ -27,8 +27,10 @@ void window_driver_restore(os_window window);
 // one on its way out).
 int window_driver_index(os_window window);
 // Starts the system's timer for timer slot `t`, a tick every `milliseconds`
-// (at least 1); false when the system cannot. At each tick the backend asks
-// core_timer_message(t) for the message and puts it in its queue.
+// (at least 1); false when the system cannot. At each tick the backend either
+// asks core_timer_message(t) for the message and puts it in its queue (from
+// another thread: SDL), or marks the timer due (core_timer_due) and asks
+// core_take_due_timer last in os_peek_message (the page).
 bool window_driver_start_timer(int t, uint32_t milliseconds);
 // Stops slot `t`'s system timer.
 void window_driver_stop_timer(int t);
@@ -58,6 +60,12 @@ void core_window_finish();
 // the timer's id. False when the slot holds no timer (the tick outlived its
 // timer) or its window is gone.
 bool core_timer_message(int t, os_message* message);
+// Timer slot `t` ticked: its message waits until core_take_due_timer.
+void core_timer_due(int t);
+// A due timer's message (one a timer however many ticks it missed), its due
+// mark taken; false when none is due. The backend's os_peek_message asks it
+// once its queue is empty and no quit message came.
+bool core_take_due_timer(os_message* message);
 // The window's timers stop: the backend's os_destroy_window calls it.
 void core_window_timers_gone(os_window window);
 // Every timer stops (core_window_finish calls it).

@@ -29,6 +29,12 @@ int32_t sdl_cursor_count = 0;
 // finds one event a timer, not a queue full of them.
 SDL_TimerID sdl_timer_ids[core_max_timers];
 std::atomic<bool> sdl_timer_pending[core_max_timers];
+// Which start of the slot's timer an event comes from: one still queued when
+// its timer was killed (and the slot then given to another timer) is no tick
+// of the new one. Kept on this thread; the tick carries it in its parameter.
+uint32_t sdl_timer_starts[core_max_timers];
+constexpr int sdl_timer_slot_bits = 4;
+static_assert(core_max_timers <= 1 << sdl_timer_slot_bits);
 
 SDL_Surface* sdl_surface_from(const art_picture& picture) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32,
@@ -48,11 +54,13 @@ bool sdl_load_art(int32_t id, bool want_cursor, art_picture* picture) {
 
 // Runs on SDL's timer thread: queue one timer event unless one is waiting.
 uint32_t sdl_timer_tick(uint32_t interval, void* param) {
-    const int t = int(reinterpret_cast<intptr_t>(param));
+    const auto start = uintptr_t(param);
+    const int t = int(start & ((1u << sdl_timer_slot_bits) - 1));
     if (!sdl_timer_pending[t].exchange(true)) {
         SDL_Event e{};
         e.type = sdl_timer_event;
         e.user.code = t;
+        e.user.data1 = param;
         SDL_PushEvent(&e);
     }
     return interval;
@@ -250,8 +258,9 @@ int window_driver_index(os_window window) {
 bool window_driver_start_timer(int t, uint32_t milliseconds) {
     if (!sdl_timer_event) return false;
     sdl_timer_pending[t] = false;
-    sdl_timer_ids[t] =
-        SDL_AddTimer(milliseconds, sdl_timer_tick, reinterpret_cast<void*>(intptr_t(t)));
+    ++sdl_timer_starts[t];
+    const uintptr_t start = uintptr_t(sdl_timer_starts[t]) << sdl_timer_slot_bits | uintptr_t(t);
+    sdl_timer_ids[t] = SDL_AddTimer(milliseconds, sdl_timer_tick, reinterpret_cast<void*>(start));
     return sdl_timer_ids[t] != 0;
 }
 
@@ -263,6 +272,8 @@ void window_driver_stop_timer(int t) {
 bool sdl_timer_message(const SDL_UserEvent& event, os_message* message) {
     const int t = event.code;
     if (t < 0 || t >= core_max_timers) return false;
+    const uintptr_t start = uintptr_t(sdl_timer_starts[t]) << sdl_timer_slot_bits | uintptr_t(t);
+    if (uintptr_t(event.data1) != start) return false; // from a timer since killed
     sdl_timer_pending[t] = false;
     return core_timer_message(t, message);
 }

@@ -33,11 +33,11 @@ void web_show_canvas(int index) {
     if (w.fullscreen) web_enter_fullscreen();
 }
 
-// The browser's timer runs while the program waits for a frame: the timer's
-// message waits in the queue like any other.
+// The browser's timer runs while the program waits for a frame (or a poll
+// yields): the timer is marked due, and its message comes once the queue is
+// empty, one however often the browser's interval fired meanwhile.
 void web_timer_tick(void* param) {
-    os_message m;
-    if (core_timer_message(int(reinterpret_cast<intptr_t>(param)), &m)) web_post(m);
+    core_timer_due(int(reinterpret_cast<intptr_t>(param)));
 }
 
 // clang-format off

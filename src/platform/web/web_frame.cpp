@@ -61,8 +61,10 @@ void web_wait_for_frame() {
     web_audio_deliver();
 }
 
-void web_note_poll() {
-    if (++web_polls_since_wait > 2) web_wait_for_frame();
+bool web_note_poll() {
+    if (++web_polls_since_wait <= 2) return false;
+    web_wait_for_frame();
+    return true;
 }
 
 int32_t web_refresh_hz() {

@@ -54,8 +54,9 @@ void web_display_finish();
 // (a hidden tab).
 void web_wait_for_frame();
 // Counts a pass of a loop that did not wait for a frame: a loop that never
-// swaps still yields now and then, or the page would hang.
-void web_note_poll();
+// swaps still yields now and then, or the page would hang. True when this
+// pass yielded.
+bool web_note_poll();
 
 // os_audio.cpp: every completion that is due, delivered now.
 void web_audio_deliver();

@@ -4,8 +4,11 @@
 #include "platform/web/web_internal.h"
 
 bool os_peek_message(os_message* message) {
-    web_note_poll();
+    const bool yielded = web_note_poll();
     if (web_take_event(message)) return true;
-    // The quit message comes once the queue is empty.
-    return core_take_quit(message);
+    // The quit message comes once the queue is empty, a due timer's after it;
+    // but not the ticks of the yield just made, or a loop that takes all
+    // that waits would never end while a timer ticks faster than frames come
+    // (they wait for the next poll).
+    return core_take_quit(message) || (!yielded && core_take_due_timer(message));
 }
