@@ -2,7 +2,7 @@
 // page's device, in the browser: the completions run on the page's thread
 // while it waits for a frame, so this program's waits are the layer's own,
 // and what the device played is heard through the page's tap after its last
-// node (wave_contract.html).
+// node (wave_contract_tap.js).
 #include <cstdio>
 #include <vector>
 
