@@ -15,13 +15,6 @@ set(Threads_FOUND TRUE)
 set(CMAKE_THREAD_LIBS_INIT "")
 
 set(CRACKTRO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-add_subdirectory(src/shared)
-add_subdirectory(src/timeline)
-add_subdirectory(src/cli)
-add_subdirectory(src/engine)
-add_subdirectory(src/render)
-add_subdirectory(src/music)
-add_subdirectory(src/platform)
-add_subdirectory(src/shell)
-# The sound device's contract page for the browser tests.
+cracktro_add_program()
+# The contracts' pages for the browser tests.
 add_subdirectory(tests/web)
