@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "platform/core/wave_buffers.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -61,26 +62,13 @@ sdl_wave_table sdl_wave_slots;
 sdl_wave_device* const sdl_wave_devices = sdl_wave_slots.devices;
 uint32_t sdl_wave_generation = 0;
 
-os_wave_out sdl_wave_handle(int index, uint32_t generation) {
-    return os_wave_out(uintptr_t(generation) << 8 | uintptr_t(index + 1));
-}
-
 sdl_wave_device* sdl_wave_find(os_wave_out device) {
-    const uintptr_t h = uintptr_t(device);
-    const int index = int(h & 0xFF) - 1;
-    if (index < 0 || index >= sdl_max_wave_devices) return nullptr;
+    uint32_t given = 0;
+    const int index = core_wave_slot(device, sdl_max_wave_devices, &given);
+    if (index < 0) return nullptr;
     sdl_wave_device& d = sdl_wave_devices[index];
     const uint32_t generation = d.generation.load(std::memory_order_acquire);
-    return generation != 0 && generation == uint32_t(h >> 8) ? &d : nullptr;
-}
-
-void sdl_wave_append(os_wave_header** head, os_wave_header** tail, os_wave_header* h) {
-    h->link = nullptr;
-    if (*tail)
-        (*tail)->link = h;
-    else
-        *head = h;
-    *tail = h;
+    return generation != 0 && generation == given ? &d : nullptr;
 }
 
 // SDL's audio thread.
@@ -100,7 +88,7 @@ void sdl_wave_mix(void* user, Uint8* out, int length) {
             d.queue_head = h->link;
             if (!d.queue_head) d.queue_tail = nullptr;
             d.played = 0;
-            sdl_wave_append(&d.done_head, &d.done_tail, h);
+            core_wave_append(&d.done_head, &d.done_tail, h);
             ++d.handed_over;
             finished = true;
         }
@@ -121,11 +109,7 @@ void sdl_wave_notify(sdl_wave_device* d, os_wave_out handle) {
     for (;;) {
         d->wake.wait(guard, [d] { return d->done_head || d->closing; });
         if (!d->done_head) break;
-        os_wave_header* h = d->done_head;
-        d->done_head = h->link;
-        if (!d->done_head) d->done_tail = nullptr;
-        h->link = nullptr;
-        h->flags = (h->flags & ~os_wave_in_queue) | os_wave_done;
+        os_wave_header* h = core_wave_take_done(&d->done_head, &d->done_tail);
         guard.unlock();
         d->callback(handle, os_wom_done, d->instance, uintptr_t(h), 0);
         guard.lock();
@@ -135,15 +119,6 @@ void sdl_wave_notify(sdl_wave_device* d, os_wave_out handle) {
     const bool tell = !d->abandoned;
     guard.unlock();
     if (tell) d->callback(handle, os_wom_close, d->instance, 0, 0);
-}
-
-bool sdl_wave_format_playable(const os_wave_format& f) {
-    if (f.format_tag != os_wave_format_pcm) return false;
-    if (f.channels < 1 || f.channels > 2) return false;
-    if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
-    if (f.block_align != f.channels * f.bits_per_sample / 8) return false;
-    if (f.samples_per_second < 1000 || f.samples_per_second > 192000) return false;
-    return f.average_bytes_per_second == f.samples_per_second * f.block_align;
 }
 
 // SDL's audio starts on the first open; a system without a usable driver is
@@ -171,7 +146,7 @@ void sdl_wave_release(sdl_wave_device* d) {
 uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
                           os_wave_callback callback, uintptr_t instance) {
     if (!device || !format || !callback) return os_wave_invalid_parameter;
-    if (!sdl_wave_format_playable(*format)) return os_wave_bad_format;
+    if (!core_wave_format_playable(*format, 1000, 192000)) return os_wave_bad_format;
     int index = 0;
     while (index < sdl_max_wave_devices && sdl_wave_devices[index].generation.load() != 0) ++index;
     if (index == sdl_max_wave_devices) return os_wave_allocated;
@@ -190,7 +165,7 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
     d.closing = false;
     d.abandoned = false;
     const uint32_t generation = sdl_wave_generation % 0xFFFFFF + 1;
-    const os_wave_out handle = sdl_wave_handle(index, generation);
+    const os_wave_out handle = core_wave_handle(index, generation);
     // The notifier first: a thread that cannot start (no memory, too many
     // threads) fails the open before SDL's device is there to be undone.
     try {
@@ -243,7 +218,7 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
 uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     sdl_wave_device* d = sdl_wave_find(device);
     if (!d) return os_wave_invalid_handle;
-    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
     std::lock_guard<std::mutex> guard(d->lock);
     header->flags |= os_wave_prepared;
     return os_wave_ok;
@@ -252,24 +227,18 @@ uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_
 uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     sdl_wave_device* d = sdl_wave_find(device);
     if (!d) return os_wave_invalid_handle;
-    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
     std::lock_guard<std::mutex> guard(d->lock);
-    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
-    header->flags &= ~os_wave_prepared;
-    return os_wave_ok;
+    return core_wave_unprepare(header);
 }
 
 uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     sdl_wave_device* d = sdl_wave_find(device);
     if (!d) return os_wave_invalid_handle;
-    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
     std::lock_guard<std::mutex> guard(d->lock);
     if (d->closing) return os_wave_invalid_handle;
-    if (!(header->flags & os_wave_prepared)) return os_wave_unprepared;
-    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
-    header->flags = (header->flags & ~os_wave_done) | os_wave_in_queue;
-    sdl_wave_append(&d->queue_head, &d->queue_tail, header);
-    return os_wave_ok;
+    return core_wave_enqueue(&d->queue_head, &d->queue_tail, header);
 }
 
 uint32_t os_wave_out_pause(os_wave_out device) {
@@ -296,7 +265,7 @@ uint32_t os_wave_out_reset(os_wave_out device) {
     std::unique_lock<std::mutex> guard(d->lock);
     while (os_wave_header* h = d->queue_head) {
         d->queue_head = h->link;
-        sdl_wave_append(&d->done_head, &d->done_tail, h);
+        core_wave_append(&d->done_head, &d->done_tail, h);
         ++d->handed_over;
     }
     d->queue_tail = nullptr;
@@ -326,7 +295,7 @@ void sdl_audio_finish() {
         const uint32_t generation = d.generation.load();
         if (generation == 0) continue;
         // Left open by its owner: every buffer goes back before the device.
-        os_wave_out_reset(sdl_wave_handle(i, generation));
+        os_wave_out_reset(core_wave_handle(i, generation));
         {
             std::lock_guard<std::mutex> guard(d.lock);
             d.closing = true;

@@ -19,6 +19,7 @@
 
 #include <emscripten.h>
 
+#include "platform/core/wave_buffers.h"
 #include "platform/web/web_internal.h"
 
 namespace {
@@ -202,31 +203,18 @@ EM_JS(void, web_audio_suspend_js, (), {
 });
 // clang-format on
 
-os_wave_out web_wave_handle(int index, uint32_t generation) {
-    return os_wave_out(uintptr_t(generation) << 8 | uintptr_t(index + 1));
-}
-
 int web_wave_find(os_wave_out device) {
-    const uintptr_t h = uintptr_t(device);
-    const int index = int(h & 0xFF) - 1;
-    if (index < 0 || index >= web_max_wave_devices) return -1;
-    const web_wave_device& d = web_wave_devices[index];
-    return d.generation != 0 && d.generation == uint32_t(h >> 8) ? index : -1;
-}
-
-bool web_wave_format_playable(const os_wave_format& f) {
-    if (f.format_tag != os_wave_format_pcm) return false;
-    if (f.channels < 1 || f.channels > 2) return false;
-    if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
-    if (f.block_align != f.channels * f.bits_per_sample / 8) return false;
-    if (f.samples_per_second < 3000 || f.samples_per_second > 96000) return false;
-    return f.average_bytes_per_second == f.samples_per_second * f.block_align;
+    uint32_t given = 0;
+    const int index = core_wave_slot(device, web_max_wave_devices, &given);
+    if (index < 0) return -1;
+    const uint32_t generation = web_wave_devices[index].generation;
+    return generation != 0 && generation == given ? index : -1;
 }
 
 // The completions of one device that are due, in order.
 void web_wave_deliver(int index) {
     web_wave_device& d = web_wave_devices[index];
-    const os_wave_out handle = web_wave_handle(index, d.generation);
+    const os_wave_out handle = core_wave_handle(index, d.generation);
     if (d.open_pending) {
         d.open_pending = false;
         d.callback(handle, os_wom_open, d.instance, 0, 0);
@@ -236,10 +224,7 @@ void web_wave_deliver(int index) {
         if (!h) break;
         // Played out in queue order: it is the head.
         if (d.queue_head != h) break;
-        d.queue_head = h->link;
-        if (!d.queue_head) d.queue_tail = nullptr;
-        h->link = nullptr;
-        h->flags = (h->flags & ~os_wave_in_queue) | os_wave_done;
+        core_wave_take_done(&d.queue_head, &d.queue_tail);
         d.callback(handle, os_wom_done, d.instance, uintptr_t(h), 0);
     }
 }
@@ -258,7 +243,7 @@ void web_audio_deliver() {
 uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
                           os_wave_callback callback, uintptr_t instance) {
     if (!device || !format || !callback) return os_wave_invalid_parameter;
-    if (!web_wave_format_playable(*format)) return os_wave_bad_format;
+    if (!core_wave_format_playable(*format, 3000, 96000)) return os_wave_bad_format;
     int index = 0;
     while (index < web_max_wave_devices && web_wave_devices[index].generation != 0) ++index;
     if (index == web_max_wave_devices) return os_wave_allocated;
@@ -272,39 +257,30 @@ uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
     d.open_pending = true;
     if (++web_wave_generation > 0xFFFFFF) web_wave_generation = 1;
     d.generation = web_wave_generation;
-    *device = web_wave_handle(index, d.generation);
+    *device = core_wave_handle(index, d.generation);
     return os_wave_ok;
 }
 
 uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     if (web_wave_find(device) < 0) return os_wave_invalid_handle;
-    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
+    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
     header->flags |= os_wave_prepared;
     return os_wave_ok;
 }
 
 uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     if (web_wave_find(device) < 0) return os_wave_invalid_handle;
-    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
-    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
-    header->flags &= ~os_wave_prepared;
-    return os_wave_ok;
+    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
+    return core_wave_unprepare(header);
 }
 
 uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t header_size) {
     const int i = web_wave_find(device);
     if (i < 0) return os_wave_invalid_handle;
-    if (!header || header_size < sizeof(os_wave_header)) return os_wave_invalid_parameter;
-    if (!(header->flags & os_wave_prepared)) return os_wave_unprepared;
-    if (header->flags & os_wave_in_queue) return os_wave_still_playing;
+    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
     web_wave_device& d = web_wave_devices[i];
-    header->flags = (header->flags & ~os_wave_done) | os_wave_in_queue;
-    header->link = nullptr;
-    if (d.queue_tail)
-        d.queue_tail->link = header;
-    else
-        d.queue_head = header;
-    d.queue_tail = header;
+    if (const uint32_t r = core_wave_enqueue(&d.queue_head, &d.queue_tail, header); r != os_wave_ok)
+        return r;
     web_audio_write_js(i, header, header->data, header->length);
     return os_wave_ok;
 }
@@ -342,7 +318,7 @@ uint32_t os_wave_out_close(os_wave_out device) {
     web_wave_device& d = web_wave_devices[i];
     if (d.queue_head) return os_wave_still_playing;
     web_audio_close_js(i);
-    const os_wave_out handle = web_wave_handle(i, d.generation);
+    const os_wave_out handle = core_wave_handle(i, d.generation);
     const os_wave_callback callback = d.callback;
     const uintptr_t instance = d.instance;
     const bool open_pending = d.open_pending;
@@ -357,7 +333,7 @@ void web_audio_finish() {
         web_wave_device& d = web_wave_devices[i];
         if (d.generation == 0) continue;
         // Left open by its owner: every buffer goes back before the device.
-        const os_wave_out handle = web_wave_handle(i, d.generation);
+        const os_wave_out handle = core_wave_handle(i, d.generation);
         os_wave_out_reset(handle);
         os_wave_out_close(handle);
     }
