@@ -19,3 +19,16 @@ void wav_file_header(uint8_t* h, uint32_t frames, uint32_t rate) {
     memcpy(h + 36, "data", 4);
     byte_order_put_le32(h + 40, data_bytes);
 }
+
+bool wav_file_write_frames(FILE* out, const int16_t* samples, uint32_t frames) {
+    uint8_t bytes[4 * 1024];
+    while (frames > 0) {
+        const uint32_t n = frames < 1024 ? frames : 1024;
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            byte_order_put_le16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
+        if (std::fwrite(bytes, 4, n, out) != n) return false;
+        samples += 2 * n;
+        frames -= n;
+    }
+    return true;
+}

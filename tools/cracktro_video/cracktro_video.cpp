@@ -17,7 +17,6 @@
 #include "child_process.h"
 #include "cli/cli.h"
 #include "engine/api68.h"
-#include "engine/byte_order.h"
 #include "intro_picture.h"
 #include "music/music_render.h"
 #include "music/tunes.h"
@@ -265,7 +264,6 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
     bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
     constexpr int block_frames = 4410;
     std::vector<int16_t> block(2 * block_frames);
-    std::vector<uint8_t> bytes(4 * block_frames);
     for (int64_t skip = lead; skip > 0 && ok;) {
         const int n = skip < block_frames ? int(skip) : block_frames;
         music_render(engine, block.data(), n, music_back_to_track_1);
@@ -274,9 +272,7 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
     for (uint32_t done = 0; ok && done < total && !output_file_interrupted();) {
         const int n = total - done < uint32_t(block_frames) ? int(total - done) : block_frames;
         music_render(engine, block.data(), n, music_back_to_track_1);
-        for (int i = 0; i < 2 * n; ++i)
-            byte_order_put_le16(&bytes[2 * size_t(i)], static_cast<uint16_t>(block[size_t(i)]));
-        ok = std::fwrite(bytes.data(), 4, size_t(n), out) == size_t(n);
+        ok = wav_file_write_frames(out, block.data(), uint32_t(n));
         done += uint32_t(n);
     }
     const int why = errno;

@@ -295,7 +295,6 @@ int render(const char* image_path, const char* out_path, double seconds) {
     }
     const uint32_t total = static_cast<uint32_t>(seconds * output_rate);
     std::vector<int16_t> block(2 * block_frames);
-    std::vector<uint8_t> bytes(4 * block_frames);
 
     // The first block starts the track: a track that cannot start leaves no file.
     uint32_t frames = total < block_frames ? total : block_frames;
@@ -314,7 +313,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
         cli_note(tool, "interrupted: %s not written", out_path);
         return cli_status_interrupted;
     }
-    cli_announce_size(tool, out_path, 44 + uint64_t(total) * 4);
+    cli_announce_size(tool, out_path, wav_header_bytes + uint64_t(total) * 4);
 
     cli_progress progress;
     cli_progress_start(&progress, tool, "seconds", uint64_t(std::ceil(seconds)), seconds >= 60);
@@ -324,9 +323,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
     int write_error = ok ? 0 : errno;
     uint32_t done = 0;
     while (ok && !output_file_interrupted()) {
-        for (uint32_t i = 0; i < 2 * frames; ++i)
-            byte_order_put_le16(&bytes[2 * i], static_cast<uint16_t>(block[i]));
-        ok = fwrite(bytes.data(), 4, frames, out.stream) == frames;
+        ok = wav_file_write_frames(out.stream, block.data(), frames);
         if (!ok) write_error = errno;
         done += frames;
         cli_progress_update(&progress, done / output_rate);
