@@ -32,10 +32,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
 set(tunes_source_dir ${CMAKE_SOURCE_DIR}/data/tunes)
 set(tunes_build_dir ${CMAKE_BINARY_DIR}/tunes)
 set(tunes_load_address 0x28EB8)
-# Each tune, the size of its music data in the image and its title. Both
-# titles are 18 characters, so that with the composer's name the chunks before
-# the load address fill the same 65 bytes in both images.
-set(tunes_sizes main_tune 29056 "Blue Nights Anthem" dialog_tune 400 "Blue Nights Jingle")
+# Each tune and the size of its music data in the image. Both images carry
+# the same credits (tune-pack's own): the composer's name as title.
+set(tunes_sizes main_tune 29056 dialog_tune 400)
 set(tunes_routines ${tunes_source_dir}/common.s ${tunes_source_dir}/replay.s
                    ${tunes_source_dir}/replay_small.s)
 
@@ -56,7 +55,7 @@ set(tunes_images)
 set(tunes_checks)
 set(tunes_updates)
 while(tunes_sizes)
-  list(POP_FRONT tunes_sizes name size title)
+  list(POP_FRONT tunes_sizes name size)
   set(committed ${tunes_source_dir}/${name}.sc68)
   set(image ${tunes_build_dir}/${name}.sc68)
   if(tunes_made_here)
@@ -68,7 +67,7 @@ while(tunes_sizes)
       COMMAND ${M68K_LD} -Ttext=${tunes_load_address} -e ${tunes_load_address} -o ${out}.elf
               ${out}.o
       COMMAND ${M68K_OBJCOPY} -O binary ${out}.elf ${out}.bin
-      COMMAND $<TARGET_FILE:tune-pack> ${out}.bin ${size} ${tunes_load_address} ${title} ${image}
+      COMMAND $<TARGET_FILE:tune-pack> ${out}.bin ${size} ${tunes_load_address} ${image}
       DEPENDS ${tunes_source_dir}/${name}.tune ${tunes_routines} tune-compile tune-pack
       COMMENT "Making the tune ${name}.sc68"
       VERBATIM)

@@ -110,7 +110,7 @@ std::vector<std::array<channel_state, 4>> play_song(const std::string& name,
         std::string(M68K_AS) + " -m68000 -I " + TUNE_ROUTINES + " -o " + base + ".o " + base + ".s",
         std::string(M68K_LD) + " -Ttext=0x28EB8 -e 0x28EB8 -o " + base + ".elf " + base + ".o",
         std::string(M68K_OBJCOPY) + " -O binary " + base + ".elf " + base + ".bin",
-        std::string(TUNE_PACK) + " " + base + ".bin 29056 0x28EB8 Test " + base + ".sc68",
+        std::string(TUNE_PACK) + " " + base + ".bin 29056 0x28EB8 " + base + ".sc68",
     };
     for (const std::string& step : steps) {
         int status;

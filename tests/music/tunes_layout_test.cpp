@@ -43,16 +43,20 @@ struct image_row {
     std::vector<chunk_row> chunks;
 };
 
-// The texts take the bytes before the load address that a 13-character name,
-// a 4-character alias and the name again would: from "SCAT" on, both images
-// keep the offsets, sizes and lengths the player and the launcher rely on.
-std::vector<chunk_row> chunks_of(const char* title, uint32_t music_size) {
+// Whose music it is, in both images: the composer's name (13 characters) as
+// the image's title and the track's composer, the alias (4) as its author.
+constexpr char composer[] = "Paula Fourway";
+constexpr char alias[] = "Quad";
+
+// Both images hold the same chunks at the same offsets; only the base chunk's
+// size and the music data's differ.
+std::vector<chunk_row> chunks_of(uint32_t music_size) {
     const size_t behind = 185 + 8 + music_size;
     return {
-        {64, "SCFN", 19, payload_text, title, 0},
-        {91, "SCMU", 0, payload_none, nullptr, 0},
-        {99, "SCAN", 7, payload_text, "Toffee", 0},
-        {114, "SCCN", 7, payload_text, "Toffee", 0},
+        {64, "SCFN", 14, payload_text, composer, 0},
+        {86, "SCMU", 0, payload_none, nullptr, 0},
+        {94, "SCAN", 5, payload_text, alias, 0},
+        {107, "SCCN", 14, payload_text, composer, 0},
         {129, "SCAT", 4, payload_number, nullptr, 0x28EB8},
         {141, "SCTI", 4, payload_number, nullptr, 0xFFFFFFFF},
         {153, "SCTY", 4, payload_number, nullptr, 4},
@@ -66,9 +70,9 @@ std::vector<chunk_row> chunks_of(const char* title, uint32_t music_size) {
 TEST(tune_images, have_their_chunks_at_their_offsets_with_their_values) {
     const image_row images[] = {
         {"main_tune_image", main_tune_image, main_tune_image_length, 29257, 29193,
-         chunks_of("Blue Nights Anthem", 29056)},
+         chunks_of(29056)},
         {"dialog_tune_image", dialog_tune_image, dialog_tune_image_length, 601, 537,
-         chunks_of("Blue Nights Jingle", 400)},
+         chunks_of(400)},
     };
     for (const image_row& image : images) {
         SCOPED_TRACE(image.name);
@@ -116,10 +120,11 @@ TEST(tune_images, have_their_chunks_at_their_offsets_with_their_values) {
     }
 }
 
-// What sc68-render --info shows: one composer, the one the intro's pages
-// credit, as author and composer of both tunes, and a title of each tune's own
-// that is not the composer's name.
-TEST(tune_images, credit_one_composer_and_give_each_tune_its_title) {
+// What the engine reads of the credits, and so what sc68-render --info shows:
+// the composer's name as the image's and the track's title and as the
+// composer, the alias as the author, in both tunes; and the intro's last page
+// credits the same alias.
+TEST(tune_images, credit_the_composer_the_pages_name) {
     std::string pages;
     for (const char* page : text_pages) pages.append(page, text_page_chars);
     struct {
@@ -130,7 +135,6 @@ TEST(tune_images, credit_one_composer_and_give_each_tune_its_title) {
         {"main_tune_image", main_tune_image, main_tune_image_length},
         {"dialog_tune_image", dialog_tune_image, dialog_tune_image_length},
     };
-    std::vector<std::string> titles;
     for (const auto& image : images) {
         SCOPED_TRACE(image.name);
         api68_init_t init{};
@@ -143,21 +147,17 @@ TEST(tune_images, credit_one_composer_and_give_each_tune_its_title) {
         ASSERT_EQ(api68_music_info(engine, &info, 1), 0);
         // The texts lie in the engine's copy of the image: taken before it goes.
         const auto text = [](api68_text t) { return std::string(t.chars, t.length); };
-        const std::string author = text(info.author), composer = text(info.composer),
+        const std::string author = text(info.author), composer_read = text(info.composer),
                           title = text(info.title), image_title = text(info.image_title);
         api68_shutdown(engine);
 
-        EXPECT_EQ(author, "Toffee");
-        EXPECT_EQ(composer, author);
+        EXPECT_EQ(image_title, composer);
+        EXPECT_EQ(title, composer) << "no track title of its own: the image's";
+        EXPECT_EQ(composer_read, composer);
+        EXPECT_EQ(author, alias);
         std::string credit = "MUSIC: ";
-        for (char c : composer) credit += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        for (char c : author) credit += static_cast<char>(toupper(static_cast<unsigned char>(c)));
         EXPECT_NE(pages.find(credit), std::string::npos) << "the pages do not say " << credit;
-
-        EXPECT_EQ(title, image_title);
-        EXPECT_NE(title, composer);
-        EXPECT_NE(title, "???");
-        for (const std::string& other : titles) EXPECT_NE(title, other);
-        titles.push_back(title);
     }
 }
 

@@ -1,8 +1,7 @@
-// tune-pack MUSIC.bin DATA_SIZE LOAD_ADDRESS TITLE OUT.sc68: wraps the
-// assembled music data of one of our tunes into the SC68 image that the
-// program embeds: the same chunks in the same order for both tunes, the music
-// data padded with zeros to DATA_SIZE bytes, and an "EF" chunk behind the
-// content.
+// tune-pack MUSIC.bin DATA_SIZE LOAD_ADDRESS OUT.sc68: wraps the assembled
+// music data of one of our tunes into the SC68 image that the program embeds:
+// the same chunks in the same order for both tunes, the music data padded
+// with zeros to DATA_SIZE bytes, and an "EF" chunk behind the content.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +13,14 @@
 
 namespace {
 
-// Whose music it is, as the intro's last page credits it ("MUSIC: TOFFEE"):
-// the track's author and its composer alike.
-constexpr char composer[] = "Toffee";
+// Whose music it is: the composer's name is the image's title and the
+// track's composer, the alias (as the intro's last page credits it, "MUSIC:
+// QUAD") the track's author. Both images keep these text chunks at fixed
+// sizes, so that every chunk after them keeps its offset.
+constexpr char composer[] = "Paula Fourway";
+constexpr char alias[] = "Quad";
+static_assert(sizeof composer == 14 && sizeof alias == 5,
+              "the images' text chunks have fixed sizes: 13 and 4 characters and a zero");
 
 constexpr uint32_t endless_seconds = 0xFFFFFFFF; // the player loops the track for ever anyway
 constexpr uint32_t paula_hardware = 4;
@@ -38,18 +42,17 @@ const cli_argument argument_table[] = {
     {"MUSIC.bin", "the assembled music data: routine and song"},
     {"DATA_SIZE", "the size of the music data in the image; MUSIC.bin is padded with zeros to it"},
     {"LOAD_ADDRESS", "where the engine puts the music data, as the routine was linked (0x28EB8)"},
-    {"TITLE", "the tune's title, the image's title"},
     {"OUT.sc68", "the image to write"},
 };
 
 const cli_tool tool = {
     .name = "tune-pack",
-    .synopsis = "MUSIC.bin DATA_SIZE LOAD_ADDRESS TITLE OUT.sc68",
+    .synopsis = "MUSIC.bin DATA_SIZE LOAD_ADDRESS OUT.sc68",
     .summary = "Wraps the assembled music data of one of our tunes into the SC68 image the\n"
                "program embeds: the same chunks in the same order for both tunes.",
     .arguments = argument_table,
-    .fewest_arguments = 5,
-    .most_arguments = 5,
+    .fewest_arguments = 4,
+    .most_arguments = 4,
     .notes = "Exit status: 0 done, 1 the music data does not fit or a file could not be used,\n"
              "2 bad arguments. The build runs it for data/tunes; see cmake/tunes.cmake.",
 };
@@ -76,9 +79,9 @@ int main(int argc, char** argv) {
     music.resize(data_size, 0);
 
     std::vector<uint8_t> image = sc68_pack_begin();
-    sc68_pack_text(&image, "FN", arguments[3]);
+    sc68_pack_text(&image, "FN", composer);
     sc68_pack_chunk(&image, "MU", nullptr, 0);
-    sc68_pack_text(&image, "AN", composer);
+    sc68_pack_text(&image, "AN", alias);
     sc68_pack_text(&image, "CN", composer);
     sc68_pack_number(&image, "AT", static_cast<uint32_t>(address));
     sc68_pack_number(&image, "TI", endless_seconds);
@@ -89,5 +92,5 @@ int main(int argc, char** argv) {
     sc68_pack_finish(&image);
     // Behind the content, outside the base chunk's size: never read.
     sc68_pack_chunk(&image, "EF", nullptr, 0);
-    return cli_write_file(tool, arguments[4], image.data(), image.size()) ? 0 : cli_status_failure;
+    return cli_write_file(tool, arguments[3], image.data(), image.size()) ? 0 : cli_status_failure;
 }
