@@ -313,6 +313,25 @@ TEST(tunes, repeat_exactly_where_the_engine_finds_them_to) {
     }
 }
 
+// What the main tune's pass of 9,984 frames (199.68 s, two rounds of its
+// 99.84-second song) means: the routine plays the same notes again, frame
+// for frame, and they sound as they did; but not sample for sample, since
+// Paula's channels are then at other points of their waves (a new wave
+// starts where the playing one ends its loop). data/tunes/README.md says so;
+// should the samples come back exactly one day, it must say that instead.
+TEST(main_tune_pass, plays_the_same_notes_again_but_not_the_same_samples) {
+    constexpr size_t pass = 2 * main_tune_loop_replay_frames, compared = 30 * replay_rate;
+    const rendering r =
+        render(main_tune_image, main_tune_image_length, double(pass + compared) / replay_rate);
+    ASSERT_TRUE(r.loaded);
+    EXPECT_TRUE(same_frames(r, 0, pass, compared)) << "other notes from the first frame on";
+    EXPECT_LT(difference(fingerprint(r), pass, compared), heard_again);
+    size_t equal = 0;
+    const size_t samples = compared * frame_samples * 2, lag = pass * frame_samples * 2;
+    for (size_t i = 0; i < samples; ++i) equal += r.pcm[i] == r.pcm[i + lag];
+    EXPECT_LT(equal, samples / 2) << equal << " of " << samples << " samples come back";
+}
+
 TEST(dialog_tune, loops_without_a_click) {
     const rendering r = render(dialog_tune_image, dialog_tune_image_length, 20);
     ASSERT_TRUE(r.loaded);
