@@ -94,6 +94,15 @@ if(NOT changelog_top MATCHES "^cracktro \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "data/debian/changelog begins \"${changelog_top}\": its newest entry "
                       "must be for version ${PROJECT_VERSION}")
 endif()
+# A program a user gets is a change a user sees: the changelog names each.
+file(READ ${CMAKE_SOURCE_DIR}/data/debian/changelog changelog_text)
+foreach(program ${cracktro_programs})
+  string(REGEX MATCH "(^|[^a-z0-9-])${program}([^a-z0-9-]|$)" named "${changelog_text}")
+  if(NOT named)
+    message(FATAL_ERROR "data/debian/changelog does not name ${program}, which is installed: "
+                        "give it its line")
+  endif()
+endforeach()
 find_program(GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
                    COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/data/debian/changelog
