@@ -23,7 +23,8 @@ struct launcher_control {
 // In the order they are made, each a tab stop. The focus goes round them top
 // to bottom, Retro! first: once made they are put in that order
 // (launcher_focus_order). Retro! is made a plain push button and becomes the
-// dialog's default one, which Return presses wherever the focus is.
+// dialog's default one: Return presses the push button with the focus, and
+// Retro! while the focus is on a check box.
 const launcher_control launcher_buttons[] = {
     {launcher_id_vsync, "BUTTON", "VSync", os_button_auto_check_box, 176, 50, 60, 15},
     {launcher_id_fullscreen, "BUTTON", "FullScreen", os_button_auto_check_box, 176, 20, 90, 15},
