@@ -29,6 +29,8 @@ test_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
   wine wine64 fonts-wine libxrandr2 libxrender1 libxi6 libxcursor1 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1
+  # A real sound server for the sound tests: PulseAudio, recorded with parec.
+  pulseaudio pulseaudio-utils
   # Wine's sound driver plays into a file through ALSA's file and null
   # plugins; script gives a Windows program a console to print to.
   libasound2 bsdutils

@@ -9,6 +9,11 @@
 //       the first sound of each on, every frame the device played must be the
 //       reference's, up to the last sound played, and that must be at least
 //       SECONDS long. Status 0 when it is, 1 with the first difference.
+//   sound_check find PLAYED.raw REFERENCE.wav SECONDS
+//       the same, where PLAYED is a recording of everything a sound server
+//       played (another tune may come first, silence between and after): the
+//       reference's first tenth of a second of sound is looked for in it, and
+//       from there on it is compared as above.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +74,19 @@ size_t end_of_sound(const std::vector<int16_t>& s) {
     return frame;
 }
 
-int compare(const char* played_path, const char* reference_path, double seconds) {
+// Where the reference's sound, from R0 on, begins in PLAYED: the first frame
+// from which a tenth of a second matches it, or PLAYED's size if none does.
+size_t find_tune(const std::vector<int16_t>& played, const std::vector<int16_t>& reference,
+                 size_t r0) {
+    const size_t probe = 4410, frames = played.size() / 2;
+    if (r0 + probe > reference.size() / 2) return frames;
+    for (size_t at = 0; at + probe <= frames; ++at) {
+        if (std::memcmp(&played[2 * at], &reference[2 * r0], probe * 4) == 0) return at;
+    }
+    return frames;
+}
+
+int compare(const char* played_path, const char* reference_path, double seconds, bool search) {
     std::vector<unsigned char> played_file, reference_file;
     if (!read_file(played_path, &played_file) || !read_file(reference_path, &reference_file))
         return 1;
@@ -79,16 +96,24 @@ int compare(const char* played_path, const char* reference_path, double seconds)
         std::fprintf(stderr, "sound_check: %s is no WAV file\n", reference_path);
         return 1;
     }
-    const size_t p0 = first_sound(played), p1 = end_of_sound(played);
     const size_t r0 = first_sound(reference);
+    const size_t p0 = search ? find_tune(played, reference, r0) : first_sound(played);
+    const size_t p1 = end_of_sound(played);
+    if (search && p0 >= played.size() / 2) {
+        std::fprintf(stderr,
+                     "sound_check: the tune's first tenth of a second is not in the %.2f s "
+                     "recorded\n",
+                     double(played.size() / 2) / 44100.0);
+        return 1;
+    }
     if (p0 >= p1) {
         std::fprintf(stderr, "sound_check: nothing was played (%zu frames of silence)\n",
                      played.size() / 2);
         return 1;
     }
     const size_t frames = p1 - p0;
-    std::printf("played: %zu frames of silence, then %zu frames (%.2f s) of the tune\n", p0, frames,
-                double(frames) / 44100.0);
+    std::printf("played: %zu frames of %s, then %zu frames (%.2f s) of the tune\n", p0,
+                search ? "other sound or silence" : "silence", frames, double(frames) / 44100.0);
     if (r0 + frames > reference.size() / 2) {
         std::fprintf(stderr, "sound_check: the reference is shorter than what was played\n");
         return 1;
@@ -133,8 +158,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "dialog-tune") == 0)
         return write_tune("dialog tune", dialog_tune_image, dialog_tune_image_length, argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
-        return compare(argv[2], argv[3], std::atof(argv[4]));
-    std::fprintf(stderr, "usage: sound_check tune|dialog-tune OUT.sc68 | compare PLAYED.raw "
-                         "REFERENCE.wav SECONDS\n");
+        return compare(argv[2], argv[3], std::atof(argv[4]), false);
+    if (argc == 5 && std::strcmp(argv[1], "find") == 0)
+        return compare(argv[2], argv[3], std::atof(argv[4]), true);
+    std::fprintf(stderr, "usage: sound_check tune|dialog-tune OUT.sc68 | compare|find "
+                         "PLAYED.raw REFERENCE.wav SECONDS\n");
     return 2;
 }
