@@ -31,6 +31,8 @@ test_packages=(
   libxfixes3 libxxf86vm1
   # A real sound server for the sound tests: PulseAudio, recorded with parec.
   pulseaudio pulseaudio-utils
+  # A real Wayland compositor: sway headless, its screenshots, keys and tree.
+  sway grim wtype jq
   # Wine's sound driver plays into a file through ALSA's file and null
   # plugins; script gives a Windows program a console to print to.
   libasound2 bsdutils

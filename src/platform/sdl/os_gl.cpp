@@ -193,12 +193,30 @@ os_gl_entry os_gl_lookup(const char* name) {
     return reinterpret_cast<os_gl_entry>(SDL_GL_GetProcAddress(name));
 }
 
+// A window manager that gives the window another size than it asked for (a
+// tiling one, or a user's forced resize) would leave the frame in the corner
+// that GL counts from: its viewport is centred in what the window got, the
+// rest cleared black as every frame clears. The shell sets its viewport once,
+// for the size it asked for.
+void sdl_centre_viewport(sdl_window_slot& slot) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(slot.window, &width, &height);
+    if (width == slot.drawable_width && height == slot.drawable_height) return;
+    slot.drawable_width = width;
+    slot.drawable_height = height;
+    if (width <= 0 || height <= 0 || SDL_GL_GetCurrentWindow() != slot.window) return;
+    if (width == slot.width && height == slot.height && !slot.viewport_moved) return;
+    glViewport((width - slot.width) / 2, (height - slot.height) / 2, slot.width, slot.height);
+    slot.viewport_moved = true;
+}
+
 bool os_swap_buffers(os_device device) {
     const int i = core_device_index(device);
     if (i < 0) return false;
     const int64_t before = int64_t(SDL_GetPerformanceCounter());
     SDL_GL_SwapWindow(sdl_windows[i].window);
     const int64_t after = int64_t(SDL_GetPerformanceCounter());
+    if (!sdl_windows[i].fullscreen) sdl_centre_viewport(sdl_windows[i]);
     sdl_wait_until(swap_pace_after_swap(&sdl_pace, before, after));
     return true;
 }

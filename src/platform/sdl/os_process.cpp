@@ -115,6 +115,12 @@ bool sdl_driver_shows_nothing(const char* name) {
     return !name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
 }
 
+// Wayland's and the console's drivers give a window's pixels only through
+// GL: SDL has no pixel path of its own there.
+bool sdl_driver_has_framebuffer(const char* name) {
+    return name && std::strcmp(name, "wayland") != 0 && std::strcmp(name, "kmsdrm") != 0;
+}
+
 bool os_start() {
     if (sdl_started) return true;
     // A closed window must reach the window procedure as a close request, not

@@ -68,6 +68,21 @@ uint32_t sdl_timer_tick(uint32_t interval, void* param) {
 
 } // namespace
 
+// Our windows keep the size they ask for, said as a least and a most size,
+// which tiling window managers and Wayland compositors take as a window to
+// float rather than to tile. SDL's Wayland driver sends them only to a window
+// that is shown, and the compositor decides at the window's first frame.
+void sdl_keep_size(SDL_Window* window, int width, int height) {
+    SDL_SetWindowMinimumSize(window, width, height);
+    SDL_SetWindowMaximumSize(window, width, height);
+}
+
+void sdl_show_window(sdl_window_slot& slot) {
+    SDL_ShowWindow(slot.window);
+    if (!slot.fullscreen && !(slot.sdl_flags & SDL_WINDOW_RESIZABLE))
+        sdl_keep_size(slot.window, slot.width, slot.height);
+}
+
 void sdl_set_program_icon(SDL_Window* window) {
     static art_picture picture;
     if (!sdl_load_art(resource_icon, false, &picture)) return;
@@ -106,7 +121,7 @@ bool sdl_make_window(sdl_window_slot& slot) {
         SDL_SetWindowDisplayMode(slot.window, &sdl_fullscreen_mode);
         SDL_SetWindowFullscreen(slot.window, SDL_WINDOW_FULLSCREEN);
     }
-    if (shown) SDL_ShowWindow(slot.window);
+    if (shown) sdl_show_window(slot);
     return true;
 }
 
@@ -223,7 +238,7 @@ bool os_destroy_window(os_window window) {
 bool os_show_window(os_window window, int32_t) {
     const int i = sdl_window_index(window);
     if (i < 0) return false;
-    SDL_ShowWindow(sdl_windows[i].window);
+    sdl_show_window(sdl_windows[i]);
     sdl_windows[i].sdl_flags |= SDL_WINDOW_SHOWN;
     return true;
 }

@@ -60,9 +60,14 @@ bool dialog_driver_usable() {
 
 bool dialog_driver_open(int d, const char* title, int32_t x, int32_t y, int32_t width,
                         int32_t height, bool centred) {
-    // SDL's own pixel path: a GL-backed window surface would make SDL
-    // remake the window, and the dialog needs no GL.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // SDL's own pixel path where the video driver has one: a GL-backed
+    // window surface would make SDL remake the window, and the dialog needs
+    // no GL. Wayland's driver has none, and there the surface must be SDL's
+    // GL-backed one or the window never shows.
+    if (!sdl_driver_has_framebuffer(SDL_GetCurrentVideoDriver()))
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_DEFAULT);
+    else
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     dialog_windows[d] = SDL_CreateWindow(title, centred ? int(SDL_WINDOWPOS_CENTERED) : x,
                                          centred ? int(SDL_WINDOWPOS_CENTERED) : y, width, height,
                                          SDL_WINDOW_HIDDEN);
@@ -75,6 +80,9 @@ bool dialog_driver_open(int d, const char* title, int32_t x, int32_t y, int32_t 
 
 void dialog_driver_show(int d) {
     SDL_ShowWindow(dialog_windows[d]);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(dialog_windows[d], &width, &height);
+    sdl_keep_size(dialog_windows[d], width, height);
     SDL_RaiseWindow(dialog_windows[d]);
     SDL_SetWindowInputFocus(dialog_windows[d]);
 }

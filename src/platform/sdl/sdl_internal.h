@@ -39,6 +39,10 @@ struct sdl_window_slot {
     bool fullscreen;
     bool format_set;
     sdl_gl_format format;
+    // What the window system last gave the GL drawable, and whether the
+    // viewport was moved to centre the frame in it.
+    int drawable_width, drawable_height;
+    bool viewport_moved;
 };
 
 struct sdl_context_slot {
@@ -56,6 +60,8 @@ extern uint32_t sdl_timer_event; // SDL's event type for our timers, 0 when none
 extern volatile std::sig_atomic_t sdl_interrupted;
 // True for the video drivers that show nothing (and for none at all).
 bool sdl_driver_shows_nothing(const char* name);
+// False for the video drivers whose windows take pixels only through GL.
+bool sdl_driver_has_framebuffer(const char* name);
 
 // os_window.cpp
 extern sdl_class_art sdl_class_arts[core_max_classes];
@@ -72,6 +78,11 @@ void sdl_window_finish();
 bool sdl_timer_message(const SDL_UserEvent& event, os_message* message);
 // The program's icon on a window whose class gives it none (a dialog's).
 void sdl_set_program_icon(SDL_Window* window);
+// Asks the window system to keep WINDOW at WIDTH x HEIGHT; for a window
+// that is shown.
+void sdl_keep_size(SDL_Window* window, int width, int height);
+// Shows the slot's window, keeping its size unless it may be resized.
+void sdl_show_window(sdl_window_slot& slot);
 
 // sdl_events.cpp: one SDL event becomes at most one message; false when it
 // means nothing here.

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The program on a Wayland compositor, natively (SDL's Wayland driver, no X
+# server anywhere): sway, headless, with a screen of 1280 x 1024. The
+# launcher shows and takes keys, Return opens the intro, which floats at the
+# size it asked for and shows its frames, and Escape ends it. Then with
+# FullScreen ticked where the compositor offers no 640 x 480 mode (SDL's
+# emulated modes turned off): the question box shows, and its Yes gives the
+# 640 x 480 window.
+#   wayland.sh CRACKTRO
+# sway refuses to run as root: as root it runs as nobody, in a folder of its
+# own, and the program reaches it by its socket. The headless seat has no
+# keyboard until a client makes one: a wtype that holds its virtual keyboard
+# open is started before the program and ended after it.
+set -u
+. "$(dirname "$0")/e2e_lib.sh"
+[ $# = 1 ] || {
+    echo "usage: wayland.sh CRACKTRO" >&2
+    exit 2
+}
+cracktro=$1
+for tool in sway swaymsg grim wtype jq; do
+    command -v "$tool" >/dev/null || fail "no $tool (scripts/setup.sh installs it)"
+done
+work=$(mktemp -d)
+pid= compositor= holder=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$holder" ] && kill "$holder" 2>/dev/null
+    [ -n "$compositor" ] && kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null
+    rm -rf "$work"
+}
+fail() {
+    [ -f "$work/runtime/log" ] && tail -5 "$work/runtime/log"
+    [ -f "$work/program.log" ] && tail -5 "$work/program.log"
+    cleanup
+    pid= work=
+    e2e_fail "$@"
+}
+
+runtime=$work/runtime
+mkdir "$runtime"
+echo "output HEADLESS-1 resolution 1280x1024" >"$runtime/config"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    chmod 711 "$work" # the compositor needs a way in to its folder
+    chown -R 65534:65534 "$runtime"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+chmod 700 "$runtime"
+"${as_user[@]}" env -i HOME="$runtime" XDG_RUNTIME_DIR="$runtime" PATH="$PATH" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway -c "$runtime/config" >"$runtime/log" 2>&1 &
+compositor=$!
+socket=
+for _ in $(seq 100); do
+    socket=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*.sock' 2>/dev/null | head -1)
+    [ -n "$socket" ] && [ -S "$runtime/wayland-1" ] && break
+    kill -0 "$compositor" 2>/dev/null || fail "sway did not start"
+    sleep 0.1
+done
+[ -n "$socket" ] || fail "sway gives no socket"
+unset DISPLAY
+export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=wayland-1 SWAYSOCK=$socket
+export SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/played.raw
+
+# The window titled TITLE whose content is WIDTH x HEIGHT: "X Y FLOATING"
+# (its content's place on the screen), or nothing after 20 seconds.
+window_at() {
+    local title=$1 width=$2 height=$3 found
+    for _ in $(seq 200); do
+        found=$(swaymsg -t get_tree -r | jq -r --arg t "$title" --argjson w "$width" \
+            --argjson h "$height" '.. | objects | select(.name? == $t and
+              .window_rect.width == $w and .window_rect.height == $h) |
+              "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.type)"' | head -1)
+        [ -n "$found" ] && echo "$found" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The colour at X, Y of a fresh screenshot.
+screen_pixel() {
+    grim "$work/screen.png" && e2e_pixel "$work/screen.png" "$1" "$2"
+}
+
+# Waits (up to 10 s) for the intro's frames in the window at X, Y: the band's
+# grey beside the picture.
+wait_intro_frame() {
+    local x=$1 y=$2
+    for _ in $(seq 100); do
+        grim "$work/screen.png"
+        [ "$(e2e_pixel "$work/screen.png" $((x + 10)) $((y + 100)))" = 222222 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start() {
+    wtype -s 120000 -k F24 &
+    holder=$!
+    sleep 0.5
+    "$cracktro" >"$work/program.log" 2>&1 &
+    pid=$!
+}
+
+finish() {
+    e2e_expect_exit_0 2 "$1"
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    holder=
+}
+
+e2e_case="launcher and intro"
+start
+set -- $(window_at "Amiga Cracktro Remake" 360 120) || true
+[ $# = 3 ] || fail "no launcher on the screen"
+[ "$3" = floating_con ] || fail "the launcher is tiled ($3), not floating"
+got=$(screen_pixel $(($1 + 200)) $(($2 + 10)))
+[ "$got" = C0C0C0 ] || fail "the launcher is not drawn ($got at $1, $2 + 200, 10)"
+wtype -k Return
+set -- $(window_at "Amiga Cracktro Remake" 720 576) || true
+[ $# = 3 ] || fail "no 720 x 576 intro window after Return"
+[ "$3" = floating_con ] || fail "the intro window is tiled ($3), not floating"
+wait_intro_frame "$1" "$2" || fail "no intro frame seen in its window"
+wtype -k Escape
+finish Escape
+
+e2e_case="the question box"
+export SDL_VIDEO_WAYLAND_MODE_EMULATION=0
+start
+set -- $(window_at "Amiga Cracktro Remake" 360 120) || true
+[ $# = 3 ] || fail "no launcher on the screen"
+# The focus from Retro! past "or Die!" to FullScreen, ticked; Return then
+# presses Retro!.
+wtype -k Tab
+wtype -k Tab
+wtype -k space
+wtype -k Return
+set -- $(window_at "Amiga Retro Remake" 248 92) || true
+[ $# = 3 ] || fail "no question box"
+got=$(screen_pixel $(($1 + 100)) $(($2 + 5)))
+[ "$got" = C0C0C0 ] || fail "the question box is not drawn ($got at $1, $2 + 100, 5)"
+wtype -k Return
+set -- $(window_at "Amiga Cracktro Remake" 640 480) || true
+[ $# = 3 ] || fail "no 640 x 480 window after Yes"
+wait_intro_frame "$1" "$2" || fail "no intro frame seen in the 640 x 480 window"
+wtype -k Escape
+finish Escape
+
+cleanup
+echo PASS
