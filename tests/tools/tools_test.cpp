@@ -436,6 +436,32 @@ TEST(cli, texts_from_files_are_shown_with_their_controls_escaped) {
         {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", // overlong, surrogate, past U+10FFFF
          "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
         {"cut \xe2\x99", "cut \\xe2\\x99"}, // a sequence cut short at the end
+        // Bidirectional controls, which reorder the rest of the line (here it
+        // would read "exe.txt" backwards), and zero-width ones; the
+        // characters around them stay as they are.
+        {"Tune \xe2\x80\xae"
+         "txt.exe",
+         "Tune \\xe2\\x80\\xaetxt.exe"}, // U+202E
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+         "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"}, // U+202A to U+202D
+        {"\xe2\x81\xa6"
+         "a"
+         "\xe2\x81\xa9"
+         "b"
+         "\xe2\x81\xa7\xe2\x81\xa8",
+         "\\xe2\\x81\\xa6a\\xe2\\x81\\xa9b\\xe2\\x81\\xa7\\xe2\\x81\\xa8"},   // U+2066 to U+2069
+        {"x\xe2\x80\x8by\xe2\x80\x8fz", "x\\xe2\\x80\\x8by\\xe2\\x80\\x8fz"}, // U+200B, U+200F
+        {"\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e", "\\xe2\\x80\\x8c\\xe2\\x80\\x8d\\xe2\\x80\\x8e"},
+        {"\xef\xbb\xbf"
+         "BOM",
+         "\\xef\\xbb\\xbfBOM"}, // U+FEFF
+        {"\xd8\x9c"
+         "ar",
+         "\\xd8\\x9car"}, // U+061C, the Arabic letter mark
+        // Their neighbours in the code charts are spaces, punctuation and
+        // digits, shown as they are: U+200A, U+2010, U+202F, U+2070, U+061B.
+        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xd8\x9b",
+         "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xd8\x9b"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(cli_printable(c.text), c.shown) << c.shown;
