@@ -221,7 +221,20 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
          2,
          "--out: the DIR must not be empty"},
         {PATH_CRACKTRO_FRAMES, {"--frames", "3", "--every", "2"}, 2, "--every needs --out"},
-        {PATH_CRACKTRO_FRAMES, {}, 2, "nothing to do: give --frames, or --dump-model"},
+        {PATH_CRACKTRO_FRAMES, {}, 2, "nothing to do: give --frames and --out, or --dump-model"},
+        // Frames run with nowhere to write them: a mistake, not a success.
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "600"},
+         2,
+         "--frames needs --out: the folder to write the frames into"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "600", "--dump-model", "model.json"},
+         2,
+         "--frames needs --out: the folder to write the frames into"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--step", "2"},
+         2,
+         "nothing to do: give --frames and --out, or --dump-model"},
         {PATH_CRACKTRO_FRAMES,
          {"--frames", "1", "--out", "plain"},
          1,
@@ -470,7 +483,8 @@ TEST(cli, texts_from_files_are_shown_with_their_controls_escaped) {
 // On a terminal the long work draws its progress line on stderr; into a file
 // or a pipe nothing is added.
 TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {
-    const std::string command = std::string("'") + PATH_CRACKTRO_FRAMES + "' --frames 3600";
+    const std::string command =
+        std::string("'") + PATH_CRACKTRO_FRAMES + "' --frames 3600 --out shots";
     const std::string typescript = (work / "typescript").string();
     ASSERT_EQ(std::system(("cd '" + (work / "run").string() + "' && script -qec \"" + command +
                            "\" /dev/null >'" + typescript + "' 2>&1")
@@ -483,7 +497,7 @@ TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {
         << shown.substr(0, 200);
     EXPECT_NE(shown.find("100%  3600/3600 frames"), std::string::npos);
 
-    const run_result piped = run(PATH_CRACKTRO_FRAMES, {"--frames", "3600"});
+    const run_result piped = run(PATH_CRACKTRO_FRAMES, {"--frames", "3600", "--out", "piped"});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
 }
