@@ -3,6 +3,7 @@
 // and leftovers when something goes wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,19 @@ class video_tool : public ::testing::Test {
         const std::vector<uint8_t> b = read_bytes(out);
         std::vector<int16_t> s(b.size() / 2);
         std::memcpy(s.data(), b.data(), s.size() * 2);
+        return s;
+    }
+
+    // The sound of a video as its decoder gives it, at its own rate, in
+    // floating point: nothing above full scale is cut off yet.
+    std::vector<float> decode_sound_float(const fs::path& video_path) {
+        const fs::path out = mine / "decoded.f32";
+        const std::string command = "ffmpeg -v error -y -i " + video_path.string() +
+                                    " -f f32le -c:a pcm_f32le -ac 2 " + out.string();
+        EXPECT_TRUE(run_shell(command)) << command;
+        const std::vector<uint8_t> b = read_bytes(out);
+        std::vector<float> s(b.size() / 4);
+        std::memcpy(s.data(), b.data(), s.size() * 4);
         return s;
     }
 
@@ -356,6 +370,55 @@ TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
             if (best_shift > widest || sum < best) best = sum, best_shift = shift;
         }
         EXPECT_EQ(best_shift, 0) << "the sound is " << best_shift << " samples off";
+        fs::remove(out);
+    }
+}
+
+double decibels(double ratio) {
+    return 20 * std::log10(ratio);
+}
+
+template <typename T> double peak_of(const std::vector<T>& s, double full_scale) {
+    double peak = 0;
+    for (T v : s) peak = std::max(peak, std::fabs(double(v)) / full_scale);
+    return peak;
+}
+
+template <typename T> double rms_of(const std::vector<T>& s, double full_scale) {
+    double sum = 0;
+    for (T v : s) sum += (double(v) / full_scale) * (double(v) / full_scale);
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+}
+
+// The lossy codecs' decoded sound overshoots the tune's peaks; their videos
+// leave them room, so that nothing clips, and the lossless one keeps the
+// samples exactly (lossless_video_is_our_frames_and_our_samples). Measured
+// on these 12 s: the tune peaks at -1.44 dBFS (RMS -14.44); without the room
+// Opus decodes to +0.22 dBFS (5 samples past full scale at 16 bits), AAC to
+// -1.22; 2 dB softer, -1.89 and -3.35 (RMS 2.44 and 2.06 dB below the
+// tune's: Opus drops a little of the highest partials on its own).
+TEST_F(video_tool, lossy_videos_leave_their_codecs_headroom) {
+    constexpr double seconds = 12;
+    const std::vector<int16_t> tune = rendered_tune(seconds + 1);
+    const long lead = long(timeline_tune_lead_frames(sound_rate, 60));
+    const std::vector<int16_t> shown(tune.begin() + 2 * lead,
+                                     tune.begin() + 2 * (lead + long(seconds * sound_rate)));
+    const double tune_peak = peak_of(shown, 32768), tune_rms = rms_of(shown, 32768);
+    std::printf("the tune: peak %.2f dBFS, RMS %.2f dBFS\n", decibels(tune_peak),
+                decibels(tune_rms));
+    for (const char* name : {"intro.webm", "intro.mp4"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = work / name;
+        const test_program_result r = video("--seconds 12 " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<float> sound = decode_sound_float(out);
+        const double peak = peak_of(sound, 1.0), rms = rms_of(sound, 1.0);
+        std::printf("%s: peak %.2f dBFS, RMS %.2f dBFS\n", name, decibels(peak), decibels(rms));
+        // At least 1 dB below full scale: room for what another decoder
+        // or a resampler adds.
+        EXPECT_LT(decibels(peak), -1.0);
+        // The same music, 2 dB softer: no more taken away than the room.
+        EXPECT_NEAR(decibels(rms / tune_rms), -2.0, 0.6);
         fs::remove(out);
     }
 }

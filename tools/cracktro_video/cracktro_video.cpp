@@ -121,6 +121,13 @@ struct format {
 const std::vector<std::string> yuv_tags = {"-colorspace", "bt709", "-color_primaries", "bt709",
                                            "-color_trc",  "bt709", "-color_range",     "tv"};
 
+// The lossy codecs' decoded sound overshoots the tune's peaks (its loudest
+// is -1.08 dBFS): over its whole 199.68 s, Opus reached +0.40 dBFS (25
+// samples past full scale at 16 bits), AAC -0.57. Played 2 dB softer, in
+// ffmpeg's floating point before the encoder, they peak at -1.60 and -2.56
+// dBFS. The lossless video keeps the samples as they are.
+const std::vector<std::string> lossy_headroom = {"-af", "volume=-2dB"};
+
 const format formats[] = {
     {".mp4",
      "mp4",
@@ -287,7 +294,10 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
                                   // The tune, from its first sample on.
                                   "-i", "file:" + sound, "-map", "0:v", "-map", "1:a"};
     a.insert(a.end(), f.codecs.begin(), f.codecs.end());
-    if (!f.lossless) a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
+    if (!f.lossless) {
+        a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
+        a.insert(a.end(), lossy_headroom.begin(), lossy_headroom.end());
+    }
     // By name, since OUT.part says nothing of the format; "file:" so that no
     // colon in the name is taken for a protocol.
     a.insert(a.end(), {"-f", f.muxer, "file:" + out});
