@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "cli/cli.h"
 
 namespace fs = std::filesystem;
@@ -478,6 +479,35 @@ TEST(cli, texts_from_files_are_shown_with_their_controls_escaped) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(cli_printable(c.text), c.shown) << c.shown;
+}
+
+// What a failed child's log shows: its last lines, however the log ends,
+// and nothing (no exception) when it is empty or missing.
+TEST_F(tools_test, a_childs_last_lines_are_read_from_its_log) {
+    const struct {
+        const char* name;
+        const char* text; // null: no file at all
+        int lines;
+        const char* shown;
+    } cases[] = {
+        {"no log", nullptr, 8, ""},
+        {"an empty log", "", 8, ""},
+        {"only line ends", "\n\r\n\n", 8, ""},
+        {"one line without its end", "out of disk", 8, "out of disk"},
+        {"fewer lines than asked", "a\nb\n", 8, "a\nb"},
+        {"more lines than asked", "a\nb\nc\nd\n", 2, "c\nd"},
+        {"as many as asked", "a\nb\n", 2, "a\nb"},
+        {"a first line that is empty", "\nb\nc", 2, "b\nc"},
+        {"a first line that is empty, all asked", "\nb\nc", 3, "\nb\nc"},
+        {"line ends of Windows", "a\r\nb\r\n", 1, "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path log = work / "child.log";
+        fs::remove(log);
+        if (c.text != nullptr) std::ofstream(log, std::ios::binary) << c.text;
+        EXPECT_EQ(child_last_lines(log.string(), c.lines), c.shown);
+    }
 }
 
 // On a terminal the long work draws its progress line on stderr; into a file

@@ -57,14 +57,14 @@ std::string child_last_lines(const std::string& path, int lines) {
     all << in.rdbuf();
     std::string text = all.str();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    // From the end back past `lines` line ends, or to the start.
-    size_t from = text.size();
-    for (int n = 0; n < lines && from > 0; ++n) {
-        const size_t end = text.rfind('\n', from - 1);
-        from = end == std::string::npos ? 0 : end;
+    if (lines <= 0) return "";
+    // Back from the end past `lines` line ends; all of it when it has fewer.
+    size_t end = text.size();
+    for (int n = 0; n < lines; ++n) {
+        end = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+        if (end == std::string::npos) return text;
     }
-    if (from < text.size() && text[from] == '\n') ++from;
-    return text.substr(from);
+    return text.substr(end + 1);
 }
 
 #ifdef _WIN32
