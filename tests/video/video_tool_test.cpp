@@ -547,6 +547,9 @@ TEST_F(video_tool, an_ffmpeg_that_dies_is_told_and_leaves_nothing) {
          "message\n"},
         {"failing after the last frame without a word", "cat >/dev/null; exit 1\n",
          "cracktro-video: ffmpeg failed: it exited with status 1, and wrote no message\n"},
+        {"content, having written nothing", "cat >/dev/null; exit 0\n",
+         "cracktro-video: ffmpeg wrote no video: it exited with status 0, and wrote no "
+         "message\n"},
         {"a last word without a line end", "cat >/dev/null; printf 'out of disk' >&2; exit 1\n",
          "cracktro-video: ffmpeg failed: it exited with status 1; its last words:\nout of disk\n"},
     };

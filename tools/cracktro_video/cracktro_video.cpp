@@ -420,6 +420,11 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     const int status = child_wait(&r.ffmpeg, &how);
     if (output_file_interrupted()) return interrupted_end(&r, out_path);
     if (status != 0) return ffmpeg_failed(&r, "failed", how);
+    // An empty file is no video, whatever ffmpeg's status says (a device or
+    // a FIFO written in place has no size to tell).
+    std::error_code error;
+    if (!r.out.target.empty() && fs::file_size(r.out.written, error) == 0 && !error)
+        return ffmpeg_failed(&r, "wrote no video", how);
     cli_progress_finish(&r.progress);
     remove_scratch(&r);
     if (!output_file_finish(tool, &r.out)) {
