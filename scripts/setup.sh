@@ -12,6 +12,8 @@ run_packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   binutils-m68k-linux-gnu
   xfonts-base
+  # cracktro-frames' and make_art's PNGs are compressed by zlib.
+  zlib1g-dev
 )
 test_packages=(
   libx11-dev
@@ -27,6 +29,7 @@ test_packages=(
   # The Windows cross build and Wine to run it; Wine loads the X libraries
   # for windows, cursors and display modes only when they are there.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
+  libz-mingw-w64-dev
   wine wine64 fonts-wine libxrandr2 libxrender1 libxi6 libxcursor1 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1
   # A real sound server for the sound tests: PulseAudio, recorded with parec.

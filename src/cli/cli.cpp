@@ -436,6 +436,16 @@ size_t utf8_sequence(std::string_view text, size_t at, uint32_t* code) {
     return length;
 }
 
+// The characters that change how a terminal lays out the rest of a line
+// without showing anything: the bidirectional controls (embeddings,
+// overrides, isolates and marks, which can make a line read backwards) and
+// the zero-width ones (spaces, joiners, the byte-order mark).
+bool is_format_control(uint32_t code) {
+    return code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           code == 0xFEFF;
+}
+
 } // namespace
 
 std::string cli_printable(std::string_view text) {
@@ -450,12 +460,13 @@ std::string cli_printable(std::string_view text) {
             if (c == '\\') out += '\\';
             out += static_cast<char>(c);
             ++at;
-        } else if (length > 0 && code >= 0xA0) {
+        } else if (length > 0 && code >= 0xA0 && !is_format_control(code)) {
             out.append(text, at, length);
             at += length;
         } else {
-            // A control character, a C1 one in UTF-8 (each of its bytes), or
-            // a byte that is no UTF-8 (a title in another character set).
+            // A control character, a C1 one or a layout control in UTF-8
+            // (each of its bytes), or a byte that is no UTF-8 (a title in
+            // another character set).
             if (length == 0) length = 1;
             for (size_t i = 0; i < length; ++i) {
                 char escaped[8];

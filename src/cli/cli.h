@@ -120,9 +120,12 @@ void cli_progress_finish(cli_progress* progress);
 std::string cli_progress_line(const char* tool, const char* unit, uint64_t done, uint64_t total);
 
 // A text from a file (a title, a name) as it can go to a terminal: control
-// characters (C0, DEL, C1) and bytes that are not UTF-8 as \x1b, a backslash
-// as \\, everything else as it is; so no text can move the cursor, ring or
-// retitle the terminal, and what was escaped can be told from what was not.
+// characters (C0, DEL, C1), the bidirectional and zero-width controls
+// (U+061C, U+200B to U+200F, U+202A to U+202E, U+2066 to U+2069, U+FEFF; each
+// byte of their UTF-8) and bytes that are not UTF-8 as \x1b, a backslash as
+// \\, everything else as it is; so no text can move the cursor, ring or
+// retitle the terminal, or reorder or hide what the line shows, and what was
+// escaped can be told from what was not.
 std::string cli_printable(std::string_view text);
 
 // Says how much is about to be written to `where` when it is more than a

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -154,23 +155,56 @@ TEST_F(sc68_render_test, rejected_images_are_named_with_the_reason_in_plain_word
     EXPECT_EQ(r.err.rfind("sc68-render: cannot load short.sc68: it is cut short or damaged", 0), 0u)
         << r.err;
     EXPECT_EQ(r.err.find("mem://"), std::string::npos) << r.err;
-    EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "short.sc68"}));
+
+    // A track's chunk (here AT, its load address) before any track begins:
+    // the engine's reason is only the chunk's id, said here in words.
+    std::vector<uint8_t> early = image_;
+    const char mu[] = "SCMU";
+    const auto first_track = std::search(early.begin(), early.end(), mu, mu + 4);
+    ASSERT_NE(first_track, early.end());
+    const uint8_t address_chunk[] = {'S', 'C', 'A', 'T', 4, 0, 0, 0, 0, 0x80, 0, 0};
+    early.insert(first_track, address_chunk, address_chunk + sizeof address_chunk);
+    byte_order_put_le32(early.data() + 60,
+                        byte_order_get_le32(early.data() + 60) + sizeof address_chunk);
+    std::ofstream(work_ + "/early.sc68", std::ios::binary)
+        .write(reinterpret_cast<const char*>(early.data()),
+               static_cast<std::streamsize>(early.size()));
+    for (const char* arguments : {"early.sc68 out.wav 1", "--info early.sc68"}) {
+        SCOPED_TRACE(arguments);
+        r = run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "sc68-render: cannot load early.sc68: it is damaged: its AT chunk, which "
+                         "describes a track, comes before the first track begins (MU)\n"
+                         "  (--verbose shows the engine's own messages)\n");
+    }
+    EXPECT_EQ(listing(work_),
+              (std::set<std::string>{"tune.sc68", "junk.sc68", "short.sc68", "early.sc68"}));
 }
 
 // A tune whose code fails: as it starts no file is written; on the way the
-// file is complete and a note says the rest is silence. The plain message
-// never shows an address; --verbose shows the engine's own text.
+// file is complete and a note says the rest is silence. A track whose data
+// does not fit is told with what the image asks (its size and load address,
+// as --info shows them). The plain message never shows where the engine or
+// the 68000 was; --verbose shows the engine's own text.
 TEST_F(sc68_render_test, failing_tune_code_is_told_without_addresses) {
     const struct {
         const char* name;
         uint32_t load_address;
         uint32_t d0;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
         // Loaded where it does not fit into the machine's memory.
         {"start.sc68", 0x7FFF0, 0, 1,
-         "sc68-render: cannot play track 1 of start.sc68: its code failed as it started\n"},
+         "sc68-render: cannot play track 1 of start.sc68: its music data does not fit in memory (" +
+             std::to_string(fixture_faults_size) +
+             " bytes at $7FFF0, past the end of the 512 KB the machine has)\n"},
+        // Or past its end altogether.
+        {"beyond.sc68", 0x90000, 0, 1,
+         "sc68-render: cannot play track 1 of beyond.sc68: its music data does not fit in memory "
+         "(" +
+             std::to_string(fixture_faults_size) +
+             " bytes at $90000, past the end of the 512 KB the machine has)\n"},
         // An illegal instruction in the replay call.
         {"play.sc68", 0, 2, 0,
          "sc68-render: note: the tune's code failed on the way; the rest of out.wav is silence\n"},
@@ -192,8 +226,7 @@ TEST_F(sc68_render_test, failing_tune_code_is_told_without_addresses) {
                    static_cast<std::streamsize>(bytes.size()));
         run_result r = run(std::string(c.name) + " out.wav 0.5");
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err,
-                  std::string(c.message) + "  (--verbose shows the engine's own messages)\n");
+        EXPECT_EQ(r.err, c.message + "  (--verbose shows the engine's own messages)\n");
         EXPECT_EQ(std::filesystem::exists(work_ + "/out.wav"), c.status == 0);
         r = run(std::string("--verbose ") + c.name + " out.wav 0.5");
         EXPECT_NE(r.err.find("  engine: music #"), std::string::npos) << r.err;
@@ -456,7 +489,8 @@ TEST_F(sc68_render_test, info_describes_the_image) {
 TEST_F(sc68_render_test, texts_reach_the_terminal_with_their_controls_escaped) {
     sc68_pack_image layout;
     layout.title = "\x1b[2J\x07"
-                   "Cleared";
+                   "Cleared\xe2\x80\xae"
+                   "dlrow"; // U+202E: the rest of the line shown right to left
     sc68_pack_track t;
     t.title = "\x1b]0;retitled\x07";
     t.author = "two\nlines";
@@ -472,7 +506,8 @@ TEST_F(sc68_render_test, texts_reach_the_terminal_with_their_controls_escaped) {
     run_result r = run("--info odd.sc68");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-    EXPECT_NE(r.out.find("title: \\x1b[2J\\x07Cleared\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("title: \\x1b[2J\\x07Cleared\\xe2\\x80\\xaedlrow\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("track 1: \\x1b]0;retitled\\x07\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  author: two\\x0alines\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  composer: Caf\xc3\xa9\n"), std::string::npos) << r.out;

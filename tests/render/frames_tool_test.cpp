@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "render/cube.h"
 #include "render/screen_buffer.h"
 #include "render/typer.h"
@@ -66,6 +68,11 @@ TEST_F(frames_tool, bad_arguments_are_usage_errors_that_point_to_the_help) {
         "--frames 3 --flip-from 1.5",
         "--frames 3 --bogus",
         "--frames 3 --dump-model",
+        // Frames with nowhere to go, or nothing asked at all.
+        "--frames 600",
+        "--frames 600 --every 60",
+        "--step 2",
+        "--hold-frames 7 --flip-from 3",
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);
@@ -104,6 +111,43 @@ TEST_F(frames_tool, unwritable_paths_are_reported_with_status_1) {
         EXPECT_NE(r.err.find("cracktro-frames: cannot"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     }
+}
+
+uint32_t big_endian_32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A PNG of 8-bit RGB read back with zlib's inflate: its chunks walked (each
+// CRC checked), its IDAT data inflated, each scanline's filter byte checked
+// to be 0 (none, as written) and taken off. The pixels, or an empty vector
+// after a failure.
+std::vector<uint8_t> png_pixels_by_inflate(const std::vector<uint8_t>& png, int width, int height) {
+    std::vector<uint8_t> deflated;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = big_endian_32(&png[at]);
+        if (at + 12 + length > png.size()) break;
+        const uint8_t* type = &png[at + 4];
+        const uLong crc = crc32(crc32(0, nullptr, 0), type, uInt(4 + length));
+        EXPECT_EQ(crc, big_endian_32(&png[at + 8 + length]))
+            << std::string(reinterpret_cast<const char*>(type), 4);
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            deflated.insert(deflated.end(), type + 4, type + 4 + length);
+        at += 12 + length;
+    }
+    const size_t stride = size_t(width) * 3 + 1;
+    std::vector<uint8_t> raw(stride * size_t(height) + 1); // one more: nothing may be left over
+    uLongf inflated = uLongf(raw.size());
+    const int result = uncompress(raw.data(), &inflated, deflated.data(), uLong(deflated.size()));
+    EXPECT_EQ(result, Z_OK);
+    EXPECT_EQ(inflated, stride * size_t(height));
+    if (result != Z_OK || inflated != stride * size_t(height)) return {};
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        EXPECT_EQ(raw[size_t(y) * stride], 0) << "the filter of row " << y;
+        pixels.insert(pixels.end(), raw.begin() + long(size_t(y) * stride + 1),
+                      raw.begin() + long(size_t(y + 1) * stride));
+    }
+    return pixels;
 }
 
 // The intro's own flip and hold at 60 frames a second, from its timeline.
@@ -150,8 +194,35 @@ TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
     EXPECT_EQ(std::memcmp(png.data() + 16, ihdr, sizeof ihdr), 0);
     EXPECT_EQ(std::memcmp(png.data() + png.size() - 8, "IEND\xae\x42\x60\x82", 8), 0);
 
-    // Decoded by an independent reader, it is the shown picture: the back
-    // layer over the grey band, the front layer over both.
+    // Compressed: a frame of flat colours takes a few kilobytes where its
+    // pixels take 192,000 (frames measured 1.6 to 4.5 kB).
+    EXPECT_LT(png.size(), 20000u);
+
+    // Decoded, it is the shown picture: the back layer over the grey band,
+    // the front layer over both. Inflated here, and by an independent reader.
+    std::vector<uint8_t> expected(320u * 200u * 3u);
+    int shown_back = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const pixel_rgba back = read_pixel(x, y), front = read_pixel(x, 256 + y);
+            uint8_t* want = &expected[(size_t(y) * 320 + x) * 3];
+            want[0] = want[1] = want[2] = 34;
+            if (back.a == 255) want[0] = back.r, want[1] = back.g, want[2] = back.b, ++shown_back;
+            if (front.a == 255) want[0] = front.r, want[1] = front.g, want[2] = front.b;
+        }
+    }
+    EXPECT_GT(shown_back, 10000);
+    const auto first_difference = [&](const std::vector<uint8_t>& got) {
+        if (got.size() != expected.size()) return "sizes " + std::to_string(got.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != expected[i])
+                return "first at (" + std::to_string(i / 3 % 320) + ", " +
+                       std::to_string(i / 3 / 320) + ")";
+        return std::string("none");
+    };
+    const std::vector<uint8_t> inflated = png_pixels_by_inflate(png, 320, 200);
+    EXPECT_TRUE(inflated == expected) << "inflated: " << first_difference(inflated);
+
 #ifdef _WIN32
     GTEST_SKIP() << "ImageMagick decodes it on Linux; the Windows build's PNG is compared with "
                     "Linux's byte for byte";
@@ -161,20 +232,7 @@ TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
                                 " -depth 8 rgb:" + rgb.string() + " 2>/dev/null";
     if (std::system(convert.c_str()) != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
     const std::vector<uint8_t> pixels = read_bytes(rgb);
-    ASSERT_EQ(pixels.size(), 320u * 200u * 3u);
-    int shown_back = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const pixel_rgba back = read_pixel(x, y), front = read_pixel(x, 256 + y);
-            uint8_t expected[3] = {34, 34, 34};
-            if (back.a == 255)
-                expected[0] = back.r, expected[1] = back.g, expected[2] = back.b, ++shown_back;
-            if (front.a == 255) expected[0] = front.r, expected[1] = front.g, expected[2] = front.b;
-            const uint8_t* got = pixels.data() + (size_t(y) * 320 + x) * 3;
-            ASSERT_EQ(std::memcmp(got, expected, 3), 0) << x << "," << y;
-        }
-    }
-    EXPECT_GT(shown_back, 10000);
+    EXPECT_TRUE(pixels == expected) << "ImageMagick: " << first_difference(pixels);
 }
 
 // The frame in which page 1's first visible character is typed when page 0's

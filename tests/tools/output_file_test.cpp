@@ -88,6 +88,40 @@ TEST_F(output_file_test, regular_files_and_links_to_them_get_a_part_file_renamed
     }
 }
 
+// OUT.part is the tool's own name. What is found there (a part file a killed
+// run left, a link someone planted, pointing at a file or at nothing) is
+// taken away, never written through: the link's target keeps its bytes and
+// no file appears where a dangling link pointed.
+TEST_F(output_file_test, what_lies_at_the_part_name_is_replaced_never_followed) {
+    const struct {
+        const char* name;
+        bool link;          // a link at OUT.part, else a regular file there
+        const char* target; // the link's target (relative to work); null for none
+    } cases[] = {
+        {"a part file left behind", false, nullptr},
+        {"a link to a file", true, "victim"},
+        {"a link to nothing", true, "would-be-made"},
+        {"a link to a link to a file", true, "hop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        std::ofstream(work / "victim") << "precious";
+        fs::create_symlink("victim", work / "hop");
+        const fs::path out = work / "out.wav", part = work / "out.wav.part";
+        if (c.link)
+            fs::create_symlink(c.target, part);
+        else
+            std::ofstream(part) << "stale";
+        write_payload(out, part);
+        EXPECT_EQ(slurp(out), payload);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+        EXPECT_EQ(slurp(work / "victim"), "precious");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work / "would-be-made")));
+    }
+}
+
 // A FIFO named as OUT (a player reading it) gets the bytes and stays a FIFO.
 TEST_F(output_file_test, a_fifo_is_written_in_place) {
     const fs::path fifo = work / "out.wav";

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "cli/cli.h"
 
 namespace fs = std::filesystem;
@@ -221,7 +222,20 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
          2,
          "--out: the DIR must not be empty"},
         {PATH_CRACKTRO_FRAMES, {"--frames", "3", "--every", "2"}, 2, "--every needs --out"},
-        {PATH_CRACKTRO_FRAMES, {}, 2, "nothing to do: give --frames, or --dump-model"},
+        {PATH_CRACKTRO_FRAMES, {}, 2, "nothing to do: give --frames and --out, or --dump-model"},
+        // Frames run with nowhere to write them: a mistake, not a success.
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "600"},
+         2,
+         "--frames needs --out: the folder to write the frames into"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--frames", "600", "--dump-model", "model.json"},
+         2,
+         "--frames needs --out: the folder to write the frames into"},
+        {PATH_CRACKTRO_FRAMES,
+         {"--step", "2"},
+         2,
+         "nothing to do: give --frames and --out, or --dump-model"},
         {PATH_CRACKTRO_FRAMES,
          {"--frames", "1", "--out", "plain"},
          1,
@@ -436,15 +450,71 @@ TEST(cli, texts_from_files_are_shown_with_their_controls_escaped) {
         {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", // overlong, surrogate, past U+10FFFF
          "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
         {"cut \xe2\x99", "cut \\xe2\\x99"}, // a sequence cut short at the end
+        // Bidirectional controls, which reorder the rest of the line (here it
+        // would read "exe.txt" backwards), and zero-width ones; the
+        // characters around them stay as they are.
+        {"Tune \xe2\x80\xae"
+         "txt.exe",
+         "Tune \\xe2\\x80\\xaetxt.exe"}, // U+202E
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+         "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"}, // U+202A to U+202D
+        {"\xe2\x81\xa6"
+         "a"
+         "\xe2\x81\xa9"
+         "b"
+         "\xe2\x81\xa7\xe2\x81\xa8",
+         "\\xe2\\x81\\xa6a\\xe2\\x81\\xa9b\\xe2\\x81\\xa7\\xe2\\x81\\xa8"},   // U+2066 to U+2069
+        {"x\xe2\x80\x8by\xe2\x80\x8fz", "x\\xe2\\x80\\x8by\\xe2\\x80\\x8fz"}, // U+200B, U+200F
+        {"\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e", "\\xe2\\x80\\x8c\\xe2\\x80\\x8d\\xe2\\x80\\x8e"},
+        {"\xef\xbb\xbf"
+         "BOM",
+         "\\xef\\xbb\\xbfBOM"}, // U+FEFF
+        {"\xd8\x9c"
+         "ar",
+         "\\xd8\\x9car"}, // U+061C, the Arabic letter mark
+        // Their neighbours in the code charts are spaces, punctuation and
+        // digits, shown as they are: U+200A, U+2010, U+202F, U+2070, U+061B.
+        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xd8\x9b",
+         "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xd8\x9b"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(cli_printable(c.text), c.shown) << c.shown;
 }
 
+// What a failed child's log shows: its last lines, however the log ends,
+// and nothing (no exception) when it is empty or missing.
+TEST_F(tools_test, a_childs_last_lines_are_read_from_its_log) {
+    const struct {
+        const char* name;
+        const char* text; // null: no file at all
+        int lines;
+        const char* shown;
+    } cases[] = {
+        {"no log", nullptr, 8, ""},
+        {"an empty log", "", 8, ""},
+        {"only line ends", "\n\r\n\n", 8, ""},
+        {"one line without its end", "out of disk", 8, "out of disk"},
+        {"fewer lines than asked", "a\nb\n", 8, "a\nb"},
+        {"more lines than asked", "a\nb\nc\nd\n", 2, "c\nd"},
+        {"as many as asked", "a\nb\n", 2, "a\nb"},
+        {"a first line that is empty", "\nb\nc", 2, "b\nc"},
+        {"a first line that is empty, all asked", "\nb\nc", 3, "\nb\nc"},
+        {"line ends of Windows", "a\r\nb\r\n", 1, "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path log = work / "child.log";
+        fs::remove(log);
+        if (c.text != nullptr) std::ofstream(log, std::ios::binary) << c.text;
+        EXPECT_EQ(child_last_lines(log.string(), c.lines), c.shown);
+    }
+}
+
 // On a terminal the long work draws its progress line on stderr; into a file
 // or a pipe nothing is added.
 TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {
-    const std::string command = std::string("'") + PATH_CRACKTRO_FRAMES + "' --frames 3600";
+    const std::string command =
+        std::string("'") + PATH_CRACKTRO_FRAMES + "' --frames 3600 --out shots";
     const std::string typescript = (work / "typescript").string();
     ASSERT_EQ(std::system(("cd '" + (work / "run").string() + "' && script -qec \"" + command +
                            "\" /dev/null >'" + typescript + "' 2>&1")
@@ -457,7 +527,7 @@ TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {
         << shown.substr(0, 200);
     EXPECT_NE(shown.find("100%  3600/3600 frames"), std::string::npos);
 
-    const run_result piped = run(PATH_CRACKTRO_FRAMES, {"--frames", "3600"});
+    const run_result piped = run(PATH_CRACKTRO_FRAMES, {"--frames", "3600", "--out", "piped"});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
 }

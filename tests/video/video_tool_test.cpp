@@ -3,6 +3,7 @@
 // and leftovers when something goes wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,8 @@ class video_tool : public ::testing::Test {
         work = test_scratch_directory("cracktro-video-test");
         mine = work / ".test";
         fs::create_directory(mine);
+        tmp = mine / "tmp";
+        fs::create_directory(tmp);
         if (!have("ffmpeg") || !have("ffprobe"))
             GTEST_SKIP() << "ffmpeg is not installed (scripts/setup.sh installs it)";
     }
@@ -62,8 +65,40 @@ class video_tool : public ::testing::Test {
         fs::remove_all(work, error);
     }
 
-    test_program_result video(const std::string& args) {
-        return test_run_program(CRACKTRO_VIDEO_TOOL, args, work.string());
+    // The tool in the work folder, its scratch files in a TMPDIR of the
+    // test's own (so that what it leaves there can be seen), and `before`
+    // (assignments such as PATH=...) in its environment.
+    test_program_result video(const std::string& args, const std::string& before = "") {
+        const fs::path out = mine / "stdout", err = mine / "stderr";
+        const std::string command = "cd '" + work.string() + "' && TMPDIR='" + tmp.string() + "' " +
+                                    before + " '" + CRACKTRO_VIDEO_TOOL + "' " + args + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        test_program_result r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out),
+                                 read_text(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    // What the tool left in its TMPDIR, but for the names given.
+    std::vector<std::string> left_in_tmp(const std::vector<std::string>& ours = {}) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(tmp)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(ours.begin(), ours.end(), name) == ours.end()) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // An ffmpeg of the test's own on PATH: a shell script with `body`.
+    std::string fake_ffmpeg(const std::string& body) {
+        const fs::path bin = mine / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n" << body;
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+        return "PATH='" + bin.string() + ":" + std::getenv("PATH") + "'";
     }
 
     // The names in the work folder, but for those the test made itself.
@@ -101,6 +136,19 @@ class video_tool : public ::testing::Test {
         const std::vector<uint8_t> b = read_bytes(out);
         std::vector<int16_t> s(b.size() / 2);
         std::memcpy(s.data(), b.data(), s.size() * 2);
+        return s;
+    }
+
+    // The sound of a video as its decoder gives it, at its own rate, in
+    // floating point: nothing above full scale is cut off yet.
+    std::vector<float> decode_sound_float(const fs::path& video_path) {
+        const fs::path out = mine / "decoded.f32";
+        const std::string command = "ffmpeg -v error -y -i " + video_path.string() +
+                                    " -f f32le -c:a pcm_f32le -ac 2 " + out.string();
+        EXPECT_TRUE(run_shell(command)) << command;
+        const std::vector<uint8_t> b = read_bytes(out);
+        std::vector<float> s(b.size() / 4);
+        std::memcpy(s.data(), b.data(), s.size() * 4);
         return s;
     }
 
@@ -168,6 +216,7 @@ class video_tool : public ::testing::Test {
 
     fs::path work;
     fs::path mine; // the test's own files, in the work folder, out of the tool's way
+    fs::path tmp;  // the tool's TMPDIR
 };
 
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -325,6 +374,55 @@ TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
     }
 }
 
+double decibels(double ratio) {
+    return 20 * std::log10(ratio);
+}
+
+template <typename T> double peak_of(const std::vector<T>& s, double full_scale) {
+    double peak = 0;
+    for (T v : s) peak = std::max(peak, std::fabs(double(v)) / full_scale);
+    return peak;
+}
+
+template <typename T> double rms_of(const std::vector<T>& s, double full_scale) {
+    double sum = 0;
+    for (T v : s) sum += (double(v) / full_scale) * (double(v) / full_scale);
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+}
+
+// The lossy codecs' decoded sound overshoots the tune's peaks; their videos
+// leave them room, so that nothing clips, and the lossless one keeps the
+// samples exactly (lossless_video_is_our_frames_and_our_samples). Measured
+// on these 12 s: the tune peaks at -1.44 dBFS (RMS -14.44); without the room
+// Opus decodes to +0.22 dBFS (5 samples past full scale at 16 bits), AAC to
+// -1.22; 2 dB softer, -1.89 and -3.35 (RMS 2.44 and 2.06 dB below the
+// tune's: Opus drops a little of the highest partials on its own).
+TEST_F(video_tool, lossy_videos_leave_their_codecs_headroom) {
+    constexpr double seconds = 12;
+    const std::vector<int16_t> tune = rendered_tune(seconds + 1);
+    const long lead = long(timeline_tune_lead_frames(sound_rate, 60));
+    const std::vector<int16_t> shown(tune.begin() + 2 * lead,
+                                     tune.begin() + 2 * (lead + long(seconds * sound_rate)));
+    const double tune_peak = peak_of(shown, 32768), tune_rms = rms_of(shown, 32768);
+    std::printf("the tune: peak %.2f dBFS, RMS %.2f dBFS\n", decibels(tune_peak),
+                decibels(tune_rms));
+    for (const char* name : {"intro.webm", "intro.mp4"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = work / name;
+        const test_program_result r = video("--seconds 12 " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<float> sound = decode_sound_float(out);
+        const double peak = peak_of(sound, 1.0), rms = rms_of(sound, 1.0);
+        std::printf("%s: peak %.2f dBFS, RMS %.2f dBFS\n", name, decibels(peak), decibels(rms));
+        // At least 1 dB below full scale: room for what another decoder
+        // or a resampler adds.
+        EXPECT_LT(decibels(peak), -1.0);
+        // The same music, 2 dB softer: no more taken away than the room.
+        EXPECT_NEAR(decibels(rms / tune_rms), -2.0, 0.6);
+        fs::remove(out);
+    }
+}
+
 // On a terminal a progress line: the frames, the seconds of video, the speed
 // and the time left. (Through a pipe nothing: the other tests see an empty
 // stderr.)
@@ -396,30 +494,147 @@ TEST_F(video_tool, missing_ffmpeg_and_unwritable_out_fail_with_status_1) {
               std::string::npos)
         << unwritable.err;
     EXPECT_EQ(left_in_work({"no-programs"}), std::vector<std::string>{});
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
 }
 
 // An ffmpeg that fails: its last lines are shown, status 1, nothing left.
 TEST_F(video_tool, a_failing_ffmpeg_is_shown_with_its_last_lines) {
-    const fs::path bin = work / "bin";
-    fs::create_directory(bin);
-    {
-        std::ofstream script(bin / "ffmpeg");
-        script << "#!/bin/sh\n";
-        for (int i = 1; i <= 12; ++i) script << "echo 'line " << i << "' >&2\n";
-        script << "exit 3\n";
-    }
-    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
-    const std::string saved = std::getenv("PATH");
-    setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
-    const test_program_result r = video("--seconds 1 intro.mkv");
-    setenv("PATH", saved.c_str(), 1);
+    std::string script;
+    for (int i = 1; i <= 12; ++i) script += "echo 'line " + std::to_string(i) + "' >&2\n";
+    script += "exit 3\n";
+    const test_program_result r = video("--seconds 1 intro.mkv", fake_ffmpeg(script));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cracktro-video: ffmpeg "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": it exited with status 3; its last words:\n"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("line 5\nline 6\nline 7\nline 8\nline 9\nline 10\nline 11\nline 12\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("line 4\n"), std::string::npos) << "only the last lines: " << r.err;
-    EXPECT_EQ(left_in_work({"bin"}), std::vector<std::string>{});
+    EXPECT_EQ(left_in_work(), std::vector<std::string>{});
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+}
+
+// An ffmpeg that is killed (the OOM killer, a user's kill), crashes, or ends
+// without a word, while it reads the frames or after the last: the tool says
+// how it ended, ends with 1, and leaves neither OUT, OUT.part, the sound's
+// WAV nor the log.
+TEST_F(video_tool, an_ffmpeg_that_dies_is_told_and_leaves_nothing) {
+    // The script reads a little (or all) of the frames, then ends as told;
+    // no core file is left in the work folder.
+    const struct {
+        const char* name;
+        const char* script;
+        const char* says;
+    } cases[] = {
+        {"killed", "head -c 100000 >/dev/null; kill -KILL $$\n",
+         "cracktro-video: ffmpeg stopped before the last frame: it was ended by SIGKILL (Killed), "
+         "and wrote no message\n"},
+        {"terminated", "head -c 100000 >/dev/null; kill -TERM $$\n",
+         "cracktro-video: ffmpeg stopped before the last frame: it was ended by SIGTERM "
+         "(Terminated), and wrote no message\n"},
+        {"crashed", "ulimit -c 0; head -c 100000 >/dev/null; kill -SEGV $$\n",
+         "cracktro-video: ffmpeg stopped before the last frame: it crashed with SIGSEGV "
+         "(Segmentation fault), and wrote no message\n"},
+        {"gone without a word", "exit 1\n",
+         "cracktro-video: ffmpeg stopped before the last frame: it exited with status 1, and "
+         "wrote no message\n"},
+        {"gone at once, content", "exit 0\n",
+         "cracktro-video: ffmpeg stopped before the last frame: it exited with status 0, and "
+         "wrote no message\n"},
+        {"killed after the last frame", "cat >/dev/null; kill -KILL $$\n",
+         "cracktro-video: ffmpeg failed: it was ended by SIGKILL (Killed), and wrote no "
+         "message\n"},
+        {"failing after the last frame without a word", "cat >/dev/null; exit 1\n",
+         "cracktro-video: ffmpeg failed: it exited with status 1, and wrote no message\n"},
+        {"content, having written nothing", "cat >/dev/null; exit 0\n",
+         "cracktro-video: ffmpeg wrote no video: it exited with status 0, and wrote no "
+         "message\n"},
+        {"a last word without a line end", "cat >/dev/null; printf 'out of disk' >&2; exit 1\n",
+         "cracktro-video: ffmpeg failed: it exited with status 1; its last words:\nout of disk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test_program_result r = video("--seconds 0.5 intro.mkv", fake_ffmpeg(c.script));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{});
+        EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+    }
+}
+
+// TMPDIR missing, a regular file, or set but empty: a message that names
+// it, status 1, and nothing left (OUT.part is not even begun).
+TEST_F(video_tool, an_unusable_tmpdir_is_named_and_leaves_nothing) {
+    std::ofstream(mine / "plain") << "x";
+    const struct {
+        std::string tmpdir;
+        std::string says;
+    } cases[] = {
+        {(mine / "missing").string(), "cracktro-video: cannot make a scratch folder in TMPDIR (" +
+                                          (mine / "missing").string() +
+                                          "): No such file or directory\n"},
+        {(mine / "plain").string(), "cracktro-video: cannot make a scratch folder in TMPDIR (" +
+                                        (mine / "plain").string() + "): Not a directory\n"},
+        {"", "cracktro-video: TMPDIR is set but empty: set it to a folder for temporary files, or "
+             "unset it for /tmp\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("TMPDIR=" + c.tmpdir);
+        const test_program_result r = video("--seconds 0.5 intro.mkv", "TMPDIR='" + c.tmpdir + "'");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{});
+    }
+}
+
+// Links planted where the tool writes: at OUT.part beside OUT, and at the
+// names in TMPDIR that the scratch files once had (from the process id).
+// None is followed: what they name keeps its bytes, and the video is
+// written all the same. The scratch files are in a folder of their own that
+// only the user can enter.
+TEST_F(video_tool, links_planted_where_it_writes_are_never_followed) {
+    const fs::path victim = mine / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, work / "intro.mkv.part");
+    const fs::path out_file = mine / "stdout", err_file = mine / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The names the tool's process would have had for its scratch files.
+        const std::string stem = (tmp / ("cracktro-video-" + std::to_string(getpid()))).string();
+        symlink(victim.c_str(), (stem + ".wav").c_str());
+        symlink(victim.c_str(), (stem + ".log").c_str());
+        setenv("TMPDIR", tmp.c_str(), 1);
+        if (chdir(work.c_str()) != 0) _exit(126);
+        const int fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        execl(CRACKTRO_VIDEO_TOOL, CRACKTRO_VIDEO_TOOL, "--seconds", "0.5", "intro.mkv",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << read_text(err_file);
+    const std::string kept = read_text(victim);
+    EXPECT_TRUE(kept == "precious") << "the link's target was written: " << kept.size() << " bytes";
+    EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mkv"});
+    EXPECT_FALSE(fs::is_symlink(work / "intro.mkv"));
+    EXPECT_EQ(probe(work / "intro.mkv", "stream=codec_name", "v:0"), "ffv1");
+    const std::string stem = "cracktro-video-" + std::to_string(pid);
+    EXPECT_EQ(left_in_tmp(), (std::vector<std::string>{stem + ".log", stem + ".wav"}));
+
+    // What ffmpeg is given: the sound in a new folder in TMPDIR, open to its
+    // owner only, beside nothing but the log.
+    const fs::path record = mine / "record";
+    const std::string script = "for a; do case $a in file:*.wav) d=$(dirname \"${a#file:}\"); "
+                               "{ stat -c '%a %F' \"$d\"; stat -c %F \"${a#file:}\"; } >'" +
+                               record.string() + "'; dirname \"$d\" >>'" + record.string() +
+                               "'; ls \"$d\" >>'" + record.string() + "';; esac; done; exit 1\n";
+    video("--seconds 0.5 intro.mkv", fake_ffmpeg(script));
+    EXPECT_EQ(read_text(record),
+              "700 directory\nregular file\n" + tmp.string() + "\nffmpeg.log\nsound.wav\n");
+    EXPECT_EQ(left_in_tmp({stem + ".log", stem + ".wav"}), std::vector<std::string>{});
 }
 
 // SIGINT or SIGTERM while the frames go to ffmpeg: status 130, neither OUT
@@ -435,6 +650,7 @@ TEST_F(video_tool, an_interrupt_mid_run_leaves_nothing) {
         if (pid == 0) {
             const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
+            setenv("TMPDIR", tmp.c_str(), 1);
             execl(CRACKTRO_VIDEO_TOOL, CRACKTRO_VIDEO_TOOL, "--seconds", "120", out.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
@@ -446,9 +662,10 @@ TEST_F(video_tool, an_interrupt_mid_run_leaves_nothing) {
             usleep(10000);
         }
         ASSERT_TRUE(fs::exists(part)) << "no partial video after ten seconds";
-        const std::string scratch =
-            (fs::temp_directory_path() / ("cracktro-video-" + std::to_string(pid))).string();
-        EXPECT_TRUE(fs::exists(scratch + ".wav"));
+        const std::vector<std::string> scratch = left_in_tmp();
+        ASSERT_EQ(scratch.size(), 1u);
+        EXPECT_EQ(scratch[0].rfind("cracktro-video-", 0), 0u) << scratch[0];
+        EXPECT_TRUE(fs::exists(tmp / scratch[0] / "sound.wav"));
         kill(pid, sig);
         int raw = 0;
         waitpid(pid, &raw, 0);
@@ -458,8 +675,7 @@ TEST_F(video_tool, an_interrupt_mid_run_leaves_nothing) {
                   "cracktro-video: interrupted: " + out.string() + " not written\n");
         fs::remove(err);
         EXPECT_EQ(left_in_work(), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(scratch + ".wav"));
-        EXPECT_FALSE(fs::exists(scratch + ".log"));
+        EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
     }
 }
 

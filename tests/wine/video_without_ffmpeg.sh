@@ -37,6 +37,13 @@ cp "$fake" bin/ffmpeg.exe
 export WINEPATH
 WINEPATH=$("$wine_run" winepath -w "$work/bin" 2>/dev/null | tr -d '\r')
 [ -n "$WINEPATH" ] || fail "no Windows name for $work/bin"
+# The Windows folder for temporary files, where the scratch folder goes.
+temp=$("$wine_run" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+temp=$("$wine_run" winepath -u "$temp" 2>/dev/null | tr -d '\r')
+[ -d "$temp" ] || fail "no Unix name for Wine's TEMP ($temp)"
+# A part file that a killed run left is taken away and made anew (it is
+# created exclusively, so one in the way must not stop the run).
+echo stale >intro.mkv.part
 "$wine_run" "$video" --seconds 1 intro.mkv >out.txt 2>err.txt
 status=$?
 [ $status = 0 ] || fail "with the stand-in: exit status $status; it said: $(cat err.txt)"
@@ -44,6 +51,8 @@ status=$?
 got=$(tr -d '\r' <intro.mkv)
 [ "$got" = "$((60 * 720 * 576 * 3)) $((44 + 44100 * 4))" ] || fail "the stand-in got [$got]"
 no_leftovers
+left=$(ls -d "$temp"/cracktro-video-* 2>/dev/null)
+[ -z "$left" ] || fail "it left its scratch folder: $left"
 echo "with a stand-in ffmpeg.exe: it got $got bytes of frames and of sound"
 
 FAKE_FFMPEG_FAIL=1 "$wine_run" "$video" --seconds 1 intro.mp4 >out.txt 2>err.txt
@@ -52,5 +61,9 @@ status=$?
 said=$(tr -d '\r' <err.txt)
 grep -q "^line 12$" <<<"$said" || fail "the stand-in's last line is not shown: [$said]"
 grep -q "^line 4$" <<<"$said" && fail "more than its last lines are shown: [$said]"
+grep -q "^cracktro-video: ffmpeg .*: it exited with status 3; its last words:$" <<<"$said" ||
+    fail "how it ended is not said: [$said]"
 no_leftovers
+left=$(ls -d "$temp"/cracktro-video-* 2>/dev/null)
+[ -z "$left" ] || fail "it left its scratch folder: $left"
 echo PASS

@@ -57,10 +57,14 @@ std::string child_last_lines(const std::string& path, int lines) {
     all << in.rdbuf();
     std::string text = all.str();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    size_t at = text.size();
-    for (int n = 0; n < lines && at != std::string::npos && at > 0; ++n)
-        at = text.rfind('\n', at - 1);
-    return at == std::string::npos ? text : text.substr(at + 1);
+    if (lines <= 0) return "";
+    // Back from the end past `lines` line ends; all of it when it has fewer.
+    size_t end = text.size();
+    for (int n = 0; n < lines; ++n) {
+        end = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+        if (end == std::string::npos) return text;
+    }
+    return text.substr(end + 1);
 }
 
 #ifdef _WIN32
@@ -101,7 +105,7 @@ std::string last_error_text() {
 } // namespace
 
 bool child_start(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& error_path, child_process* child, std::string* why) {
+                 const std::string& error_path, child_process* child, std::string* why, int) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 1 << 20)) {
@@ -110,7 +114,13 @@ bool child_start(const std::string& program, const std::vector<std::string>& arg
     }
     SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
     HANDLE error_file = CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (error_file == INVALID_HANDLE_VALUE) {
+        *why = error_path + ": " + last_error_text();
+        CloseHandle(read_end);
+        CloseHandle(write_end);
+        return false;
+    }
     HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     std::string command = quoted(program);
@@ -126,7 +136,7 @@ bool child_start(const std::string& program, const std::vector<std::string>& arg
                                         nullptr, nullptr, &startup, &info);
     if (!started) *why = last_error_text();
     CloseHandle(read_end);
-    if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
+    CloseHandle(error_file);
     if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
     if (!started) {
         CloseHandle(write_end);
@@ -160,7 +170,7 @@ void child_close_input(child_process* child) {
     child->input_open = false;
 }
 
-int child_wait(child_process* child) {
+int child_wait(child_process* child, std::string* how) {
     child_close_input(child);
     if (child->id == 0) return -1;
     HANDLE process = reinterpret_cast<HANDLE>(child->id);
@@ -169,6 +179,18 @@ int child_wait(child_process* child) {
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
     child->id = 0;
+    if (how != nullptr) {
+        char text[64];
+        // The system's own ends (an access violation, a stack overflow) are
+        // status codes with the top bits set, read in hexadecimal.
+        if (code >= 0xC0000000u)
+            std::snprintf(text, sizeof text, "crashed (status 0x%08lX)",
+                          static_cast<unsigned long>(code));
+        else
+            std::snprintf(text, sizeof text, "exited with status %lu",
+                          static_cast<unsigned long>(code));
+        *how = text;
+    }
     return int(code);
 }
 
@@ -180,20 +202,32 @@ void child_kill(child_process* child) {
 #else
 
 bool child_start(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& error_path, child_process* child, std::string* why) {
+                 const std::string& error_path, child_process* child, std::string* why,
+                 int output) {
+    const int error_file =
+        open(error_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (error_file < 0) {
+        *why = error_path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Above the descriptors the actions below set, so that none is taken
+    // for another (and a dup2 onto itself would leave it closed on exec).
+    const int output_copy = output >= 0 ? fcntl(output, F_DUPFD_CLOEXEC, 10) : -1;
     int ends[2];
     // The tool's end is closed on exec, so that the child sees the end of
     // its input when the tool closes it.
-    if (pipe2(ends, O_CLOEXEC) != 0) {
+    if ((output >= 0 && output_copy < 0) || pipe2(ends, O_CLOEXEC) != 0) {
         *why = std::strerror(errno);
+        close(error_file);
+        if (output_copy >= 0) close(output_copy);
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, error_file, 2);
+    if (output_copy >= 0) posix_spawn_file_actions_adddup2(&actions, output_copy, 3);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -213,6 +247,8 @@ bool child_start(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(ends[0]);
+    close(error_file);
+    if (output_copy >= 0) close(output_copy);
     if (error != 0) {
         close(ends[1]);
         *why = std::strerror(error);
@@ -241,13 +277,52 @@ void child_close_input(child_process* child) {
     child->input_open = false;
 }
 
-int child_wait(child_process* child) {
+namespace {
+
+// A signal's name as a user reads it in kill(1) and in the shell's messages.
+std::string signal_name(int sig) {
+    static const struct {
+        int number;
+        const char* name;
+    } names[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                 {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                 {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+                 {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                 {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                 {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"}};
+    for (const auto& n : names)
+        if (n.number == sig) return n.name;
+    return "signal " + std::to_string(sig);
+}
+
+// The signals that end a program for a fault of its own, rather than at
+// someone's request.
+bool is_crash(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGABRT ||
+           sig == SIGSYS || sig == SIGTRAP;
+}
+
+} // namespace
+
+int child_wait(child_process* child, std::string* how) {
     child_close_input(child);
     if (child->id == 0) return -1;
     int raw = 0;
     while (waitpid(pid_t(child->id), &raw, 0) < 0 && errno == EINTR) {
     }
     child->id = 0;
+    if (how != nullptr) {
+        if (WIFEXITED(raw)) {
+            *how = "exited with status " + std::to_string(WEXITSTATUS(raw));
+        } else if (WIFSIGNALED(raw)) {
+            const int sig = WTERMSIG(raw);
+            *how = std::string(is_crash(sig) ? "crashed with " : "was ended by ") +
+                   signal_name(sig) + " (" + strsignal(sig) +
+                   (WCOREDUMP(raw) ? ", core dumped)" : ")");
+        } else {
+            *how = "ended";
+        }
+    }
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

@@ -19,18 +19,25 @@ struct child_process {
 std::string child_find_on_path(const std::string& name);
 
 // Starts `program` (a path) with `args` (not counting the program's own
-// name); its standard error goes to `error_path`. False, with the reason in
+// name); its standard error goes to `error_path`, a new file (created
+// exclusively: a file or a link already there is an error). On POSIX systems
+// `output`, when not -1, is a descriptor of ours that the child gets as its
+// descriptor 3 (so that it writes a file we opened, by /dev/fd/3, rather than
+// whatever a path names by the time it opens it). False, with the reason in
 // *why, when it cannot start.
 bool child_start(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& error_path, child_process* child, std::string* why);
+                 const std::string& error_path, child_process* child, std::string* why,
+                 int output = -1);
 
 // Writes all of it to the child's input; false when the child is gone (a
 // broken pipe), on an interrupt, or another error (errno says which).
 bool child_write(child_process* child, const void* data, size_t size);
 void child_close_input(child_process* child);
 
-// Waits for the child's end. Its exit status, or -1 when a signal ended it.
-int child_wait(child_process* child);
+// Waits for the child's end. Its exit status, or -1 when a signal ended it;
+// *how (when given) then says how it ended, as "exited with status 3", "was
+// ended by SIGKILL (Killed)", "crashed with SIGSEGV (Segmentation fault)".
+int child_wait(child_process* child, std::string* how = nullptr);
 // Ends the child at once and waits for it.
 void child_kill(child_process* child);
 

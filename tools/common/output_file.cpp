@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -79,6 +83,34 @@ FILE* open_fifo(const char* path) {
 #endif
 }
 
+// OUT.part is the tool's own name: what a run that was killed left there is
+// taken away (unlinked, never followed, so that a link planted there goes and
+// what it names stays as it was), and the new file is created exclusively, so
+// that nothing put in its place in between is written through.
+FILE* open_part(const char* path) {
+#ifdef _WIN32
+    _unlink(path);
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        _unlink(path);
+    }
+#else
+    unlink(path);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+        unlink(path);
+    }
+#endif
+    return stream;
+}
+
 } // namespace
 
 bool output_file_open(const cli_tool& tool, const char* path, output_file* file) {
@@ -94,8 +126,12 @@ bool output_file_open(const cli_tool& tool, const char* path, output_file* file)
     } else {
         file->written = path; // a device, a FIFO, or what fopen will explain
     }
-    file->stream = type == fs::file_type::fifo ? open_fifo(file->written.c_str())
-                                               : std::fopen(file->written.c_str(), "wb");
+    if (!file->target.empty())
+        file->stream = open_part(file->written.c_str());
+    else if (type == fs::file_type::fifo)
+        file->stream = open_fifo(file->written.c_str());
+    else
+        file->stream = std::fopen(file->written.c_str(), "wb");
     if (file->stream == nullptr) {
         const int why = errno;
         if (!interrupted)

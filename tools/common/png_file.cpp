@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr std::array<uint32_t, 256> crc_table() {
@@ -38,23 +40,7 @@ uint32_t png_crc32(const uint8_t* data, size_t length, uint32_t crc) {
     return c ^ 0xffffffffu;
 }
 
-uint32_t png_adler32(const uint8_t* data, size_t length) {
-    uint32_t a = 1, b = 0;
-    for (size_t i = 0; i < length; ++i) {
-        a = (a + data[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
-size_t png_file_size(int width, int height, int channels) {
-    const size_t raw = (size_t(width) * size_t(channels) + 1) * size_t(height);
-    const size_t blocks = raw == 0 ? 1 : (raw + 65534) / 65535;
-    const size_t zlib = 2 + 5 * blocks + raw + 4;
-    return 8 + (12 + 13) + (12 + zlib) + 12;
-}
-
-void png_encode(const uint8_t* pixels, int width, int height, int channels,
+bool png_encode(const uint8_t* pixels, int width, int height, int channels,
                 std::vector<uint8_t>* file) {
     // Scanlines, each behind filter type 0 (none).
     const size_t stride = size_t(width) * size_t(channels);
@@ -66,21 +52,13 @@ void png_encode(const uint8_t* pixels, int width, int height, int channels,
         raw.insert(raw.end(), rgb + size_t(y) * stride, rgb + size_t(y + 1) * stride);
     }
 
-    // zlib stream: header, stored blocks of at most 65,535 bytes, Adler-32.
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t length = raw.size() - at < 65535 ? raw.size() - at : 65535;
-        const bool last = at + length == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(uint8_t(length));
-        z.push_back(uint8_t(length >> 8));
-        z.push_back(uint8_t(~length));
-        z.push_back(uint8_t(~length >> 8));
-        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + length));
-        at += length;
-    } while (at < raw.size());
-    put_u32_be(&z, png_adler32(raw.data(), raw.size()));
+    // The zlib stream PNG asks for, at the best compression: a frame of flat
+    // colours shrinks from 192 kB to a few.
+    uLongf length = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(length);
+    if (compress2(z.data(), &length, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    z.resize(length);
 
     std::vector<uint8_t> header;
     put_u32_be(&header, uint32_t(width));
@@ -93,4 +71,5 @@ void png_encode(const uint8_t* pixels, int width, int height, int channels,
     put_chunk(file, "IHDR", header);
     put_chunk(file, "IDAT", z);
     put_chunk(file, "IEND", {});
+    return true;
 }

@@ -1,6 +1,5 @@
 // A minimal PNG writer for our tools: 8-bit RGB or RGBA, no filtering, the
-// image data in stored (uncompressed) deflate blocks, so no compression
-// library is needed.
+// image data compressed with zlib.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +7,11 @@
 #include <vector>
 
 uint32_t png_crc32(const uint8_t* data, size_t length, uint32_t crc = 0);
-uint32_t png_adler32(const uint8_t* data, size_t length);
 
 // The whole file for a width x height image of 3 bytes a pixel (RGB) or 4
-// (RGBA), row after row.
-void png_encode(const uint8_t* pixels, int width, int height, int channels,
+// (RGBA), row after row; false when zlib had no memory for it.
+bool png_encode(const uint8_t* pixels, int width, int height, int channels,
                 std::vector<uint8_t>* file);
-inline void png_encode_rgb(const uint8_t* rgb, int width, int height, std::vector<uint8_t>* file) {
-    png_encode(rgb, width, height, 3, file);
+inline bool png_encode_rgb(const uint8_t* rgb, int width, int height, std::vector<uint8_t>* file) {
+    return png_encode(rgb, width, height, 3, file);
 }
-// The size of that file, known before it is made.
-size_t png_file_size(int width, int height, int channels);

@@ -42,15 +42,14 @@ options o;
 const cli_option option_table[] = {
     {.name = "--frames",
      .value = "N",
-     .meaning = "frames to run, at 60 a second",
+     .meaning = "frames to run, at 60 a second; needs --out",
      .whole = &o.frames,
      .low = 0,
      .high = 100000000},
     {.name = "--out",
      .value = "DIR",
      .meaning = "write the last frame as DIR/frame-NNNNN.png; DIR is made when missing",
-     .text = &o.out,
-     .default_shown = "no pictures"},
+     .text = &o.out},
     {.name = "--every",
      .value = "K",
      .meaning = "also write every K-th frame; needs --out",
@@ -88,7 +87,8 @@ const cli_option option_table[] = {
 
 const cli_tool tool = {
     .name = "cracktro-frames",
-    .synopsis = "[--frames N] [--out DIR [--every K] [--raw]] [OPTION]...",
+    .synopsis = "--frames N --out DIR [--every K] [--raw] [OPTION]...\n"
+                "--dump-model FILE [OPTION]...",
     .summary = "Runs the intro's frames in software, as the intro would at a steady 60 frames\n"
                "a second, without a window, and writes what they show as 320 x 200 PNG files.",
     .options = option_table,
@@ -98,14 +98,24 @@ const cli_tool tool = {
              "  cracktro-frames --frames 600 --every 60 --out shots\n",
 };
 
-// Checks what the table cannot: options that need each other.
-int check_options(int argc) {
-    if (argc < 2) return cli_usage_error(tool, "nothing to do: give --frames, or --dump-model");
+// Checks what the table cannot: options that need each other. Frames run
+// with nowhere to write them would be work for nothing, said as done.
+int check_options() {
     if (o.every != 0 && o.out == nullptr) return cli_usage_error(tool, "--every needs --out");
     if (o.raw && o.out == nullptr) return cli_usage_error(tool, "--raw needs --out");
+    if (o.frames >= 1 && o.out == nullptr)
+        return cli_usage_error(tool, "--frames needs --out: the folder to write the frames into");
     if (o.out != nullptr && o.frames < 1)
         return cli_usage_error(tool, "--out needs --frames 1 or more: there is no frame to write");
+    if (o.out == nullptr && o.dump_model == nullptr)
+        return cli_usage_error(tool, "nothing to do: give --frames and --out, or --dump-model");
     return cli_go_on;
+}
+
+// The frames --every and --frames ask for: every K-th and the last.
+uint64_t frames_written() {
+    if (o.every == 0) return 1;
+    return uint64_t(o.frames / o.every) + (o.frames % o.every != 0 ? 1 : 0);
 }
 
 bool write_frame(long frame) {
@@ -116,7 +126,19 @@ bool write_frame(long frame) {
     static uint8_t picture[picture_width * picture_height * 3];
     static std::vector<uint8_t> png;
     intro_picture_compose(picture);
-    png_encode_rgb(picture, picture_width, picture_height, &png);
+    if (!png_encode_rgb(picture, picture_width, picture_height, &png)) {
+        cli_failure(tool, "cannot write %s.png: out of memory", base.c_str());
+        return false;
+    }
+    // A compressed picture's size is known once it is made: the first one
+    // stands for the others, so that a long run is announced before it
+    // fills a disk.
+    static bool announced = false;
+    if (!announced) {
+        announced = true;
+        const uint64_t per_frame = png.size() + (o.raw ? uint64_t(screen_buffer_bytes) : 0);
+        cli_announce_size(tool, o.out, frames_written() * per_frame);
+    }
     if (!cli_write_file(tool, base + ".png", png.data(), png.size())) return false;
     if (o.raw && !cli_write_file(tool, base + ".rgba", screen_buffer, screen_buffer_bytes))
         return false;
@@ -196,7 +218,7 @@ int main(int argc, char** argv) {
     std::vector<const char*> arguments;
     if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
         return status;
-    if (const int status = check_options(argc); status != cli_go_on) return status;
+    if (const int status = check_options(); status != cli_go_on) return status;
 
     // What intro_setup and the loop's start-up leave for the renderer.
     cube_setup();
@@ -207,13 +229,7 @@ int main(int argc, char** argv) {
     const bool own_hold = o.hold_frames != timeline_hold_frames;
 
     if (o.dump_model != nullptr && !dump_model(o.dump_model)) return 1;
-    if (o.out != nullptr) {
-        if (!cli_make_folder(tool, o.out)) return 1;
-        const uint64_t written = o.every != 0 ? uint64_t(o.frames / o.every) + 1 : 1;
-        const uint64_t per_frame = png_file_size(picture_width, picture_height, 3) +
-                                   (o.raw ? uint64_t(screen_buffer_bytes) : 0);
-        cli_announce_size(tool, o.out, written * per_frame);
-    }
+    if (o.out != nullptr && !cli_make_folder(tool, o.out)) return 1;
 
     cli_progress progress;
     cli_progress_start(&progress, tool, "frames", uint64_t(o.frames), o.frames >= 3600);

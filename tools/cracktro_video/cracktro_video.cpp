@@ -21,6 +21,7 @@
 #include "music/music_render.h"
 #include "music/tunes.h"
 #include "output_file.h"
+#include "scratch_folder.h"
 #include "render/cube.h"
 #include "render/screen_buffer.h"
 #include "render/typer.h"
@@ -31,13 +32,6 @@
 #include "timeline/pacing.h"
 #include "timeline/timeline.h"
 #include "wav_file.h"
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -126,6 +120,13 @@ struct format {
 // that a player does not guess another matrix from the frame's size.
 const std::vector<std::string> yuv_tags = {"-colorspace", "bt709", "-color_primaries", "bt709",
                                            "-color_trc",  "bt709", "-color_range",     "tv"};
+
+// The lossy codecs' decoded sound overshoots the tune's peaks (its loudest
+// is -1.08 dBFS): over its whole 199.68 s, Opus reached +0.40 dBFS (25
+// samples past full scale at 16 bits), AAC -0.57. Played 2 dB softer, in
+// ffmpeg's floating point before the encoder, they peak at -1.60 and -2.56
+// dBFS. The lossless video keeps the samples as they are.
+const std::vector<std::string> lossy_headroom = {"-af", "volume=-2dB"};
 
 const format formats[] = {
     {".mp4",
@@ -293,7 +294,10 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
                                   // The tune, from its first sample on.
                                   "-i", "file:" + sound, "-map", "0:v", "-map", "1:a"};
     a.insert(a.end(), f.codecs.begin(), f.codecs.end());
-    if (!f.lossless) a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
+    if (!f.lossless) {
+        a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
+        a.insert(a.end(), lossy_headroom.begin(), lossy_headroom.end());
+    }
     // By name, since OUT.part says nothing of the format; "file:" so that no
     // colon in the name is taken for a protocol.
     a.insert(a.end(), {"-f", f.muxer, "file:" + out});
@@ -302,6 +306,7 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
 
 struct run_state {
     output_file out;
+    std::string scratch; // a private folder: the sound's WAV and ffmpeg's log
     std::string sound_path;
     std::string log_path;
     child_process ffmpeg;
@@ -309,9 +314,8 @@ struct run_state {
 };
 
 void remove_scratch(run_state* r) {
-    std::error_code error;
-    if (!r->sound_path.empty()) fs::remove(r->sound_path, error);
-    if (!r->log_path.empty()) fs::remove(r->log_path, error);
+    scratch_folder_remove(r->scratch);
+    r->scratch.clear();
 }
 
 int interrupted_end(run_state* r, const char* out_path) {
@@ -331,10 +335,12 @@ int failed_end(run_state* r) {
     return cli_status_failure;
 }
 
-int ffmpeg_failed(run_state* r, const char* what) {
+// `how` says how it ended (child_wait): killed, crashed, or its exit status.
+int ffmpeg_failed(run_state* r, const char* what, const std::string& how) {
     cli_progress_clear(&r->progress);
     const std::string last = child_last_lines(r->log_path, ffmpeg_lines_shown);
-    cli_failure(tool, "ffmpeg %s%s", what, last.empty() ? "" : "; its last words:");
+    cli_failure(tool, "ffmpeg %s: it %s%s", what, how.c_str(),
+                last.empty() ? ", and wrote no message" : "; its last words:");
     if (!last.empty()) std::fprintf(stderr, "%s\n", last.c_str());
     return failed_end(r);
 }
@@ -347,23 +353,35 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     if (frames < 1) return cli_usage_error(tool, "--seconds %g: shorter than a frame", o.seconds);
 
     run_state r;
+    // The scratch files live in a folder of their own, made new (never a
+    // name in a shared /tmp that someone could have planted a link at).
+    if (!scratch_folder_make(tool, "cracktro-video", &r.scratch)) return cli_status_failure;
+    r.sound_path = (fs::path(r.scratch) / "sound.wav").string();
+    r.log_path = (fs::path(r.scratch) / "ffmpeg.log").string();
     if (!output_file_open(tool, out_path, &r.out)) {
+        remove_scratch(&r);
         if (!output_file_interrupted()) return cli_status_failure;
         cli_note(tool, "interrupted: %s not written", out_path);
         return cli_status_interrupted;
     }
-    const fs::path scratch =
-        fs::temp_directory_path() / ("cracktro-video-" + std::to_string(getpid()));
-    r.sound_path = scratch.string() + ".wav";
-    r.log_path = scratch.string() + ".log";
 
     if (!write_sound(r.sound_path, frames, fps)) return failed_end(&r);
     if (output_file_interrupted()) return interrupted_end(&r, out_path);
 
     const int width = intro_window_width * scale, height = intro_window_height * scale;
+#ifdef _WIN32
+    const std::string ffmpeg_out = r.out.written;
+    const int output = -1;
+#else
+    // ffmpeg writes the very file we opened, handed over as its descriptor
+    // 3: whatever the name OUT.part comes to point at meanwhile is not
+    // followed.
+    const std::string ffmpeg_out = "/dev/fd/3";
+    const int output = fileno(r.out.stream);
+#endif
     std::string why;
-    if (!child_start(ffmpeg, ffmpeg_arguments(f, width, height, fps, r.sound_path, r.out.written),
-                     r.log_path, &r.ffmpeg, &why)) {
+    if (!child_start(ffmpeg, ffmpeg_arguments(f, width, height, fps, r.sound_path, ffmpeg_out),
+                     r.log_path, &r.ffmpeg, &why, output)) {
         cli_failure(tool, "cannot run %s: %s", ffmpeg.c_str(), why.c_str());
         return failed_end(&r);
     }
@@ -388,16 +406,25 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         const bool written = child_write(&r.ffmpeg, frame.data(), frame.size());
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
-            // ffmpeg stopped reading: it failed, and says why in its log.
-            child_wait(&r.ffmpeg);
-            return ffmpeg_failed(&r, "stopped before the last frame");
+            // ffmpeg stopped reading: it failed, and says why in its log
+            // (unless it was killed or crashed, which its end says).
+            std::string how;
+            child_wait(&r.ffmpeg, &how);
+            if (output_file_interrupted()) return interrupted_end(&r, out_path);
+            return ffmpeg_failed(&r, "stopped before the last frame", how);
         }
         cli_progress_update(&r.progress, uint64_t(k), progress_detail(k, frames, fps, started));
     }
     child_close_input(&r.ffmpeg);
-    const int status = child_wait(&r.ffmpeg);
+    std::string how;
+    const int status = child_wait(&r.ffmpeg, &how);
     if (output_file_interrupted()) return interrupted_end(&r, out_path);
-    if (status != 0) return ffmpeg_failed(&r, "failed");
+    if (status != 0) return ffmpeg_failed(&r, "failed", how);
+    // An empty file is no video, whatever ffmpeg's status says (a device or
+    // a FIFO written in place has no size to tell).
+    std::error_code error;
+    if (!r.out.target.empty() && fs::file_size(r.out.written, error) == 0 && !error)
+        return ffmpeg_failed(&r, "wrote no video", how);
     cli_progress_finish(&r.progress);
     remove_scratch(&r);
     if (!output_file_finish(tool, &r.out)) {

@@ -1,6 +1,7 @@
 // sc68-render: renders an SC68 music image with our engine into a 16-bit
 // stereo 44,100 Hz WAV file, or tells what the image holds (--info).
 // Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "cli/cli.h"
 #include "engine/api68.h"
 #include "engine/byte_order.h"
+#include "engine/machine.h"
 #include "engine/sc68_file.h"
 #include "output_file.h"
 #include "wav_file.h"
@@ -112,8 +114,23 @@ bool contains(const std::vector<std::string>& texts, const char* part) {
     return false;
 }
 
+// The chunk that the loader found where no track had begun: its reason, in
+// brackets at the end of its failure text, is then that chunk's two-letter id
+// rather than words. Empty when it is not that.
+std::string misplaced_chunk(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) {
+        const size_t at = t.rfind(": Failed (");
+        if (at == std::string::npos) continue;
+        const std::string reason = t.substr(at + 10);
+        if (reason.size() == 3 && reason[2] == ')' && std::isupper(uint8_t(reason[0])) &&
+            std::isalnum(uint8_t(reason[1])))
+            return reason.substr(0, 2);
+    }
+    return "";
+}
+
 // Why an image was refused, in a listener's words, from the engine's texts.
-const char* load_failure_reason(const std::vector<std::string>& texts) {
+std::string load_failure_reason(const std::vector<std::string>& texts) {
     if (contains(texts, "Not SC68 file")) return "it is not an SC68 music image";
     if (contains(texts, "No music defined") || contains(texts, "as no data") ||
         contains(texts, "(validation test)"))
@@ -121,6 +138,9 @@ const char* load_failure_reason(const std::vector<std::string>& texts) {
     if (contains(texts, "(memory allocation)")) return "it is too large to load";
     if (contains(texts, "(read data)") || contains(texts, "end of file"))
         return "it is cut short or damaged";
+    if (const std::string id = misplaced_chunk(texts); !id.empty())
+        return "it is damaged: its " + id +
+               " chunk, which describes a track, comes before the first track begins (MU)";
     return "the engine refused it";
 }
 
@@ -271,6 +291,25 @@ api68_t* open_engine(const char* path, std::vector<uint8_t>* image, uint32_t rat
     return engine;
 }
 
+// Why the track did not start, in words. A track whose data does not fit is
+// said with what the image asks (the engine's own text holds the same
+// numbers, among others that do not speak to a listener).
+std::string start_failure_reason(api68_t* engine, const std::vector<std::string>& texts) {
+    if (contains(texts, "do not fit in memory")) {
+        api68_music_info_t info;
+        api68_music_info(engine, &info, int(o.track));
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "its music data does not fit in memory (%u bytes at $%X, past the end of "
+                      "the %u KB the machine has)",
+                      static_cast<unsigned>(info.data_size),
+                      static_cast<unsigned>(info.load_address),
+                      static_cast<unsigned>(machine_ram_size / 1024));
+        return text;
+    }
+    return "its code failed as it started";
+}
+
 // Writes the WAV through output_file: an interrupted or failed run leaves no
 // WAV whose header promises more than it holds, and a device or FIFO named
 // as OUT is written, not replaced.
@@ -299,9 +338,10 @@ int render(const char* image_path, const char* out_path, double seconds) {
     // The first block starts the track: a track that cannot start leaves no file.
     uint32_t frames = total < block_frames ? total : block_frames;
     if (music_render(engine, block.data(), static_cast<int>(frames), music_engine_goes_on) == -1) {
+        const std::vector<std::string> texts = engine_texts(engine);
         say_with_engine_texts("cannot play track " + std::to_string(o.track) + " of " + image_path +
-                                  ": its code failed as it started",
-                              engine_texts(engine));
+                                  ": " + start_failure_reason(engine, texts),
+                              texts);
         api68_shutdown(engine);
         return 1;
     }
