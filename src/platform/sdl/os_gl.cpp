@@ -120,8 +120,10 @@ bool gl_driver_set_pixel_format(int i, const os_pixel_format_request& r) {
     if (f == sdl_default_format) return true;
     // The visual is fixed when the window is made: make it again for this one.
     SDL_DestroyWindow(slot.window);
-    if (!sdl_make_window(slot)) {
+    if (!sdl_make_window(i)) {
+        // No window to be had again: its slot is free.
         slot = {};
+        core_windows[i] = {};
         return false;
     }
     return true;
