@@ -29,17 +29,6 @@ namespace {
 constexpr int window_width = 720, window_height = 576;
 constexpr int sound_rate = 44100;
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const fs::path& path) {
-    const std::vector<uint8_t> b = read_bytes(path);
-    return std::string(b.begin(), b.end());
-}
-
 bool have(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -89,7 +78,7 @@ class video_tool : public ::testing::Test {
             "ffmpeg -v error -y -i " + video_path.string() + " -vf 'select=" + select +
             "' -fps_mode passthrough -f rawvideo -pix_fmt rgba " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        return read_bytes(out);
+        return test_read_bytes(out);
     }
 
     // The sound of a video, decoded to 16-bit stereo at 44,100 Hz.
@@ -98,7 +87,7 @@ class video_tool : public ::testing::Test {
         const std::string command = "ffmpeg -v error -y -i " + video_path.string() +
                                     " -f s16le -ar 44100 -ac 2 " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        const std::vector<uint8_t> b = read_bytes(out);
+        const std::vector<uint8_t> b = test_read_bytes(out);
         std::vector<int16_t> s(b.size() / 2);
         std::memcpy(s.data(), b.data(), s.size() * 2);
         return s;
@@ -111,7 +100,7 @@ class video_tool : public ::testing::Test {
             "ffprobe -v error -select_streams " + streams + " -show_entries " + entries +
             " -of default=noprint_wrappers=1:nokey=1 " + video_path.string() + " > " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        std::string text = read_text(out);
+        std::string text = test_read_file(out);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         return text;
     }
@@ -128,7 +117,7 @@ class video_tool : public ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.err;
         char name[32];
         std::snprintf(name, sizeof name, "frame-%05d.rgba", k);
-        const std::vector<uint8_t> buffer = read_bytes(dir / name);
+        const std::vector<uint8_t> buffer = test_read_bytes(dir / name);
         fs::remove_all(dir);
         const int w = window_width * scale, h = window_height * scale;
         std::vector<uint8_t> frame(size_t(w) * h * 4, 0);
@@ -160,7 +149,7 @@ class video_tool : public ::testing::Test {
             test_run_program(SC68_RENDER_TOOL, std::string(MAIN_TUNE_IMAGE) + " " + wav.string() +
                                                    " " + std::to_string(seconds));
         EXPECT_EQ(r.status, 0) << r.err;
-        const std::vector<uint8_t> b = read_bytes(wav);
+        const std::vector<uint8_t> b = test_read_bytes(wav);
         std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
         if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
         return s;
@@ -335,7 +324,7 @@ TEST_F(video_tool, shows_its_progress_on_a_terminal) {
         std::string("'") + CRACKTRO_VIDEO_TOOL + "' --seconds 3 " + (work / "intro.mp4").string();
     ASSERT_TRUE(
         run_shell("script -qec \"" + command + "\" /dev/null >'" + typescript.string() + "' 2>&1"));
-    const std::string shown = read_text(typescript);
+    const std::string shown = test_read_file(typescript);
     EXPECT_NE(shown.find("\rcracktro-video [###############---------------]  50%  90/180 frames"
                          "  1.5 of 3.0 s  "),
               std::string::npos)
@@ -454,7 +443,7 @@ TEST_F(video_tool, an_interrupt_mid_run_leaves_nothing) {
         waitpid(pid, &raw, 0);
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 130);
-        EXPECT_EQ(read_text(err),
+        EXPECT_EQ(test_read_file(err),
                   "cracktro-video: interrupted: " + out.string() + " not written\n");
         fs::remove(err);
         EXPECT_EQ(left_in_work(), std::vector<std::string>{});
