@@ -16,13 +16,12 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "engine/paula.h"
 
 namespace {
 
-constexpr double paula_clock = 3546895.0;
 constexpr int steps_per_semitone = 8; // the period table's resolution when pitches glide or wobble
 constexpr int reference_length = 32;  // the period table is tuned for waves of 32 samples a cycle
-constexpr int lowest_period = 124;    // Paula's DMA fetches no faster
 constexpr int most_instruments = 16;
 constexpr int most_chords = 14;
 constexpr int most_patterns = 255;
@@ -860,7 +859,7 @@ bool check_song(const tune_song& song, compiled* out) {
 double table_period(const compiled& c, int index) {
     const double semitone = c.base + static_cast<double>(index) / c.res;
     const double hz = 440.0 * std::pow(2.0, (semitone - 57.0) / 12.0);
-    return paula_clock / (reference_length * hz);
+    return paula_clock_hz / (reference_length * hz);
 }
 
 int rounded_period(const compiled& c, int index) {
@@ -952,7 +951,7 @@ void write_synth(FILE* f, const tune_song& song, const compiled& c) {
             continue;
         }
         // The drum is made for the rate it plays at: its note's period.
-        const double rate = paula_clock / rounded_period(c, (wave.note - c.base) * c.res);
+        const double rate = double(paula_clock_hz) / rounded_period(c, (wave.note - c.base) * c.res);
         auto step = [&](double hz) {
             return std::clamp(static_cast<int>(std::lround(hz / rate * 65536.0)), 0, 32767);
         };
@@ -1095,9 +1094,9 @@ bool write_source(const tune_song& song, const compiled& c, const char* path, co
         fprintf(stderr, "%s: the waves take %d bytes, %d fit\n", input, wave_bytes, wave_space);
         ok = false;
     }
-    if (rounded_period(c, c.top) < lowest_period) {
+    if (rounded_period(c, c.top) < paula_min_period) {
         fprintf(stderr, "%s: notes too high: period %d is below %d\n", input,
-                rounded_period(c, c.top), lowest_period);
+                rounded_period(c, c.top), paula_min_period);
         ok = false;
     }
     if (rounded_period(c, 0) > 65535) {
