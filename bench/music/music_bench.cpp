@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "music/music_player.h"
+#include "music/music_player_internal.h"
 #include "music/tunes.h"
 #include "platform/double/os_double.h"
 #include "platform/double/os_double_audio.h"

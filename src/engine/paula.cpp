@@ -20,8 +20,7 @@ constexpr int group_taps = paula_kernel_taps + 4; // the taps spread over aligne
 struct blep_row {
     float value[group_taps + 4];
 };
-blep_row blep[phases + 1];
-bool blep_ready = false;
+blep_row blep[phases + 1]; // built once, by paula_init_tables
 
 double bessel_i0(double x) {
     double sum = 1.0, term = 1.0;
@@ -49,7 +48,7 @@ double kernel(double x) {
            bessel_i0(kernel_beta);
 }
 
-void build_blep() {
+bool build_blep() {
     // Integrate the kernel over the table's grid; at 1/2048 of a frame the
     // trapezoids are far finer than a float can tell.
     constexpr int points = paula_kernel_taps * phases;
@@ -67,7 +66,7 @@ void build_blep() {
     for (int p = 0; p <= phases; ++p)
         for (int k = 0; k < paula_kernel_taps; ++k)
             blep[p].value[pad + k] = static_cast<float>(step[(k + 1) * phases - p] / total);
-    blep_ready = true;
+    return true;
 }
 
 uint32_t gcd(uint32_t a, uint32_t b) {
@@ -339,8 +338,11 @@ void write_channel(paula_state* paula, int c, uint32_t reg, uint16_t value) {
 
 } // namespace
 
+// Built the first time, once even where two players start on two threads at
+// once; the mixer reads the table without asking again.
 void paula_init_tables() {
-    if (!blep_ready) build_blep();
+    static const bool built = build_blep();
+    (void)built;
 }
 
 void paula_reset(paula_state* paula, const uint8_t* ram, uint32_t ram_size, uint32_t rate) {

@@ -95,7 +95,7 @@ struct paula_state {
     float filter_coefficient;
 };
 
-// Builds the band-limited step table; cheap to call again.
+// Builds the band-limited step table the first time; cheap to call again.
 void paula_init_tables();
 
 // Power-on state for output at `rate` frames per second over `ram` (size a power of two).

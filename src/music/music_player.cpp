@@ -2,7 +2,7 @@
 // quarter-second buffers that the sound device plays in turn. Each finished
 // buffer comes back on the device's thread, is rendered anew and queued
 // again, so the main thread only starts, resumes and stops.
-#include "music/music_player.h"
+#include "music/music_player_internal.h"
 
 #include <condition_variable>
 #include <cstdlib>

@@ -17,23 +17,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "music/tunes.h"
+#include "test_program.h"
 
 namespace {
 
 bool read_file(const char* path, std::vector<unsigned char>* bytes) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    bool opened = false;
+    const std::string all = test_read_file(path, &opened);
+    if (!opened) {
         std::fprintf(stderr, "sound_check: cannot open %s\n", path);
         return false;
     }
-    unsigned char block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes->insert(bytes->end(), block, block + n);
-    std::fclose(f);
+    bytes->assign(all.begin(), all.end());
     return true;
 }
 

@@ -25,13 +25,6 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::set<std::string> listing(const std::string& dir) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -279,8 +272,9 @@ TEST_F(sc68_render_test, an_interrupted_render_leaves_no_file) {
         EXPECT_EQ(wait_status(pid), 130);
         EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68"}));
         // 20000 seconds is more than a gigabyte: it said so before it began.
-        EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n"
-                                            "sc68-render: interrupted: out.wav not written\n");
+        EXPECT_EQ(test_read_file(capture_ + "/err"),
+                  "sc68-render: about to write 3.5 GB to out.wav\n"
+                  "sc68-render: interrupted: out.wav not written\n");
     }
 }
 
@@ -301,7 +295,8 @@ TEST_F(sc68_render_test, an_interrupt_ends_a_wait_on_a_fifo_nobody_reads) {
         while (std::getline(status, line))
             if (line.rfind("SigCgt:", 0) == 0)
                 caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1) & 1) != 0;
-        caught = caught && slurp(proc + "/comm") == "sc68-render\n"; // not the shell before it
+        caught =
+            caught && test_read_file(proc + "/comm") == "sc68-render\n"; // not the shell before it
         if (!caught) usleep(5000);
     }
     ASSERT_TRUE(caught) << "it never came to the open";
@@ -309,7 +304,7 @@ TEST_F(sc68_render_test, an_interrupt_ends_a_wait_on_a_fifo_nobody_reads) {
     EXPECT_EQ(wait_status(pid), 130);
     EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/out.wav"));
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));
-    EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: interrupted: out.wav not written\n");
+    EXPECT_EQ(test_read_file(capture_ + "/err"), "sc68-render: interrupted: out.wav not written\n");
 }
 
 // Interrupted while it writes into a FIFO that a player reads, it says that
@@ -322,15 +317,16 @@ TEST_F(sc68_render_test, an_interrupt_while_writing_in_place_says_part_was_writt
                     SC68_RENDER_PATH "' tune.sc68 out.wav 20000 2>'" + capture_ + "/err'");
     ASSERT_GT(pid, 0);
     // It says how much it is about to write once the FIFO is open.
-    for (int i = 0; i < 2000 && slurp(capture_ + "/err").empty(); ++i) usleep(5000);
-    ASSERT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n")
+    for (int i = 0; i < 2000 && test_read_file(capture_ + "/err").empty(); ++i) usleep(5000);
+    ASSERT_EQ(test_read_file(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n")
         << "it never started writing";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(wait_status(pid), 130);
     EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/out.wav"));
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));
-    EXPECT_EQ(slurp(capture_ + "/err"), "sc68-render: about to write 3.5 GB to out.wav\n"
-                                        "sc68-render: interrupted: out.wav written only in part\n");
+    EXPECT_EQ(test_read_file(capture_ + "/err"),
+              "sc68-render: about to write 3.5 GB to out.wav\n"
+              "sc68-render: interrupted: out.wav written only in part\n");
 }
 
 // IMAGE is read as far as its header counts and no further: an image
@@ -369,9 +365,11 @@ TEST_F(sc68_render_test, a_stream_that_goes_on_is_read_no_further_than_the_image
                                     capture_ + "/out' 2>'" + capture_ + "/err'";
         const int raw = system(command.c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
-        EXPECT_EQ(slurp(capture_ + "/out").rfind(c.out, 0), 0u) << slurp(capture_ + "/out");
-        EXPECT_EQ(slurp(capture_ + "/err").rfind(c.err, 0), 0u) << slurp(capture_ + "/err");
-        const std::string dd = slurp(capture_ + "/dd");
+        EXPECT_EQ(test_read_file(capture_ + "/out").rfind(c.out, 0), 0u)
+            << test_read_file(capture_ + "/out");
+        EXPECT_EQ(test_read_file(capture_ + "/err").rfind(c.err, 0), 0u)
+            << test_read_file(capture_ + "/err");
+        const std::string dd = test_read_file(capture_ + "/dd");
         const size_t copied = dd.find(" bytes");
         ASSERT_NE(copied, std::string::npos) << dd;
         const size_t line = dd.rfind('\n', copied);
@@ -385,14 +383,15 @@ TEST_F(sc68_render_test, a_stream_that_goes_on_is_read_no_further_than_the_image
 // regular file.
 TEST_F(sc68_render_test, a_fifo_or_a_link_named_as_out_is_written_not_replaced) {
     ASSERT_EQ(run("tune.sc68 plain.wav 0.5").status, 0);
-    const std::string wav = slurp(work_ + "/plain.wav");
+    const std::string wav = test_read_file(work_ + "/plain.wav");
     ASSERT_EQ(wav.size(), 44u + 22050u * 4u);
 
     ASSERT_EQ(symlink("target.wav", (work_ + "/link.wav").c_str()), 0);
     run_result r = run("tune.sc68 link.wav 0.5");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(work_ + "/link.wav"));
-    EXPECT_TRUE(slurp(work_ + "/target.wav") == wav); // not EXPECT_EQ: no WAV dumped as text
+    EXPECT_TRUE(test_read_file(work_ + "/target.wav") ==
+                wav); // not EXPECT_EQ: no WAV dumped as text
 
     ASSERT_EQ(mkfifo((work_ + "/fifo.wav").c_str(), 0600), 0);
     // The reader gives up after a while, should the WAV never come.
@@ -401,7 +400,7 @@ TEST_F(sc68_render_test, a_fifo_or_a_link_named_as_out_is_written_not_replaced) 
                                 "' tune.sc68 fifo.wav 0.5; s=$?; wait; exit $s";
     EXPECT_EQ(system(command.c_str()), 0);
     EXPECT_TRUE(std::filesystem::is_fifo(work_ + "/fifo.wav"));
-    EXPECT_TRUE(slurp(capture_ + "/heard") == wav);
+    EXPECT_TRUE(test_read_file(capture_ + "/heard") == wav);
     EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "plain.wav",
                                                      "link.wav", "target.wav", "fifo.wav"}));
 }
@@ -414,7 +413,7 @@ TEST_F(sc68_render_test, long_renders_show_progress_on_a_terminal_only) {
                                 "' tune.sc68 out.wav 60\" /dev/null >'" +
                                 capture_ + "/typescript' 2>&1";
     ASSERT_EQ(system(command.c_str()), 0);
-    const std::string shown = slurp(capture_ + "/typescript");
+    const std::string shown = test_read_file(capture_ + "/typescript");
     EXPECT_NE(shown.find("\rsc68-render [###############---------------]  50%  30/60 seconds"),
               std::string::npos)
         << shown.substr(0, 300);
@@ -434,7 +433,7 @@ TEST_F(sc68_render_test, writes_the_engines_samples_as_wav) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(listing(work_), (std::set<std::string>{"tune.sc68", "junk.sc68", "out.wav"}));
-        std::string wav = slurp(work_ + "/out.wav");
+        std::string wav = test_read_file(work_ + "/out.wav");
         ASSERT_EQ(wav.size(), 44u + 22050u * 4u);
         const auto* bytes = reinterpret_cast<const uint8_t*>(wav.data());
         auto u32 = [bytes](size_t at) { return byte_order_get_le32(bytes + at); };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "music/music_player.h"
+#include "music/music_player_internal.h"
 #include "music_fixture.h"
 #include "platform/double/os_double.h"
 #include "platform/double/os_double_audio.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "music/music_player.h"
+#include "music/music_player_internal.h"
 #include "music_fixture.h"
 #include "platform/os_process.h"
 #include "sc68_pack.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "music/music_player.h"
+#include "music/music_player_internal.h"
 #include "platform/double/os_double.h"
 #include "platform/double/os_double_audio.h"
 #include "sc68_pack.h"

@@ -1,7 +1,9 @@
 // The portable core's own rules, over a fake backend (the driver hooks are
-// defined here): the window timers' table (one timer a window and id, eight
-// at most, gone with their window and at the finish, and the message a tick
-// makes), and devices with the pixel format requests a window can take.
+// defined here): the windows' slot table (making and destroying, the
+// full-screen rule, the focus and the cursor's count), the window timers'
+// table (one timer a window and id, eight at most, gone with their window and
+// at the finish, and the message a tick makes), and devices with the pixel
+// format requests a window can take.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,10 +14,14 @@
 
 namespace {
 
-// The fake backend: windows 1 to 4 exist while `alive` says so; its system
-// timers are slots that run at an interval, and what it was asked is logged.
+// The fake backend: its system timers are slots that run at an interval, and
+// what it was asked is logged. fake_reset() makes windows 1 to 4 be there
+// (the core's slots used), as though made; a test takes one away by its slot.
 struct fake_backend {
-    bool alive[5] = {false, true, true, true, true};
+    bool started = true;
+    bool fullscreen_pending = false;
+    int32_t fullscreen_width = 0, fullscreen_height = 0;
+    bool windows_open = true;
     bool timers_start = true;
     uint32_t running[core_max_timers] = {}; // the interval, 0 for stopped
     bool format_taken = true;
@@ -25,12 +31,50 @@ fake_backend fake;
 
 const os_window w1 = os_window(1), w2 = os_window(2);
 
+void fake_reset() {
+    fake = {};
+    for (core_window& w : core_windows) w = {};
+    for (core_window& w : core_windows) w.used = true;
+}
+
 } // namespace
 
-int window_driver_index(os_window window) {
-    const uintptr_t v = uintptr_t(window);
-    return v >= 1 && v <= 4 && fake.alive[v] ? int(v - 1) : -1;
+bool window_driver_started() {
+    return fake.started;
 }
+
+bool window_driver_fullscreen_mode(int32_t* width, int32_t* height) {
+    *width = fake.fullscreen_width;
+    *height = fake.fullscreen_height;
+    return fake.fullscreen_pending;
+}
+
+bool window_driver_open(int w, const char* title, uint32_t) {
+    fake.log.push_back("open " + std::to_string(w) + " " + title +
+                       (core_windows[w].fullscreen ? " full screen" : ""));
+    return fake.windows_open;
+}
+
+void window_driver_created(int w, uint32_t) {
+    fake.log.push_back("created " + std::to_string(w));
+}
+
+void window_driver_close(int w) {
+    fake.log.push_back("close " + std::to_string(w));
+}
+
+void window_driver_focus(int w) {
+    fake.log.push_back("focus " + std::to_string(w));
+}
+
+void window_driver_show_cursor(bool visible) {
+    fake.log.push_back(visible ? "cursor shown" : "cursor hidden");
+}
+
+void window_driver_class_made(int) {}
+void window_driver_class_freed(int) {}
+void window_driver_minimise(os_window) {}
+void window_driver_restore(os_window) {}
 
 bool window_driver_start_timer(int t, uint32_t milliseconds) {
     fake.log.push_back("start " + std::to_string(t) + " " + std::to_string(milliseconds));
@@ -56,7 +100,7 @@ namespace {
 
 class core_timers : public ::testing::Test {
   protected:
-    void SetUp() override { fake = {}; }
+    void SetUp() override { fake_reset(); }
     void TearDown() override {
         core_timer_finish();
         for (const uint32_t r : fake.running) EXPECT_EQ(r, 0u) << "a timer outlived the finish";
@@ -123,8 +167,8 @@ TEST_F(core_timers, a_timer_needs_a_window_a_system_timer_and_ticks_at_least_eve
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fake = {};
-        fake.alive[3] = false;
+        fake_reset();
+        core_windows[2].used = false;
         fake.timers_start = c.timers_start;
         EXPECT_EQ(os_set_timer(c.window, 7, c.milliseconds), c.set);
         EXPECT_EQ(fake.log, c.log);
@@ -148,7 +192,7 @@ TEST_F(core_timers, a_tick_is_its_windows_timer_message_while_both_are_there) {
     EXPECT_EQ(tick(core_max_timers).id, 0u);
     ASSERT_TRUE(os_kill_timer(w1, 7));
     EXPECT_EQ(tick(0).id, 0u) << "a tick that outlived its timer";
-    fake.alive[2] = false;
+    core_windows[1].used = false;
     EXPECT_EQ(tick(1).id, 0u) << "its window is on its way out";
 }
 
@@ -177,7 +221,7 @@ TEST_F(core_timers, due_ticks_make_one_message_a_timer_and_none_once_it_is_gone)
     ASSERT_TRUE(os_set_timer(w2, 8, 50)); // the same timer set afresh (in slot 0)
     EXPECT_FALSE(core_take_due_timer(&m)) << "a tick from before it was set afresh";
     core_timer_due(0);
-    fake.alive[2] = false;
+    core_windows[1].used = false;
     EXPECT_FALSE(core_take_due_timer(&m)) << "its window is on its way out";
 }
 
@@ -198,8 +242,8 @@ TEST_F(core_timers, a_windows_timers_go_with_it_and_every_timer_at_the_finish) {
 }
 
 TEST(core_devices, a_window_is_its_own_device_while_it_is_there) {
-    fake = {};
-    fake.alive[3] = false;
+    fake_reset();
+    core_windows[2].used = false;
     EXPECT_EQ(os_get_device(w2), os_device(2));
     EXPECT_EQ(core_device_index(os_device(2)), 1);
     EXPECT_TRUE(os_release_device(w2, os_device(2)));
@@ -237,7 +281,7 @@ TEST(core_devices, a_request_has_the_one_format_when_gl_can_draw_in_the_window_w
         {"not for GL", [](os_pixel_format_request& r) { r.flags &= ~os_format_support_gl; }, 0},
         {"colour index", [](os_pixel_format_request& r) { r.pixel_type = 1; }, 0},
     };
-    fake = {};
+    fake_reset();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         os_pixel_format_request r = gl_window;
@@ -246,15 +290,15 @@ TEST(core_devices, a_request_has_the_one_format_when_gl_can_draw_in_the_window_w
     }
     EXPECT_EQ(os_choose_pixel_format(os_device(1), nullptr), 0);
     EXPECT_EQ(os_choose_pixel_format(os_device{}, &gl_window), 0);
-    fake.alive[1] = false;
+    core_windows[0].used = false;
     EXPECT_EQ(os_choose_pixel_format(os_device(1), &gl_window), 0) << "its window is going";
 }
 
 // The backend takes the format only for a window's device and format 1, and
 // its answer is the answer.
 TEST(core_devices, the_backend_sets_format_one_on_a_windows_device) {
-    fake = {};
-    fake.alive[3] = false;
+    fake_reset();
+    core_windows[2].used = false;
     EXPECT_FALSE(os_set_pixel_format(os_device{}, 1, &gl_window));
     EXPECT_FALSE(os_set_pixel_format(os_device(3), 1, &gl_window));
     EXPECT_FALSE(os_set_pixel_format(os_device(2), 0, &gl_window));
@@ -266,6 +310,129 @@ TEST(core_devices, the_backend_sets_format_one_on_a_windows_device) {
     EXPECT_FALSE(os_set_pixel_format(os_device(2), 1, &gl_window));
     EXPECT_EQ(fake.log,
               (std::vector<std::string>{"set format 1 depth 16", "set format 1 depth 16"}));
+}
+
+// The windows' slot table over the fake backend: what a window procedure of
+// the tests' class saw, as "create 1", "destroy 1" (the window's handle).
+std::vector<std::string> procedure_log;
+intptr_t procedure_refuse_create = 0;
+
+intptr_t test_procedure(os_window window, uint32_t id, uintptr_t, intptr_t) {
+    const std::string w = std::to_string(uintptr_t(window));
+    if (id == os_msg_create) {
+        procedure_log.push_back("create " + w);
+        // The window is there for its procedure while it is made.
+        EXPECT_GE(core_window_index(window), 0);
+        return procedure_refuse_create;
+    }
+    if (id == os_msg_destroy) {
+        procedure_log.push_back("destroy " + w);
+        EXPECT_EQ(core_window_index(window), -1) << "no further messages while it goes";
+    }
+    return 0;
+}
+
+class core_windows_table : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake = {};
+        core_window_finish();
+        procedure_log.clear();
+        procedure_refuse_create = 0;
+        os_window_class c{};
+        c.procedure = test_procedure;
+        c.name = "test";
+        ASSERT_TRUE(os_register_class(&c));
+    }
+    void TearDown() override { core_window_finish(); }
+    static os_window make(uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height) {
+        return os_create_window(0, "test", "title", style, x, y, width, height, os_window{},
+                                os_instance{});
+    }
+};
+
+TEST_F(core_windows_table, a_popup_covering_the_pending_full_screen_mode_is_the_full_screen_one) {
+    const struct {
+        const char* what;
+        bool pending;
+        uint32_t style;
+        int32_t x, y, width, height;
+        bool fullscreen;
+    } cases[] = {
+        {"the popup that covers it", true, os_style_popup, 0, 0, 640, 480, true},
+        {"no mode waiting", false, os_style_popup, 0, 0, 640, 480, false},
+        {"not a popup", true, 0, 0, 0, 640, 480, false},
+        {"moved right", true, os_style_popup, 1, 0, 640, 480, false},
+        {"moved down", true, os_style_popup, 0, 1, 640, 480, false},
+        {"narrower", true, os_style_popup, 0, 0, 639, 480, false},
+        {"lower", true, os_style_popup, 0, 0, 640, 479, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.log.clear();
+        fake.fullscreen_pending = c.pending;
+        fake.fullscreen_width = 640;
+        fake.fullscreen_height = 480;
+        const os_window w = make(c.style | os_style_visible, c.x, c.y, c.width, c.height);
+        ASSERT_EQ(w, os_window(1));
+        EXPECT_EQ(core_windows[0].fullscreen, c.fullscreen);
+        EXPECT_EQ(fake.log[0], c.fullscreen ? "open 0 title full screen" : "open 0 title");
+        ASSERT_TRUE(os_destroy_window(w));
+    }
+}
+
+TEST_F(core_windows_table, a_window_is_made_in_a_free_slot_and_goes_with_its_backends_window) {
+    EXPECT_EQ(os_create_window(0, "other", "", 0, 0, 0, 10, 10, {}, {}), os_window{})
+        << "a class not registered";
+    EXPECT_EQ(make(0, 0, 0, 0, 10), os_window{}) << "no width";
+    EXPECT_EQ(make(0, 0, 0, 10, -1), os_window{}) << "no height";
+    fake.started = false;
+    EXPECT_EQ(make(0, 0, 0, 10, 10), os_window{}) << "the system is not up";
+    fake.started = true;
+    fake.windows_open = false;
+    EXPECT_EQ(make(0, 0, 0, 10, 10), os_window{}) << "the backend cannot";
+    EXPECT_EQ(core_windows[0].used, false);
+    fake.windows_open = true;
+    procedure_refuse_create = -1;
+    EXPECT_EQ(make(0, 0, 0, 10, 10), os_window{}) << "its procedure refuses";
+    EXPECT_EQ(core_windows[0].used, false);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"open 0 title", "open 0 title", "close 0"}));
+    procedure_refuse_create = 0;
+    fake.log.clear();
+    procedure_log.clear();
+
+    const os_window a = make(0, 0, 0, 10, 10), b = make(0, 0, 0, 10, 10);
+    EXPECT_EQ(a, os_window(1));
+    EXPECT_EQ(b, os_window(2));
+    for (int i = 2; i < core_max_windows; i++) ASSERT_NE(make(0, 0, 0, 10, 10), os_window{});
+    EXPECT_EQ(make(0, 0, 0, 10, 10), os_window{}) << "every slot taken";
+    EXPECT_FALSE(os_unregister_class("test", {})) << "its windows are open";
+    ASSERT_TRUE(os_destroy_window(a));
+    EXPECT_FALSE(os_destroy_window(a)) << "gone already";
+    EXPECT_EQ(make(0, 0, 0, 10, 10), a) << "in the slot that was freed";
+    EXPECT_EQ(procedure_log[core_max_windows], "destroy 1");
+    EXPECT_EQ(fake.log[core_max_windows * 2], "close 0") << "after its destroy message";
+}
+
+TEST_F(core_windows_table, the_focus_and_the_cursor_count_are_kept_here) {
+    const os_window a = make(0, 0, 0, 10, 10), b = make(0, 0, 0, 10, 10);
+    fake.log.clear();
+    EXPECT_EQ(os_set_focus(a), os_window{});
+    EXPECT_EQ(os_set_focus(b), a);
+    EXPECT_EQ(os_set_focus(os_window(9)), os_window{}) << "no such window";
+    EXPECT_EQ(core_focus, b) << "kept where the window is not there";
+    ASSERT_TRUE(os_destroy_window(b));
+    EXPECT_EQ(core_focus, os_window{}) << "gone with its window";
+    ASSERT_TRUE(os_destroy_window(a));
+    EXPECT_EQ(os_show_cursor(false), -1);
+    EXPECT_EQ(os_show_cursor(false), -2);
+    EXPECT_EQ(os_show_cursor(true), -1);
+    EXPECT_EQ(os_show_cursor(true), 0);
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{"focus 0", "focus 1", "close 1", "close 0", "cursor hidden",
+                                        "cursor hidden", "cursor hidden", "cursor shown"}));
+    core_window_finish();
+    EXPECT_EQ(os_show_cursor(false), -1) << "the count starts afresh";
 }
 
 } // namespace

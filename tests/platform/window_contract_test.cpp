@@ -34,7 +34,7 @@ void sdl_wait(double seconds) {
 // The key as X would send it to the window: SDL's event, which the layer
 // turns into the key message.
 void sdl_press_key(os_window window, uint32_t key) {
-    const int i = sdl_window_index(window);
+    const int i = core_window_index(window);
     if (i < 0) return;
     SDL_Event e{};
     e.type = SDL_KEYDOWN;

@@ -30,24 +30,20 @@ run_result run_tool(const std::string& args) {
     return test_run_program(CRACKTRO_FRAMES_TOOL, args);
 }
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
-
 class frames_tool : public render_test {
   protected:
     void SetUp() override {
         render_test::SetUp();
-        dir = fs::temp_directory_path() / ("cracktro-frames-test-" + std::to_string(getpid()));
-        fs::remove_all(dir);
+        // The tool makes `dir` itself: it is not there yet.
+        scratch = test_scratch_directory("cracktro-frames-test");
+        ASSERT_FALSE(scratch.empty());
+        dir = scratch / "frames";
     }
     void TearDown() override {
-        fs::remove_all(dir);
+        if (!scratch.empty()) fs::remove_all(scratch);
         render_test::TearDown();
     }
-    fs::path dir;
+    fs::path scratch, dir;
 };
 
 TEST_F(frames_tool, bad_arguments_are_usage_errors_that_point_to_the_help) {
@@ -183,10 +179,10 @@ TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
                                      "frame-00004.rgba", "frame-00005.png", "frame-00005.rgba"}));
 
     run_frames_here(4, timeline_flip_from, timeline_hold, 1.0f);
-    EXPECT_EQ(read_bytes(dir / "frame-00004.rgba"), buffer_copy());
+    EXPECT_EQ(test_read_bytes(dir / "frame-00004.rgba"), buffer_copy());
 
     // The PNG: signature, a 320 x 200 8-bit RGB header, chunks with good CRCs.
-    const std::vector<uint8_t> png = read_bytes(dir / "frame-00004.png");
+    const std::vector<uint8_t> png = test_read_bytes(dir / "frame-00004.png");
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
     EXPECT_EQ(std::memcmp(png.data() + 12, "IHDR", 4), 0);
@@ -231,7 +227,7 @@ TEST_F(frames_tool, writes_the_chosen_frames_as_png_and_raw) {
     const std::string convert = "convert " + (dir / "frame-00004.png").string() +
                                 " -depth 8 rgb:" + rgb.string() + " 2>/dev/null";
     if (std::system(convert.c_str()) != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
-    const std::vector<uint8_t> pixels = read_bytes(rgb);
+    const std::vector<uint8_t> pixels = test_read_bytes(rgb);
     EXPECT_TRUE(pixels == expected) << "ImageMagick: " << first_difference(pixels);
 }
 
@@ -270,7 +266,7 @@ TEST_F(frames_tool, flip_hold_and_step_options_drive_the_frames) {
         run_frames_here(c.frames, c.flip_from, c.hold, c.step);
         char name[32];
         std::snprintf(name, sizeof name, "frame-%05d.rgba", c.frames);
-        EXPECT_EQ(read_bytes(dir / name), buffer_copy());
+        EXPECT_EQ(test_read_bytes(dir / name), buffer_copy());
         if (c.hold == 2) {
             EXPECT_EQ(typer_page, 1);
             EXPECT_NE(typer_char_index, 0);
@@ -326,7 +322,7 @@ TEST_F(frames_tool, dumps_the_model_and_the_pages) {
     fs::create_directories(dir);
     const fs::path file = dir / "model.json";
     ASSERT_EQ(run_tool("--dump-model " + file.string()).status, 0);
-    const std::vector<uint8_t> bytes = read_bytes(file);
+    const std::vector<uint8_t> bytes = test_read_bytes(file);
     const std::string text(bytes.begin(), bytes.end());
     json_reader j{text};
 

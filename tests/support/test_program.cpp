@@ -20,10 +20,7 @@ namespace {
 // What a program printed, read as text: Windows' C library ends its lines
 // with CR LF, which reads back as LF as it would on Linux.
 std::string slurp_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    std::string text = test_read_file(path);
 #ifdef _WIN32
     for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
 #endif
@@ -130,4 +127,17 @@ std::string test_scratch_directory(const std::string& stem) {
         if (fs::create_directory(path, error)) return path.string();
         if (error) return "";
     }
+}
+
+std::string test_read_file(const fs::path& path, bool* opened) {
+    std::ifstream in(path, std::ios::binary);
+    if (opened) *opened = bool(in);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<uint8_t> test_read_bytes(const fs::path& path) {
+    const std::string bytes = test_read_file(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

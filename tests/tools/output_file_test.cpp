@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "output_file.h"
+#include "test_program.h"
 
 namespace fs = std::filesystem;
 
@@ -23,19 +24,11 @@ namespace {
 
 const cli_tool tool = {.name = "writer", .synopsis = "OUT", .summary = "test"};
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class output_file_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/output-file-test-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        work = dir;
+        work = test_scratch_directory("output-file-test");
+        ASSERT_FALSE(work.empty());
     }
     void TearDown() override { fs::remove_all(work); }
     fs::path work;
@@ -78,7 +71,7 @@ TEST_F(output_file_test, regular_files_and_links_to_them_get_a_part_file_renamed
         if (c.second != nullptr) fs::create_symlink(c.second, work / c.link_to);
         if (c.existing != nullptr) std::ofstream(end) << c.existing;
         write_payload(out, end.string() + ".part");
-        EXPECT_EQ(slurp(end), payload);
+        EXPECT_EQ(test_read_file(end), payload);
         EXPECT_FALSE(fs::exists(end.string() + ".part"));
         EXPECT_FALSE(fs::exists(out.string() + ".part"));
         EXPECT_EQ(fs::is_symlink(out), c.link_to != nullptr);
@@ -115,9 +108,9 @@ TEST_F(output_file_test, what_lies_at_the_part_name_is_replaced_never_followed) 
         else
             std::ofstream(part) << "stale";
         write_payload(out, part);
-        EXPECT_EQ(slurp(out), payload);
+        EXPECT_EQ(test_read_file(out), payload);
         EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
-        EXPECT_EQ(slurp(work / "victim"), "precious");
+        EXPECT_EQ(test_read_file(work / "victim"), "precious");
         EXPECT_FALSE(fs::exists(fs::symlink_status(work / "would-be-made")));
     }
 }
@@ -127,7 +120,7 @@ TEST_F(output_file_test, a_fifo_is_written_in_place) {
     const fs::path fifo = work / "out.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string heard;
-    std::thread reader([&] { heard = slurp(fifo); });
+    std::thread reader([&] { heard = test_read_file(fifo); });
     write_payload(fifo, fifo);
     reader.join();
     EXPECT_EQ(heard, payload);
@@ -193,7 +186,7 @@ TEST_F(output_file_test, a_file_another_program_writes_is_renamed_or_taken_away)
         std::ofstream(file.written) << payload; // as the child would
         if (complete) {
             EXPECT_TRUE(output_file_finish(tool, &file));
-            EXPECT_EQ(slurp(out), payload);
+            EXPECT_EQ(test_read_file(out), payload);
         } else {
             output_file_abandon(&file);
             EXPECT_FALSE(fs::exists(out));
@@ -211,12 +204,12 @@ TEST_F(output_file_test, abandoning_removes_only_the_part_file) {
     ASSERT_TRUE(output_file_open(tool, out.c_str(), &file));
     fputs("half", file.stream);
     output_file_abandon(&file);
-    EXPECT_EQ(slurp(out), "the good old one");
+    EXPECT_EQ(test_read_file(out), "the good old one");
     EXPECT_FALSE(fs::exists(out.string() + ".part"));
 
     const fs::path fifo = work / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread reader([&] { slurp(fifo); });
+    std::thread reader([&] { test_read_file(fifo); });
     ASSERT_TRUE(output_file_open(tool, fifo.c_str(), &file));
     output_file_abandon(&file);
     reader.join();

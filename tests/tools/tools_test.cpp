@@ -18,6 +18,7 @@
 
 #include "child_process.h"
 #include "cli/cli.h"
+#include "test_program.h"
 
 namespace fs = std::filesystem;
 
@@ -28,19 +29,11 @@ struct run_result {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class tools_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/tools-test-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        work = dir;
+        work = test_scratch_directory("tools-test");
+        ASSERT_FALSE(work.empty());
         fs::create_directories(work / "run");
     }
     void TearDown() override { fs::remove_all(work); }
@@ -65,7 +58,7 @@ class tools_test : public ::testing::Test {
         }
         int raw = 0;
         waitpid(pid, &raw, 0);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_read_file(out), test_read_file(err)};
     }
 
     fs::path work;
@@ -107,11 +100,11 @@ const tool_entry tools[] = {
 };
 
 TEST_F(tools_test, every_program_answers_help_and_version) {
-    const std::string licence = slurp(LICENSE_FILE);
+    const std::string licence = test_read_file(LICENSE_FILE);
     ASSERT_EQ(licence.rfind("MIT License\n\nCopyright (c) ", 0), 0u) << licence;
     const size_t from = licence.find("Copyright");
     const std::string copyright = licence.substr(from, licence.find('\n', from) - from);
-    EXPECT_NE(slurp(README_FILE).find(copyright + "\n"), std::string::npos)
+    EXPECT_NE(test_read_file(README_FILE).find(copyright + "\n"), std::string::npos)
         << "the README does not say " << copyright;
     for (const tool_entry& t : tools) {
         SCOPED_TRACE(t.name);
@@ -149,7 +142,7 @@ TEST_F(tools_test, every_man_page_names_every_option_of_its_program) {
     for (const tool_entry& t : tools) {
         if (!t.man_page) continue;
         SCOPED_TRACE(t.man_page);
-        const std::string man = slurp(fs::path(MAN_PAGE_DIR) / t.man_page);
+        const std::string man = test_read_file(fs::path(MAN_PAGE_DIR) / t.man_page);
         ASSERT_FALSE(man.empty());
         std::istringstream help(run(t.path, {"--help"}).out);
         int options = 0;
@@ -520,7 +513,7 @@ TEST_F(tools_test, long_work_shows_progress_on_a_terminal_only) {
                            "\" /dev/null >'" + typescript + "' 2>&1")
                               .c_str()),
               0);
-    const std::string shown = slurp(typescript);
+    const std::string shown = test_read_file(typescript);
     EXPECT_NE(
         shown.find("\rcracktro-frames [###############---------------]  50%  1800/3600 frames"),
         std::string::npos)

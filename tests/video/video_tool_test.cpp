@@ -30,17 +30,6 @@ namespace {
 constexpr int window_width = 720, window_height = 576;
 constexpr int sound_rate = 44100;
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const fs::path& path) {
-    const std::vector<uint8_t> b = read_bytes(path);
-    return std::string(b.begin(), b.end());
-}
-
 bool have(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -74,8 +63,8 @@ class video_tool : public ::testing::Test {
                                     before + " '" + CRACKTRO_VIDEO_TOOL + "' " + args + " >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
-        test_program_result r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out),
-                                 read_text(err)};
+        test_program_result r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_read_file(out),
+                                 test_read_file(err)};
         fs::remove(out);
         fs::remove(err);
         return r;
@@ -124,7 +113,7 @@ class video_tool : public ::testing::Test {
             "ffmpeg -v error -y -i " + video_path.string() + " -vf 'select=" + select +
             "' -fps_mode passthrough -f rawvideo -pix_fmt rgba " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        return read_bytes(out);
+        return test_read_bytes(out);
     }
 
     // The sound of a video, decoded to 16-bit stereo at 44,100 Hz.
@@ -133,7 +122,7 @@ class video_tool : public ::testing::Test {
         const std::string command = "ffmpeg -v error -y -i " + video_path.string() +
                                     " -f s16le -ar 44100 -ac 2 " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        const std::vector<uint8_t> b = read_bytes(out);
+        const std::vector<uint8_t> b = test_read_bytes(out);
         std::vector<int16_t> s(b.size() / 2);
         std::memcpy(s.data(), b.data(), s.size() * 2);
         return s;
@@ -146,7 +135,7 @@ class video_tool : public ::testing::Test {
         const std::string command = "ffmpeg -v error -y -i " + video_path.string() +
                                     " -f f32le -c:a pcm_f32le -ac 2 " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        const std::vector<uint8_t> b = read_bytes(out);
+        const std::vector<uint8_t> b = test_read_bytes(out);
         std::vector<float> s(b.size() / 4);
         std::memcpy(s.data(), b.data(), s.size() * 4);
         return s;
@@ -159,7 +148,7 @@ class video_tool : public ::testing::Test {
             "ffprobe -v error -select_streams " + streams + " -show_entries " + entries +
             " -of default=noprint_wrappers=1:nokey=1 " + video_path.string() + " > " + out.string();
         EXPECT_TRUE(run_shell(command)) << command;
-        std::string text = read_text(out);
+        std::string text = test_read_file(out);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         return text;
     }
@@ -176,7 +165,7 @@ class video_tool : public ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.err;
         char name[32];
         std::snprintf(name, sizeof name, "frame-%05d.rgba", k);
-        const std::vector<uint8_t> buffer = read_bytes(dir / name);
+        const std::vector<uint8_t> buffer = test_read_bytes(dir / name);
         fs::remove_all(dir);
         const int w = window_width * scale, h = window_height * scale;
         std::vector<uint8_t> frame(size_t(w) * h * 4, 0);
@@ -208,7 +197,7 @@ class video_tool : public ::testing::Test {
             test_run_program(SC68_RENDER_TOOL, std::string(MAIN_TUNE_IMAGE) + " " + wav.string() +
                                                    " " + std::to_string(seconds));
         EXPECT_EQ(r.status, 0) << r.err;
-        const std::vector<uint8_t> b = read_bytes(wav);
+        const std::vector<uint8_t> b = test_read_bytes(wav);
         std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
         if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
         return s;
@@ -433,7 +422,7 @@ TEST_F(video_tool, shows_its_progress_on_a_terminal) {
         std::string("'") + CRACKTRO_VIDEO_TOOL + "' --seconds 3 " + (work / "intro.mp4").string();
     ASSERT_TRUE(
         run_shell("script -qec \"" + command + "\" /dev/null >'" + typescript.string() + "' 2>&1"));
-    const std::string shown = read_text(typescript);
+    const std::string shown = test_read_file(typescript);
     EXPECT_NE(shown.find("\rcracktro-video [###############---------------]  50%  90/180 frames"
                          "  1.5 of 3.0 s  "),
               std::string::npos)
@@ -615,8 +604,8 @@ TEST_F(video_tool, links_planted_where_it_writes_are_never_followed) {
     int raw = 0;
     waitpid(pid, &raw, 0);
     ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 0) << read_text(err_file);
-    const std::string kept = read_text(victim);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << test_read_file(err_file);
+    const std::string kept = test_read_file(victim);
     EXPECT_TRUE(kept == "precious") << "the link's target was written: " << kept.size() << " bytes";
     EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mkv"});
     EXPECT_FALSE(fs::is_symlink(work / "intro.mkv"));
@@ -632,7 +621,7 @@ TEST_F(video_tool, links_planted_where_it_writes_are_never_followed) {
                                record.string() + "'; dirname \"$d\" >>'" + record.string() +
                                "'; ls \"$d\" >>'" + record.string() + "';; esac; done; exit 1\n";
     video("--seconds 0.5 intro.mkv", fake_ffmpeg(script));
-    EXPECT_EQ(read_text(record),
+    EXPECT_EQ(test_read_file(record),
               "700 directory\nregular file\n" + tmp.string() + "\nffmpeg.log\nsound.wav\n");
     EXPECT_EQ(left_in_tmp({stem + ".log", stem + ".wav"}), std::vector<std::string>{});
 }
@@ -671,7 +660,7 @@ TEST_F(video_tool, an_interrupt_mid_run_leaves_nothing) {
         waitpid(pid, &raw, 0);
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 130);
-        EXPECT_EQ(read_text(err),
+        EXPECT_EQ(test_read_file(err),
                   "cracktro-video: interrupted: " + out.string() + " not written\n");
         fs::remove(err);
         EXPECT_EQ(left_in_work(), std::vector<std::string>{});

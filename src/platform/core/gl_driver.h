@@ -16,5 +16,5 @@ bool gl_driver_set_pixel_format(int window, const os_pixel_format_request& reque
 
 // --- The core's -----------------------------------------------------------------
 
-// The window slot (window_driver_index) the device is, -1 for none.
+// The window slot (core_window_index) the device is, -1 for none.
 int core_device_index(os_device device);

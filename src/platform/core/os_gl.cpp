@@ -7,15 +7,15 @@
 #include "platform/core/window_driver.h"
 
 int core_device_index(os_device device) {
-    return window_driver_index(os_window(uintptr_t(device)));
+    return core_window_index(os_window(uintptr_t(device)));
 }
 
 os_device os_get_device(os_window window) {
-    return window_driver_index(window) < 0 ? os_device{} : os_device(uintptr_t(window));
+    return core_window_index(window) < 0 ? os_device{} : os_device(uintptr_t(window));
 }
 
 bool os_release_device(os_window window, os_device device) {
-    return window_driver_index(window) >= 0 && uintptr_t(device) == uintptr_t(window);
+    return core_window_index(window) >= 0 && uintptr_t(device) == uintptr_t(window);
 }
 
 // A request of the record's size and version, for a window drawn in by GL in

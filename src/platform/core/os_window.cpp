@@ -1,19 +1,43 @@
-// Window classes, dispatching to a window's procedure, the quit message and
-// the default procedure, for the backends whose system has no message queue
-// of its own (SDL, the browser): portable, over the backend's windows
-// (window_driver.h).
+// Windows and their classes, the focus, the cursor's display count,
+// dispatching to a window's procedure, the quit message and the default
+// procedure, for the backends whose system has no message queue of its own
+// (SDL, the browser): portable, over the backend's windows (window_driver.h).
 #include <cstring>
 
 #include "platform/core/window_driver.h"
 
+core_window core_windows[core_max_windows];
+os_window core_focus{};
 core_class core_classes[core_max_classes];
 
 namespace {
 
 bool core_quit_pending = false;
 int32_t core_quit_code = 0;
+int32_t core_cursor_count = 0;
+
+bool core_class_in_use(int c) {
+    for (const core_window& w : core_windows)
+        if (w.used && w.class_index == c) return true;
+    return false;
+}
+
+os_window_procedure core_window_procedure(os_window window) {
+    const int i = core_window_index(window);
+    return i < 0 ? nullptr : core_classes[core_windows[i].class_index].info.procedure;
+}
 
 } // namespace
+
+int core_window_index(os_window window) {
+    const uintptr_t v = uintptr_t(window);
+    if (v == 0 || v > core_max_windows || !core_windows[v - 1].used) return -1;
+    return int(v - 1);
+}
+
+os_window core_window_handle(int w) {
+    return os_window(uintptr_t(w) + 1);
+}
 
 int core_class_index(const char* name) {
     if (!name) return -1;
@@ -30,6 +54,9 @@ bool core_take_quit(os_message* message) {
 }
 
 void core_window_finish() {
+    for (core_window& w : core_windows) w = {};
+    core_focus = {};
+    core_cursor_count = 0;
     core_timer_finish();
     for (int c = 0; c < core_max_classes; c++) {
         if (core_classes[c].used) window_driver_class_freed(c);
@@ -59,10 +86,76 @@ bool os_register_class(const os_window_class* window_class) {
 
 bool os_unregister_class(const char* name, os_instance) {
     const int i = core_class_index(name);
-    if (i < 0 || window_driver_class_in_use(i)) return false;
+    if (i < 0 || core_class_in_use(i)) return false;
     window_driver_class_freed(i);
     core_classes[i] = {};
     return true;
+}
+
+os_window os_create_window(uint32_t, const char* class_name, const char* title, uint32_t style,
+                           int32_t x, int32_t y, int32_t width, int32_t height, os_window,
+                           os_instance) {
+    const int c = core_class_index(class_name);
+    if (c < 0 || !window_driver_started() || width <= 0 || height <= 0) return {};
+    int index = -1;
+    for (int i = 0; i < core_max_windows && index < 0; i++)
+        if (!core_windows[i].used) index = i;
+    if (index < 0) return {};
+
+    core_window& slot = core_windows[index];
+    slot = {};
+    slot.class_index = c;
+    slot.x = x;
+    slot.y = y;
+    slot.width = width;
+    slot.height = height;
+    // A popup covering the whole of the full-screen mode in force is the
+    // full-screen window.
+    int32_t mode_width = 0, mode_height = 0;
+    slot.fullscreen = window_driver_fullscreen_mode(&mode_width, &mode_height) &&
+                      (style & os_style_popup) && x == 0 && y == 0 && width == mode_width &&
+                      height == mode_height;
+    if (!window_driver_open(index, title ? title : "", style)) {
+        slot = {};
+        return {};
+    }
+    slot.used = true;
+
+    const os_window handle = core_window_handle(index);
+    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+        window_driver_close(index);
+        slot = {};
+        return {};
+    }
+    window_driver_created(index, style);
+    return handle;
+}
+
+bool os_destroy_window(os_window window) {
+    const int i = core_window_index(window);
+    if (i < 0) return false;
+    core_windows[i].used = false; // no further messages while it goes
+    core_classes[core_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
+    core_window_timers_gone(window);
+    window_driver_close(i);
+    core_windows[i] = {};
+    if (core_focus == window) core_focus = {};
+    return true;
+}
+
+os_window os_set_focus(os_window window) {
+    const os_window previous = core_focus;
+    const int i = core_window_index(window);
+    if (i < 0) return {};
+    window_driver_focus(i);
+    core_focus = window;
+    return previous;
+}
+
+int32_t os_show_cursor(bool show) {
+    core_cursor_count += show ? 1 : -1;
+    window_driver_show_cursor(core_cursor_count >= 0);
+    return core_cursor_count;
 }
 
 // Characters come as events of their own on these systems, so there is
@@ -73,7 +166,7 @@ bool os_translate_message(const os_message* message) {
 }
 
 intptr_t os_send_message(os_window window, uint32_t id, uintptr_t wparam, intptr_t lparam) {
-    const os_window_procedure procedure = window_driver_procedure(window);
+    const os_window_procedure procedure = core_window_procedure(window);
     return procedure ? procedure(window, id, wparam, lparam) : 0;
 }
 
@@ -88,7 +181,7 @@ void os_post_quit(int32_t exit_code) {
 }
 
 intptr_t os_default_procedure(os_window window, uint32_t id, uintptr_t wparam, intptr_t lparam) {
-    if (!window_driver_procedure(window)) return 0;
+    if (!core_window_procedure(window)) return 0;
     switch (id) {
     case os_msg_close:
         os_destroy_window(window);

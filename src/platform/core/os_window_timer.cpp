@@ -28,7 +28,7 @@ void core_stop_timer(int t) {
 } // namespace
 
 bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
-    if (window_driver_index(window) < 0) return false;
+    if (core_window_index(window) < 0) return false;
     int free_slot = -1;
     for (int t = 0; t < core_max_timers; t++) {
         const core_timer& timer = core_timers[t];
@@ -54,7 +54,7 @@ bool os_kill_timer(os_window window, uintptr_t id) {
 
 bool core_timer_message(int t, os_message* message) {
     if (t < 0 || t >= core_max_timers || !core_timers[t].used) return false;
-    if (window_driver_index(core_timers[t].window) < 0) return false;
+    if (core_window_index(core_timers[t].window) < 0) return false;
     *message = {core_timers[t].window, os_msg_timer, core_timers[t].id, 0};
     return true;
 }

@@ -1,7 +1,8 @@
-// What the sound devices of the backends that keep their own queue (SDL, the
-// browser) share: their handles, the formats they play, and the rules of the
-// caller's headers (prepared, queued, done) with the queue they are kept in.
-// The backend holds the lock its queue needs around these.
+// What the sound devices that keep their own queue (the core's, os_audio.cpp,
+// and the double's) share: the core's handles and the formats it plays, and
+// the rules of the caller's headers (prepared, queued, done) with the lists
+// they are kept in, linked through the headers so that queueing allocates
+// nothing. The device holds the lock its lists need around these.
 #pragma once
 
 #include <cstdint>
@@ -63,13 +64,19 @@ inline uint32_t core_wave_enqueue(os_wave_header** head, os_wave_header** tail,
     return os_wave_ok;
 }
 
-// The queue's first header, taken off and marked played, before its
-// completion runs.
-inline os_wave_header* core_wave_take_done(os_wave_header** head, os_wave_header** tail) {
+// The list's first header, taken off.
+inline os_wave_header* core_wave_pop(os_wave_header** head, os_wave_header** tail) {
     os_wave_header* h = *head;
     *head = h->link;
     if (!*head) *tail = nullptr;
     h->link = nullptr;
+    return h;
+}
+
+// The done list's first header, taken off and marked played, before its
+// completion runs.
+inline os_wave_header* core_wave_take_done(os_wave_header** head, os_wave_header** tail) {
+    os_wave_header* h = core_wave_pop(head, tail);
     h->flags = (h->flags & ~os_wave_in_queue) | os_wave_done;
     return h;
 }

@@ -1,6 +1,6 @@
 // The double's sound device: one device at a time, its queue kept in the
-// headers' link fields as a device would (so that queueing allocates
-// nothing), completions run with no lock held so that they may call back in.
+// headers' link fields as the core's device keeps it (core/wave_buffers.h),
+// completions run with no lock held so that they may call back in.
 #include "platform/os_audio.h"
 
 #include <condition_variable>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/wave_buffers.h"
 #include "platform/double/double_internal.h"
 #include "platform/double/os_double_audio.h"
 
@@ -70,27 +71,10 @@ uint32_t audio_scripted(std::deque<uint32_t>* results) {
     return r;
 }
 
-void audio_append(os_wave_header** head, os_wave_header** tail, os_wave_header* h) {
-    h->link = nullptr;
-    if (*tail)
-        (*tail)->link = h;
-    else
-        *head = h;
-    *tail = h;
-}
-
-os_wave_header* audio_pop(os_wave_header** head, os_wave_header** tail) {
-    os_wave_header* h = *head;
-    *head = h->link;
-    if (!*head) *tail = nullptr;
-    h->link = nullptr;
-    return h;
-}
-
 // Under the lock: the head of the queue is played; its completion is the
 // caller's to run.
 os_wave_header* audio_play_head() {
-    os_wave_header* h = audio_pop(&audio.head, &audio.tail);
+    os_wave_header* h = core_wave_pop(&audio.head, &audio.tail);
     --audio.now.queued;
     ++audio.now.played_buffers;
     if (os_double_audio.keep_played && h->data)
@@ -117,7 +101,7 @@ void audio_player() {
         });
         if (audio.player_stop) break;
         os_wave_header* h =
-            audio.done_head ? audio_pop(&audio.done_head, &audio.done_tail) : audio_play_head();
+            audio.done_head ? core_wave_pop(&audio.done_head, &audio.done_tail) : audio_play_head();
         const os_wave_out device = audio.now.device;
         const os_wave_callback callback = audio.callback;
         const uintptr_t instance = audio.instance;
@@ -264,7 +248,7 @@ uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t 
     if (header->flags & os_wave_in_queue) return os_wave_still_playing;
     if (const uint32_t r = audio_scripted(&os_double_audio.write_results)) return r;
     header->flags = (header->flags & ~os_wave_done) | os_wave_in_queue;
-    audio_append(&audio.head, &audio.tail, header);
+    core_wave_append(&audio.head, &audio.tail, header);
     ++audio.now.queued;
     audio.wake.notify_all();
     return os_wave_ok;
@@ -311,9 +295,9 @@ uint32_t os_wave_out_reset(os_wave_out device) {
         return os_wave_ok;
     }
     while (audio.head) {
-        os_wave_header* h = audio_pop(&audio.head, &audio.tail);
+        os_wave_header* h = core_wave_pop(&audio.head, &audio.tail);
         audio_hand_back(h);
-        audio_append(&audio.done_head, &audio.done_tail, h);
+        core_wave_append(&audio.done_head, &audio.done_tail, h);
     }
     audio.wake.notify_all();
     audio.delivered.wait(guard, [] { return !audio.done_head && !audio.delivering; });

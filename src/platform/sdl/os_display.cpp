@@ -28,10 +28,10 @@ int32_t os_screen_height() {
 int32_t os_change_display_mode(const os_display_mode* mode, uint32_t) {
     if (!mode) {
         sdl_fullscreen_pending = false;
-        for (sdl_window_slot& w : sdl_windows) {
-            if (w.used && w.fullscreen) {
-                SDL_SetWindowFullscreen(w.window, 0);
-                w.fullscreen = false;
+        for (int i = 0; i < core_max_windows; i++) {
+            if (core_windows[i].used && core_windows[i].fullscreen) {
+                SDL_SetWindowFullscreen(sdl_windows[i].window, 0);
+                core_windows[i].fullscreen = false;
             }
         }
         return os_mode_change_done;
@@ -72,8 +72,8 @@ int32_t os_change_display_mode(const os_display_mode* mode, uint32_t) {
 bool os_read_display_mode(os_display_mode* mode) {
     if (!mode || mode->size < sizeof(os_display_mode) || !sdl_started) return false;
     int display = 0;
-    for (const sdl_window_slot& w : sdl_windows)
-        if (w.used) display = SDL_GetWindowDisplayIndex(w.window);
+    for (int i = 0; i < core_max_windows; i++)
+        if (core_windows[i].used) display = SDL_GetWindowDisplayIndex(sdl_windows[i].window);
     SDL_DisplayMode m;
     if (display < 0 || SDL_GetCurrentDisplayMode(display, &m) != 0) return false;
     mode->fields = os_mode_bits_per_pixel | os_mode_width | os_mode_height | os_mode_refresh;

@@ -120,8 +120,10 @@ bool gl_driver_set_pixel_format(int i, const os_pixel_format_request& r) {
     if (f == sdl_default_format) return true;
     // The visual is fixed when the window is made: make it again for this one.
     SDL_DestroyWindow(slot.window);
-    if (!sdl_make_window(slot)) {
+    if (!sdl_make_window(i)) {
+        // No window to be had again: its slot is free.
         slot = {};
+        core_windows[i] = {};
         return false;
     }
     return true;
@@ -198,15 +200,17 @@ os_gl_entry os_gl_lookup(const char* name) {
 // that GL counts from: its viewport is centred in what the window got, the
 // rest cleared black as every frame clears. The shell sets its viewport once,
 // for the size it asked for.
-void sdl_centre_viewport(sdl_window_slot& slot) {
+void sdl_centre_viewport(int index) {
+    sdl_window_slot& slot = sdl_windows[index];
+    const core_window& place = core_windows[index];
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(slot.window, &width, &height);
     if (width == slot.drawable_width && height == slot.drawable_height) return;
     slot.drawable_width = width;
     slot.drawable_height = height;
     if (width <= 0 || height <= 0 || SDL_GL_GetCurrentWindow() != slot.window) return;
-    if (width == slot.width && height == slot.height && !slot.viewport_moved) return;
-    glViewport((width - slot.width) / 2, (height - slot.height) / 2, slot.width, slot.height);
+    if (width == place.width && height == place.height && !slot.viewport_moved) return;
+    glViewport((width - place.width) / 2, (height - place.height) / 2, place.width, place.height);
     slot.viewport_moved = true;
 }
 
@@ -216,7 +220,7 @@ bool os_swap_buffers(os_device device) {
     const int64_t before = int64_t(SDL_GetPerformanceCounter());
     SDL_GL_SwapWindow(sdl_windows[i].window);
     const int64_t after = int64_t(SDL_GetPerformanceCounter());
-    if (!sdl_windows[i].fullscreen) sdl_centre_viewport(sdl_windows[i]);
+    if (!core_windows[i].fullscreen) sdl_centre_viewport(i);
     sdl_wait_until(swap_pace_after_swap(&sdl_pace, before, after));
     return true;
 }

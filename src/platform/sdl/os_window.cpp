@@ -1,6 +1,7 @@
-// Windows, the cursor and the SDL timers behind window timers, and what SDL
-// makes for a window class (its icon and cursor; the classes and the timers'
-// table are the core's).
+// SDL's windows beside the core's window slots, the cursor and the SDL timers
+// behind window timers, and what SDL makes for a window class (its icon and
+// cursor; the windows' table, the classes and the timers' table are the
+// core's).
 // A window keeps what SDL needs to make it again (its visual is fixed when it
 // is made, see os_set_pixel_format).
 #include "platform/os_window.h"
@@ -16,12 +17,9 @@
 #include "platform/sdl/sdl_internal.h"
 
 sdl_class_art sdl_class_arts[core_max_classes];
-sdl_window_slot sdl_windows[sdl_max_windows];
-os_window sdl_focus{};
+sdl_window_slot sdl_windows[core_max_windows];
 
 namespace {
-
-int32_t sdl_cursor_count = 0;
 
 // The SDL timer behind each of the core's timer slots, and whether an event
 // of the slot's waits in SDL's queue: set on SDL's timer thread when it queues
@@ -77,10 +75,12 @@ void sdl_keep_size(SDL_Window* window, int width, int height) {
     SDL_SetWindowMaximumSize(window, width, height);
 }
 
-void sdl_show_window(sdl_window_slot& slot) {
+void sdl_show_window(int index) {
+    const sdl_window_slot& slot = sdl_windows[index];
+    const core_window& place = core_windows[index];
     SDL_ShowWindow(slot.window);
-    if (!slot.fullscreen && !(slot.sdl_flags & SDL_WINDOW_RESIZABLE))
-        sdl_keep_size(slot.window, slot.width, slot.height);
+    if (!place.fullscreen && !(slot.sdl_flags & SDL_WINDOW_RESIZABLE))
+        sdl_keep_size(slot.window, place.width, place.height);
 }
 
 void sdl_set_program_icon(SDL_Window* window) {
@@ -92,47 +92,37 @@ void sdl_set_program_icon(SDL_Window* window) {
     }
 }
 
-int sdl_window_index(os_window window) {
-    const uintptr_t v = uintptr_t(window);
-    if (v == 0 || v > sdl_max_windows || !sdl_windows[v - 1].used) return -1;
-    return int(v - 1);
-}
-
-os_window sdl_window_handle(int index) {
-    return os_window(uintptr_t(index) + 1);
-}
-
 int sdl_window_index_of_id(uint32_t sdl_window_id) {
     SDL_Window* w = SDL_GetWindowFromID(sdl_window_id);
-    for (int i = 0; i < sdl_max_windows; i++)
-        if (sdl_windows[i].used && sdl_windows[i].window == w) return i;
+    for (int i = 0; i < core_max_windows; i++)
+        if (core_windows[i].used && sdl_windows[i].window == w) return i;
     return -1;
 }
 
-bool sdl_make_window(sdl_window_slot& slot) {
+bool sdl_make_window(int index) {
+    sdl_window_slot& slot = sdl_windows[index];
+    const core_window& place = core_windows[index];
     sdl_apply_format(slot.format_set ? slot.format : sdl_default_format);
     const bool shown = slot.sdl_flags & SDL_WINDOW_SHOWN;
     const uint32_t flags = (slot.sdl_flags & ~uint32_t(SDL_WINDOW_SHOWN)) | SDL_WINDOW_HIDDEN;
-    slot.window = SDL_CreateWindow(slot.title, slot.x, slot.y, slot.width, slot.height, flags);
+    slot.window = SDL_CreateWindow(slot.title, place.x, place.y, place.width, place.height, flags);
     if (!slot.window) return false;
-    const sdl_class_art& c = sdl_class_arts[slot.class_index];
+    const sdl_class_art& c = sdl_class_arts[place.class_index];
     if (c.icon) SDL_SetWindowIcon(slot.window, c.icon);
-    if (slot.fullscreen) {
+    if (place.fullscreen) {
         SDL_SetWindowDisplayMode(slot.window, &sdl_fullscreen_mode);
         SDL_SetWindowFullscreen(slot.window, SDL_WINDOW_FULLSCREEN);
     }
-    if (shown) sdl_show_window(slot);
+    if (shown) sdl_show_window(index);
     return true;
 }
 
 void sdl_window_finish() {
-    for (sdl_window_slot& w : sdl_windows) {
-        if (w.used) SDL_DestroyWindow(w.window);
-        w = {};
+    for (int i = 0; i < core_max_windows; i++) {
+        if (core_windows[i].used) SDL_DestroyWindow(sdl_windows[i].window);
+        sdl_windows[i] = {};
     }
     core_window_finish();
-    sdl_focus = {};
-    sdl_cursor_count = 0;
 }
 
 // A picture that cannot be had leaves the default, as a missing resource
@@ -161,112 +151,71 @@ void window_driver_class_freed(int c) {
     art = {};
 }
 
-bool window_driver_class_in_use(int c) {
-    for (const sdl_window_slot& w : sdl_windows)
-        if (w.used && w.class_index == c) return true;
-    return false;
-}
-
-os_window_procedure window_driver_procedure(os_window window) {
-    const int i = sdl_window_index(window);
-    return i < 0 ? nullptr : core_classes[sdl_windows[i].class_index].info.procedure;
-}
-
 void window_driver_minimise(os_window window) {
-    const int i = sdl_window_index(window);
+    const int i = core_window_index(window);
     if (i >= 0) SDL_MinimizeWindow(sdl_windows[i].window);
 }
 
 void window_driver_restore(os_window window) {
-    const int i = sdl_window_index(window);
+    const int i = core_window_index(window);
     if (i >= 0) SDL_RestoreWindow(sdl_windows[i].window);
 }
 
-os_window os_create_window(uint32_t, const char* class_name, const char* title, uint32_t style,
-                           int32_t x, int32_t y, int32_t width, int32_t height, os_window,
-                           os_instance) {
-    const int c = core_class_index(class_name);
-    if (c < 0 || !sdl_started || width <= 0 || height <= 0) return {};
-    int index = -1;
-    for (int i = 0; i < sdl_max_windows && index < 0; i++)
-        if (!sdl_windows[i].used) index = i;
-    if (index < 0) return {};
+bool window_driver_started() {
+    return sdl_started;
+}
 
-    sdl_window_slot& slot = sdl_windows[index];
+bool window_driver_fullscreen_mode(int32_t* width, int32_t* height) {
+    *width = sdl_fullscreen_mode.w;
+    *height = sdl_fullscreen_mode.h;
+    return sdl_fullscreen_pending;
+}
+
+bool window_driver_open(int w, const char* title, uint32_t style) {
+    sdl_window_slot& slot = sdl_windows[w];
     slot = {};
-    slot.class_index = c;
-    std::snprintf(slot.title, sizeof slot.title, "%s", title ? title : "");
-    slot.x = x;
-    slot.y = y;
-    slot.width = width;
-    slot.height = height;
+    std::snprintf(slot.title, sizeof slot.title, "%s", title);
     // Captionless either way; SDL draws no thin border of its own.
     slot.sdl_flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS |
                      ((style & os_style_visible) ? SDL_WINDOW_SHOWN : 0);
-    // A popup covering the whole of the full-screen mode in force is the
-    // full-screen window.
-    slot.fullscreen = sdl_fullscreen_pending && (style & os_style_popup) && x == 0 && y == 0 &&
-                      width == sdl_fullscreen_mode.w && height == sdl_fullscreen_mode.h;
-    if (!sdl_make_window(slot)) {
+    if (!sdl_make_window(w)) {
         slot = {};
-        return {};
+        return false;
     }
-    slot.used = true;
+    const int c = core_windows[w].class_index;
     if (sdl_class_arts[c].cursor) SDL_SetCursor(sdl_class_arts[c].cursor);
-
-    const os_window handle = sdl_window_handle(index);
-    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
-        SDL_DestroyWindow(slot.window);
-        slot = {};
-        return {};
-    }
-    return handle;
-}
-
-bool os_destroy_window(os_window window) {
-    const int i = sdl_window_index(window);
-    if (i < 0) return false;
-    sdl_windows[i].used = false; // no further messages while it goes
-    core_classes[sdl_windows[i].class_index].info.procedure(window, os_msg_destroy, 0, 0);
-    core_window_timers_gone(window);
-    SDL_DestroyWindow(sdl_windows[i].window);
-    sdl_windows[i] = {};
-    if (sdl_focus == window) sdl_focus = {};
     return true;
 }
 
+// Shown already when made so.
+void window_driver_created(int, uint32_t) {}
+
+void window_driver_close(int w) {
+    SDL_DestroyWindow(sdl_windows[w].window);
+    sdl_windows[w] = {};
+}
+
+void window_driver_focus(int w) {
+    SDL_SetWindowInputFocus(sdl_windows[w].window);
+}
+
+void window_driver_show_cursor(bool visible) {
+    if (sdl_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 bool os_show_window(os_window window, int32_t) {
-    const int i = sdl_window_index(window);
+    const int i = core_window_index(window);
     if (i < 0) return false;
-    sdl_show_window(sdl_windows[i]);
+    sdl_show_window(i);
     sdl_windows[i].sdl_flags |= SDL_WINDOW_SHOWN;
     return true;
 }
 
 bool os_set_foreground(os_window window) {
-    const int i = sdl_window_index(window);
+    const int i = core_window_index(window);
     if (i < 0) return false;
     SDL_RaiseWindow(sdl_windows[i].window);
     return true;
-}
-
-os_window os_set_focus(os_window window) {
-    const os_window previous = sdl_focus;
-    const int i = sdl_window_index(window);
-    if (i < 0) return {};
-    SDL_SetWindowInputFocus(sdl_windows[i].window);
-    sdl_focus = window;
-    return previous;
-}
-
-int32_t os_show_cursor(bool show) {
-    sdl_cursor_count += show ? 1 : -1;
-    if (sdl_started) SDL_ShowCursor(sdl_cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return sdl_cursor_count;
-}
-
-int window_driver_index(os_window window) {
-    return sdl_window_index(window);
 }
 
 // Without an event type of our own there is nothing for a tick to queue.

@@ -44,7 +44,7 @@ bool sdl_window_event(const SDL_WindowEvent& e, os_message* m) {
     case SDL_WINDOWEVENT_RESTORED:
         m->id = os_msg_activate;
         m->wparam = sdl_activation(i, true);
-        sdl_focus = m->window;
+        core_focus = m->window;
         return true;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         m->id = os_msg_activate;

@@ -12,7 +12,6 @@
 #include "platform/core/window_driver.h"
 #include "platform/os.h"
 
-constexpr int sdl_max_windows = 4;
 constexpr int sdl_max_contexts = 4;
 
 // What SDL makes for a window class (core_classes holds the class itself).
@@ -29,14 +28,12 @@ struct sdl_gl_format {
     bool operator==(const sdl_gl_format&) const = default;
 };
 
+// SDL's window beside the core's slot of the same index (core_windows holds
+// its class, place, size and whether it is the full-screen window).
 struct sdl_window_slot {
-    bool used;
     SDL_Window* window;
-    int class_index;
     char title[256];
-    int32_t x, y, width, height;
     uint32_t sdl_flags;
-    bool fullscreen;
     bool format_set;
     sdl_gl_format format;
     // What the window system last gave the GL drawable, and whether the
@@ -65,13 +62,13 @@ bool sdl_driver_has_framebuffer(const char* name);
 
 // os_window.cpp
 extern sdl_class_art sdl_class_arts[core_max_classes];
-extern sdl_window_slot sdl_windows[sdl_max_windows];
-extern os_window sdl_focus;
-int sdl_window_index(os_window window); // -1 for none
-os_window sdl_window_handle(int index);
-int sdl_window_index_of_id(uint32_t sdl_window_id);
-// Makes the slot's SDL window from its stored parameters.
-bool sdl_make_window(sdl_window_slot& slot);
+extern sdl_window_slot sdl_windows[core_max_windows];
+inline os_window sdl_window_handle(int index) {
+    return core_window_handle(index);
+}
+int sdl_window_index_of_id(uint32_t sdl_window_id); // -1 for none
+// Makes slot `index`'s SDL window from its stored parameters.
+bool sdl_make_window(int index);
 // Every window, class and timer gone, as before the first call.
 void sdl_window_finish();
 // The message one of our timer events makes; false for a stale one.
@@ -81,8 +78,8 @@ void sdl_set_program_icon(SDL_Window* window);
 // Asks the window system to keep WINDOW at WIDTH x HEIGHT; for a window
 // that is shown.
 void sdl_keep_size(SDL_Window* window, int width, int height);
-// Shows the slot's window, keeping its size unless it may be resized.
-void sdl_show_window(sdl_window_slot& slot);
+// Shows the window of slot INDEX, keeping its size unless it may be resized.
+void sdl_show_window(int index);
 
 // sdl_events.cpp: one SDL event becomes at most one message; false when it
 // means nothing here.

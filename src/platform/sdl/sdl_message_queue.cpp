@@ -9,8 +9,8 @@ namespace {
 
 // The first window there is; none when every slot is free.
 bool sdl_first_window(os_window* window) {
-    for (int i = 0; i < sdl_max_windows; i++) {
-        if (sdl_windows[i].used) {
+    for (int i = 0; i < core_max_windows; i++) {
+        if (core_windows[i].used) {
             *window = sdl_window_handle(i);
             return true;
         }

@@ -1,6 +1,7 @@
-// The wave output device over Web Audio. A written buffer goes, as a copy,
-// to a player of the device's own on the browser's audio thread (an audio
-// worklet node), which plays the buffers back to back, silence when none is
+// The sound device's sink over Web Audio (the device itself is the core's,
+// core/os_audio.cpp). A written buffer goes, as a copy, to a player of the
+// device's own on the browser's audio thread (an audio worklet node,
+// wave_player.js), which plays the buffers back to back, silence when none is
 // queued or while paused, and tells the page's thread of each one it has
 // played out. The program has no thread of its own for the completions: they
 // run on the page's thread between frames (web_wait_for_frame, which the
@@ -13,37 +14,23 @@
 // queued buffer waits, unplayed and uncompleted, and the page says that a
 // click starts the sound (its #sound-note). The context runs at the device's
 // rate, so that the samples reach the output as they are.
-#include "platform/os_audio.h"
-
-#include <cstring>
+#include <cstddef>
 
 #include <emscripten.h>
 
-#include "platform/core/wave_buffers.h"
+#include "platform/core/wave_driver.h"
 #include "platform/web/web_internal.h"
+
+// wave_player.js, embedded by the build.
+extern const unsigned char web_wave_player[];
+extern const size_t web_wave_player_size;
 
 namespace {
 
-constexpr int web_max_wave_devices = 4;
-
-struct web_wave_device {
-    uint32_t generation; // 0 while the slot is free
-    os_wave_callback callback;
-    uintptr_t instance;
-    os_wave_header* queue_head; // written, not yet handed back
-    os_wave_header* queue_tail;
-    bool open_pending; // os_wom_open not yet delivered
-};
-
-web_wave_device web_wave_devices[web_max_wave_devices];
-uint32_t web_wave_generation = 0;
-bool web_delivering = false;
-
 // clang-format off
-// The player runs on the browser's audio thread: the buffers come to it as
-// copies, it plays them back to back (silence when none is queued or while
-// paused) and tells the page's thread of each one played out.
-EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
+// The player (wave_player.js) is loaded once, with the first device.
+EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits,
+                               const unsigned char* player_source, int player_length), {
     var AudioContextClass = typeof window != "undefined" &&
                             (window.AudioContext || window.webkitAudioContext);
     if (!AudioContextClass || typeof AudioWorkletNode == "undefined") return 0;
@@ -59,34 +46,7 @@ EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
         output.connect(context.destination);
         audio = Module.webAudio = {context: context, output: output, devices: {}, ready: false,
                                    next: 1};
-        var player = [
-            "class CracktroPlayer extends AudioWorkletProcessor {",
-            "  constructor() {",
-            "    super(); this.queue = []; this.at = 0; this.paused = false; this.open = true;",
-            "    this.port.onmessage = e => {",
-            "      const m = e.data;",
-            "      if (m.write) this.queue.push(m);",
-            "      else if (m.pause !== undefined) this.paused = m.pause;",
-            "      else if (m.reset) { this.queue = []; this.at = 0; }",
-            "      else if (m.close) this.open = false;",
-            "    };",
-            "  }",
-            "  process(inputs, outputs) {",
-            "    const l = outputs[0][0], r = outputs[0][1] || outputs[0][0];",
-            "    let i = 0;",
-            "    while (i < l.length && !this.paused && this.queue.length) {",
-            "      const b = this.queue[0];",
-            "      const n = Math.min(l.length - i, b.left.length - this.at);",
-            "      l.set(b.left.subarray(this.at, this.at + n), i);",
-            "      r.set(b.right.subarray(this.at, this.at + n), i);",
-            "      i += n; this.at += n;",
-            "      if (this.at == b.left.length) { this.queue.shift(); this.at = 0; this.port.postMessage(b.write); }",
-            "    }",
-            "    for (; i < l.length; i++) l[i] = r[i] = 0;",
-            "    return this.open;",
-            "  }",
-            "}",
-            "registerProcessor('cracktro-player', CracktroPlayer);"].join("\n");
+        var player = UTF8ToString(player_source, player_length);
         var url = URL.createObjectURL(new Blob([player], {type: "text/javascript"}));
         audio.loading = context.audioWorklet.addModule(url).then(function() {
             audio.ready = true;
@@ -143,7 +103,7 @@ EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits), {
     return 1;
 });
 
-EM_JS(void, web_audio_write_js, (int slot, void* header, const char* data, uint32_t length), {
+EM_JS(void, web_audio_write_js, (int slot, const void* header, const char* data, uint32_t length), {
     var audio = Module.webAudio, device = audio.devices[slot];
     var frames = Math.floor(length / (device.channels * device.bytes));
     var left = new Float32Array(frames), right = new Float32Array(frames);
@@ -177,12 +137,13 @@ EM_JS(void*, web_audio_take_done_js, (int slot), {
     return device && device.done.length ? device.done.shift() : 0;
 });
 
-// Every queued buffer counts as played, in queue order.
-EM_JS(void, web_audio_reset_js, (int slot), {
+// The queue handed back by a reset: the player drops its copies, and what it
+// played but the program has not taken is forgotten.
+EM_JS(void, web_audio_flush_js, (int slot), {
     var device = Module.webAudio.devices[slot];
-    for (var i = 0; i < device.queue.length; i++) device.done.push(device.headers[device.queue[i]]);
     device.queue = [];
     device.headers = {};
+    device.done = [];
     device.send({reset: true});
 });
 
@@ -203,139 +164,52 @@ EM_JS(void, web_audio_suspend_js, (), {
 });
 // clang-format on
 
-int web_wave_find(os_wave_out device) {
-    uint32_t given = 0;
-    const int index = core_wave_slot(device, web_max_wave_devices, &given);
-    if (index < 0) return -1;
-    const uint32_t generation = web_wave_devices[index].generation;
-    return generation != 0 && generation == given ? index : -1;
-}
-
-// The completions of one device that are due, in order.
-void web_wave_deliver(int index) {
-    web_wave_device& d = web_wave_devices[index];
-    const os_wave_out handle = core_wave_handle(index, d.generation);
-    if (d.open_pending) {
-        d.open_pending = false;
-        d.callback(handle, os_wom_open, d.instance, 0, 0);
-    }
-    while (d.generation != 0) {
-        auto* h = static_cast<os_wave_header*>(web_audio_take_done_js(index));
-        if (!h) break;
-        // Played out in queue order: it is the head.
-        if (d.queue_head != h) break;
-        core_wave_take_done(&d.queue_head, &d.queue_tail);
-        d.callback(handle, os_wom_done, d.instance, uintptr_t(h), 0);
-    }
-}
-
 } // namespace
 
+bool wave_driver_threaded() {
+    return false;
+}
+
+void wave_driver_rates(uint32_t* lowest, uint32_t* highest) {
+    *lowest = 3000;
+    *highest = 96000;
+}
+
+uint32_t wave_driver_open(int slot, const os_wave_format& format) {
+    return web_audio_open_js(slot, int(format.samples_per_second), format.channels,
+                             format.bits_per_sample, web_wave_player, int(web_wave_player_size))
+               ? os_wave_ok
+               : os_wave_bad_device_id;
+}
+
+// The player begins once its module has loaded; what comes before waits.
+void wave_driver_play(int) {}
+
+void wave_driver_queued(int slot, const os_wave_header* header) {
+    web_audio_write_js(slot, header, header->data, header->length);
+}
+
+void wave_driver_pause(int slot, bool paused) {
+    web_audio_pause_js(slot, paused ? 1 : 0);
+}
+
+void wave_driver_flush(int slot) {
+    web_audio_flush_js(slot);
+}
+
+void wave_driver_close(int slot) {
+    web_audio_close_js(slot);
+}
+
+os_wave_header* wave_driver_take_played(int slot) {
+    return static_cast<os_wave_header*>(web_audio_take_done_js(slot));
+}
+
 void web_audio_deliver() {
-    // A completion routine's own calls never deliver again.
-    if (web_delivering) return;
-    web_delivering = true;
-    for (int i = 0; i < web_max_wave_devices; ++i)
-        if (web_wave_devices[i].generation != 0) web_wave_deliver(i);
-    web_delivering = false;
-}
-
-uint32_t os_wave_out_open(os_wave_out* device, const os_wave_format* format,
-                          os_wave_callback callback, uintptr_t instance) {
-    if (!device || !format || !callback) return os_wave_invalid_parameter;
-    if (!core_wave_format_playable(*format, 3000, 96000)) return os_wave_bad_format;
-    int index = 0;
-    while (index < web_max_wave_devices && web_wave_devices[index].generation != 0) ++index;
-    if (index == web_max_wave_devices) return os_wave_allocated;
-    if (!web_audio_open_js(index, int(format->samples_per_second), format->channels,
-                           format->bits_per_sample))
-        return os_wave_bad_device_id;
-    web_wave_device& d = web_wave_devices[index];
-    d = {};
-    d.callback = callback;
-    d.instance = instance;
-    d.open_pending = true;
-    if (++web_wave_generation > 0xFFFFFF) web_wave_generation = 1;
-    d.generation = web_wave_generation;
-    *device = core_wave_handle(index, d.generation);
-    return os_wave_ok;
-}
-
-uint32_t os_wave_out_prepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
-    if (web_wave_find(device) < 0) return os_wave_invalid_handle;
-    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
-    header->flags |= os_wave_prepared;
-    return os_wave_ok;
-}
-
-uint32_t os_wave_out_unprepare(os_wave_out device, os_wave_header* header, uint32_t header_size) {
-    if (web_wave_find(device) < 0) return os_wave_invalid_handle;
-    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
-    return core_wave_unprepare(header);
-}
-
-uint32_t os_wave_out_write(os_wave_out device, os_wave_header* header, uint32_t header_size) {
-    const int i = web_wave_find(device);
-    if (i < 0) return os_wave_invalid_handle;
-    if (!core_wave_header_given(header, header_size)) return os_wave_invalid_parameter;
-    web_wave_device& d = web_wave_devices[i];
-    if (const uint32_t r = core_wave_enqueue(&d.queue_head, &d.queue_tail, header); r != os_wave_ok)
-        return r;
-    web_audio_write_js(i, header, header->data, header->length);
-    return os_wave_ok;
-}
-
-uint32_t os_wave_out_pause(os_wave_out device) {
-    const int i = web_wave_find(device);
-    if (i < 0) return os_wave_invalid_handle;
-    web_audio_pause_js(i, 1);
-    return os_wave_ok;
-}
-
-uint32_t os_wave_out_restart(os_wave_out device) {
-    const int i = web_wave_find(device);
-    if (i < 0) return os_wave_invalid_handle;
-    web_audio_pause_js(i, 0);
-    return os_wave_ok;
-}
-
-// The completions of a reset run before it returns, on the caller's thread.
-uint32_t os_wave_out_reset(os_wave_out device) {
-    const int i = web_wave_find(device);
-    if (i < 0) return os_wave_invalid_handle;
-    if (web_delivering) return os_wave_handle_busy;
-    web_audio_reset_js(i);
-    web_delivering = true;
-    web_wave_deliver(i);
-    web_delivering = false;
-    return os_wave_ok;
-}
-
-uint32_t os_wave_out_close(os_wave_out device) {
-    const int i = web_wave_find(device);
-    if (i < 0) return os_wave_invalid_handle;
-    if (web_delivering) return os_wave_handle_busy;
-    web_wave_device& d = web_wave_devices[i];
-    if (d.queue_head) return os_wave_still_playing;
-    web_audio_close_js(i);
-    const os_wave_out handle = core_wave_handle(i, d.generation);
-    const os_wave_callback callback = d.callback;
-    const uintptr_t instance = d.instance;
-    const bool open_pending = d.open_pending;
-    d = {};
-    if (open_pending) callback(handle, os_wom_open, instance, 0, 0);
-    callback(handle, os_wom_close, instance, 0, 0);
-    return os_wave_ok;
+    core_wave_deliver();
 }
 
 void web_audio_finish() {
-    for (int i = 0; i < web_max_wave_devices; ++i) {
-        web_wave_device& d = web_wave_devices[i];
-        if (d.generation == 0) continue;
-        // Left open by its owner: every buffer goes back before the device.
-        const os_wave_out handle = core_wave_handle(i, d.generation);
-        os_wave_out_reset(handle);
-        os_wave_out_close(handle);
-    }
+    core_wave_finish();
     web_audio_suspend_js();
 }

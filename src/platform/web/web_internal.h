@@ -10,14 +10,11 @@
 #include "platform/core/window_driver.h"
 #include "platform/os.h"
 
-constexpr int web_max_windows = 4;
-
-// A window is the page's intro canvas; only one is shown at a time.
+// A window is the page's intro canvas; only one is shown at a time. Beside
+// the core's slot of the same index (core_windows holds its class, size and
+// whether it is the full-screen window).
 struct web_window_slot {
-    bool used;
-    int class_index;
-    int32_t width, height;
-    bool fullscreen;
+    bool created; // its procedure took os_msg_create
     bool format_set;
 };
 
@@ -25,10 +22,7 @@ struct web_window_slot {
 extern bool web_started;
 
 // os_window.cpp
-extern web_window_slot web_windows[web_max_windows];
-extern os_window web_focus;
-int web_window_index(os_window window); // -1 for none
-os_window web_window_handle(int index);
+extern web_window_slot web_windows[core_max_windows];
 os_window web_shown_window(); // the window the canvas shows, {} for none
 void web_window_finish();
 

@@ -1,9 +1,9 @@
-// Message boxes over SDL: a dialog of this layer's own (os_dialog.cpp) with
-// the text a line to a label and the buttons of ours, so that the keyboard
-// works as in the system's boxes: the first button has the focus and is the
-// default, Tab and the arrows go between the buttons, Space and Return press
-// them, Escape and a close answer No (or OK). SDL's own boxes take Return and
-// Escape only.
+// Message boxes as dialogs of the core's own (os_dialog.cpp), for the
+// backends whose system has no boxes with the keyboard's rules (SDL's take
+// Return and Escape only): the text a line to a label and the buttons of
+// ours, so that the keyboard works as in the system's boxes: the first button
+// has the focus and is the default, Tab and the arrows go between the
+// buttons, Space and Return press them, Escape and a close answer No (or OK).
 #include "platform/os_message_box.h"
 
 #include <cstdio>
