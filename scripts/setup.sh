@@ -32,7 +32,7 @@ test_packages=(
   libz-mingw-w64-dev
   wine wine64 fonts-wine libxrandr2 libxrender1 libxi6 libxcursor1 libxinerama1 libxcomposite1
   libxfixes3 libxxf86vm1
-  # A real sound server for the sound tests: PulseAudio, recorded with parec.
+  # A real sound server for the sound tests: PulseAudio.
   pulseaudio pulseaudio-utils
   # A real Wayland compositor: sway headless, its screenshots, keys and tree.
   sway grim wtype jq

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # What the program plays through a real sound server: a PulseAudio daemon of
-# the test's own with a null sink at the device's format, recorded from the
-# sink's monitor with parec, against what sc68-render makes of the tunes,
+# the test's own whose sink, at the device's format, writes what it plays into
+# a pipe on the system's clock, against what sc68-render makes of the tunes,
 # sample for sample. The launcher's tune (until "or Die!"), then in a second
 # run the intro's (until Escape): between them every step of the device is
 # taken through the server (opened, paused until the intro's loop, reset and
 # closed), and once the program has ended no stream of it is left.
 #   pulse_sound.sh CRACKTRO SOUND_CHECK SC68_RENDER
 # PulseAudio refuses to run as root: as root, the daemon runs as nobody, in a
-# folder of its own that the program reaches by its socket.
+# folder of its own that the program reaches by its socket. A pipe rather
+# than a null sink's monitor: the pipe's sink never renders ahead nor rewinds
+# what it gave, where the monitor now and then lost a stream's first samples.
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
 [ $# = 3 ] || {
@@ -16,13 +18,12 @@ set -u
     exit 2
 }
 cracktro=$1 sound_check=$2 render=$3
-for tool in pulseaudio parec pactl; do
+for tool in pulseaudio pactl; do
     command -v "$tool" >/dev/null || fail "no $tool (scripts/setup.sh installs it)"
 done
 work=$(mktemp -d)
-pid= daemon= recorder= keeper=
+pid= daemon= recorder=
 cleanup() {
-    [ -n "$keeper" ] && kill "$keeper" 2>/dev/null
     [ -n "$recorder" ] && kill "$recorder" 2>/dev/null
     [ -n "$daemon" ] && kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null
     rm -rf "$work"
@@ -39,6 +40,10 @@ fail() {
 server=$work/server
 mkdir "$server"
 cat >"$server/default.pa" <<END
+load-module module-pipe-sink sink_name=out file=$server/out.fifo format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes
+load-module module-native-protocol-unix socket=$server/native auth-anonymous=1
+set-default-sink out
+END
 load-module module-null-sink sink_name=out rate=44100 channels=2 format=s16le
 load-module module-native-protocol-unix socket=$server/native auth-anonymous=1
 set-default-sink out
@@ -61,11 +66,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 pactl info >/dev/null 2>&1 || fail "the PulseAudio daemon does not answer"
-# A stream of silence keeps the sink running at a short latency: an idle null
-# sink renders up to two seconds ahead, and a stream that joins it then comes
-# to the monitor late, or its start is rewound away.
-pacat --playback --format=s16le --rate=44100 --channels=2 --latency-msec=20 </dev/zero &
-keeper=$!
+# Everything the sink plays, silence too, from here to the end.
+[ -p "$server/out.fifo" ] || fail "the sink made no pipe"
+cat "$server/out.fifo" >"$work/played.raw" &
+recorder=$!
 
 "$sound_check" tune "$work/main_tune.sc68" || fail "cannot write the main tune"
 "$sound_check" dialog-tune "$work/dialog_tune.sc68" || fail "cannot write the dialog tune"
@@ -73,19 +77,12 @@ keeper=$!
 "$render" "$work/dialog_tune.sc68" "$work/dialog_tune.wav" 30 >/dev/null ||
     fail "sc68-render failed"
 
-# One run of the program, recorded: launcher (the dialog tune for SECONDS,
-# then "or Die!") or intro (the main tune for SECONDS, then Escape).
+# One run of the program: launcher (the dialog tune for SECONDS, then "or
+# Die!") or intro (the main tune for SECONDS, then Escape); what the sink
+# played meanwhile goes to RECORDING.
 record_run() {
-    local which=$1 seconds=$2 recording=$3 dialog wid
-    parec --device=out.monitor --format=s16le --rate=44100 --channels=2 --raw \
-        --latency-msec=20 >"$recording" &
-    recorder=$!
-    # Recording, not only connected: a twentieth of a second is in the file.
-    for _ in $(seq 100); do
-        [ "$(stat -c %s "$recording")" -ge 8820 ] && break
-        sleep 0.05
-    done
-    [ "$(stat -c %s "$recording")" -ge 8820 ] || fail "parec does not record"
+    local which=$1 seconds=$2 recording=$3 dialog wid from to
+    from=$(stat -c %s "$work/played.raw")
     "$cracktro" &
     pid=$!
     if [ "$which" = intro ]; then
@@ -103,17 +100,13 @@ record_run() {
         e2e_launcher_press "$dialog" die
         e2e_expect_exit_0 1 '"or Die!"'
     fi
-    # What was played last reaches the monitor late: an idle null sink keeps
-    # up to two seconds of latency.
-    sleep 3
-    kill "$recorder"
-    wait "$recorder" 2>/dev/null
-    recorder=
-    [ "$(pactl list short sink-inputs | wc -l)" = 1 ] || fail "a stream is left after the $which run"
+    # What was written last comes through the pipe's buffer after it.
+    sleep 1
+    to=$(stat -c %s "$work/played.raw")
+    tail -c +$((from + 1)) "$work/played.raw" | head -c $((to - from)) >"$recording"
+    [ "$(pactl list short sink-inputs | wc -l)" = 0 ] || fail "a stream is left after the $which run"
 }
 
-# The server drops what it still holds of a stream that closes (a second or
-# more at a fresh daemon's latency): at least 3 of the launcher's 5 s.
 record_run launcher 5 "$work/launcher.raw"
 "$sound_check" find "$work/launcher.raw" "$work/dialog_tune.wav" 3 || fail "not the dialog tune"
 record_run intro 4 "$work/intro.raw"

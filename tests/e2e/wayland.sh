@@ -78,27 +78,33 @@ window_at() {
     return 1
 }
 
-# The colour at X, Y of a fresh screenshot.
-screen_pixel() {
-    grim "$work/screen.png" && e2e_pixel "$work/screen.png" "$1" "$2"
-}
-
-# Waits (up to 10 s) for the intro's frames in the window at X, Y: the band's
-# grey beside the picture.
-wait_intro_frame() {
-    local x=$1 y=$2
+# Waits (up to 10 s) until the window titled TITLE with a content of WIDTH x
+# HEIGHT shows COLOUR at DX, DY of its content, its place read afresh for
+# each screenshot: the compositor may still move a window it has just mapped.
+# Says what it saw last when it does not.
+wait_drawn() {
+    local title=$1 width=$2 height=$3 dx=$4 dy=$5 colour=$6 place seen=
     for _ in $(seq 100); do
+        place=$(window_at "$title" "$width" "$height") || break
+        set -- $place
         grim "$work/screen.png"
-        [ "$(e2e_pixel "$work/screen.png" $((x + 10)) $((y + 100)))" = 222222 ] && return 0
+        seen=$(e2e_pixel "$work/screen.png" $(($1 + dx)) $(($2 + dy)))
+        [ "$seen" = "$colour" ] && return 0
         sleep 0.1
     done
+    echo "$seen at ${place:-no window}"
     return 1
 }
 
 start() {
     wtype -s 120000 -k F24 &
     holder=$!
-    sleep 0.5
+    # The seat's keyboard there before the program asks for it.
+    for _ in $(seq 100); do
+        [ "$(swaymsg -t get_inputs -r | jq '[.[] | select(.type == "keyboard")] | length')" -gt 0 ] &&
+            break
+        sleep 0.1
+    done
     "$cracktro" >"$work/program.log" 2>&1 &
     pid=$!
 }
@@ -115,13 +121,15 @@ start
 set -- $(window_at "Amiga Cracktro Remake" 360 120) || true
 [ $# = 3 ] || fail "no launcher on the screen"
 [ "$3" = floating_con ] || fail "the launcher is tiled ($3), not floating"
-got=$(screen_pixel $(($1 + 200)) $(($2 + 10)))
-[ "$got" = C0C0C0 ] || fail "the launcher is not drawn ($got at $1, $2 + 200, 10)"
+seen=$(wait_drawn "Amiga Cracktro Remake" 360 120 200 10 C0C0C0) ||
+    fail "the launcher is not drawn ($seen)"
 wtype -k Return
 set -- $(window_at "Amiga Cracktro Remake" 720 576) || true
 [ $# = 3 ] || fail "no 720 x 576 intro window after Return"
 [ "$3" = floating_con ] || fail "the intro window is tiled ($3), not floating"
-wait_intro_frame "$1" "$2" || fail "no intro frame seen in its window"
+# The band's grey beside the picture.
+seen=$(wait_drawn "Amiga Cracktro Remake" 720 576 10 100 222222) ||
+    fail "no intro frame seen in its window ($seen)"
 wtype -k Escape
 finish Escape
 
@@ -138,12 +146,13 @@ wtype -k space
 wtype -k Return
 set -- $(window_at "Amiga Retro Remake" 248 92) || true
 [ $# = 3 ] || fail "no question box"
-got=$(screen_pixel $(($1 + 100)) $(($2 + 5)))
-[ "$got" = C0C0C0 ] || fail "the question box is not drawn ($got at $1, $2 + 100, 5)"
+seen=$(wait_drawn "Amiga Retro Remake" 248 92 100 5 C0C0C0) ||
+    fail "the question box is not drawn ($seen)"
 wtype -k Return
 set -- $(window_at "Amiga Cracktro Remake" 640 480) || true
 [ $# = 3 ] || fail "no 640 x 480 window after Yes"
-wait_intro_frame "$1" "$2" || fail "no intro frame seen in the 640 x 480 window"
+seen=$(wait_drawn "Amiga Cracktro Remake" 640 480 10 100 222222) ||
+    fail "no intro frame seen in the 640 x 480 window ($seen)"
 wtype -k Escape
 finish Escape
 
