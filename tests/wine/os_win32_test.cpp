@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -259,6 +261,45 @@ TEST_F(os_win32_gl, the_window_systems_swap_control_is_the_systems_own) {
     EXPECT_EQ(reinterpret_cast<void*>(os_gl_lookup("glGetString")),
               reinterpret_cast<void*>(GetProcAddress(opengl32, "glGetString")));
     EXPECT_EQ(os_gl_lookup("glNoSuchEntryPoint"), nullptr);
+}
+
+// The driver's own window-system extensions, as it lists them.
+std::string driver_wgl_extensions() {
+    using extensions_arb = const char*(WINAPI*)(HDC);
+    const auto arb = reinterpret_cast<extensions_arb>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB")));
+    const char* wgl = arb ? arb(wglGetCurrentDC()) : nullptr;
+    return wgl ? wgl : "";
+}
+
+// The swap control is offered whether or not the driver has it, and the
+// swap keeps its interval: 30 swaps at an interval of 1 take at least half
+// a second's worth of 60 Hz refreshes (only a lower bound, which a busy
+// machine cannot break). (Wine's driver offers it, whatever its settings
+// say; the run prints whether the driver had it.)
+TEST_F(os_win32_gl, swap_control_is_offered_and_paces_with_or_without_the_drivers) {
+    const int32_t format = os_choose_pixel_format(device, &intro_request);
+    ASSERT_TRUE(os_set_pixel_format(device, format, &intro_request));
+    context = os_gl_create_context(device);
+    ASSERT_TRUE(os_gl_make_current(device, context));
+
+    const std::string driver = driver_wgl_extensions();
+    const bool driver_has =
+        (" " + driver + " ").find(" WGL_EXT_swap_control ") != std::string::npos;
+    std::printf("the driver %s WGL_EXT_swap_control\n", driver_has ? "offers" : "lacks");
+
+    const std::string offered = os_gl_extensions();
+    ASSERT_NE(offered.find("WGL_EXT_swap_control"), std::string::npos) << offered;
+    using swap_interval = BOOL(WINAPI*)(int);
+    const auto set = reinterpret_cast<swap_interval>(os_gl_lookup("wglSwapIntervalEXT"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set(1));
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(os_swap_buffers(device));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(seconds, 0.4) << "30 swaps at an interval of 1 did not wait for refreshes";
+    EXPECT_TRUE(set(0));
 }
 
 // --- Dialogs -----------------------------------------------------------------
