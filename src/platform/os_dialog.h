@@ -118,6 +118,7 @@ constexpr uint32_t os_button_kind_mask = 0x0F;
 
 // Class "STATIC": the low five bits say the kind.
 constexpr uint32_t os_static_left = 0x00; // left-aligned text
+constexpr uint32_t os_static_icon = 0x03; // an icon, which the text names
 constexpr uint32_t os_static_bitmap = 0x0E;
 constexpr uint32_t os_static_kind_mask = 0x1F;
 constexpr uint32_t os_static_centre_image = 0x0200;    // the picture centred in the control

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/os_dialog_paint.h"
@@ -226,3 +227,89 @@ TEST(dialog_font, text_width_counts_glyphs_and_the_space_between) {
 }
 
 } // namespace
+
+// The message boxes' icons: each mark and fill where it belongs, the black
+// outline, the grey shadow down and to the right, nothing outside the 32
+// pixels, and a corner cut off by the canvas's edge painted as far as it shows.
+TEST(dialog_paint, the_box_icons_are_the_stop_sign_the_exclamation_and_the_information) {
+    const struct {
+        dialog_icon icon;
+        const char* name;
+        std::vector<std::tuple<int32_t, int32_t, uint32_t>> pixels;
+        bool symmetric;
+    } cases[] = {
+        {dialog_icon::stop,
+         "stop",
+         {{15, 15, dialog_window}, // the cross's middle
+          {9, 9, dialog_window},
+          {21, 21, dialog_window},
+          {15, 5, dialog_icon_red},
+          {15, 24, dialog_icon_red},
+          {15, 1, dialog_dark_shadow}, // the outline at the top
+          {1, 15, dialog_dark_shadow},
+          {30, 17, dialog_shadow}, // the shadow, right and below
+          {17, 30, dialog_shadow},
+          {0, 0, dialog_face},
+          {31, 31, dialog_face}},
+         true},
+        {dialog_icon::exclamation,
+         "exclamation",
+         {{15, 12, dialog_text}, // the bar
+          {15, 24, dialog_text}, // the dot
+          {15, 22, dialog_icon_yellow},
+          {8, 26, dialog_icon_yellow},
+          {15, 1, dialog_dark_shadow}, // the apex
+          {3, 29, dialog_dark_shadow}, // the base
+          {16, 31, dialog_shadow},
+          {0, 5, dialog_face},
+          {25, 5, dialog_face}},
+         true},
+        {dialog_icon::information,
+         "information",
+         {{15, 7, dialog_icon_blue}, // the dot
+          {15, 16, dialog_icon_blue},
+          {17, 23, dialog_icon_blue}, // the foot
+          {15, 10, dialog_window},
+          {6, 15, dialog_window},
+          {15, 1, dialog_dark_shadow},
+          {30, 17, dialog_shadow},
+          {0, 0, dialog_face}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dialog_icon_named(c.name), c.icon);
+        test_canvas t(40, 40, dialog_face);
+        dialog_paint_icon(t.canvas(), 4, 4, c.icon);
+        for (const auto& [x, y, colour] : c.pixels)
+            EXPECT_EQ(t.at(4 + x, 4 + y), colour) << "at (" << x << ", " << y << ")";
+        for (int32_t i = 0; i < 40; i++) {
+            for (int32_t edge : {0, 1, 2, 3, 36, 37, 38, 39}) {
+                EXPECT_EQ(t.at(i, edge), dialog_face);
+                EXPECT_EQ(t.at(edge, i), dialog_face);
+            }
+        }
+        // The shape (not its shadow) is the same either side of column 15.
+        const auto shape = [&t](int32_t x, int32_t y) {
+            const uint32_t p = t.at(4 + x, 4 + y);
+            return p == dialog_shadow ? dialog_face : p;
+        };
+        for (int32_t y = 0; y < 32 && c.symmetric; y++) {
+            for (int32_t k = 1; k <= 15; k++) {
+                EXPECT_EQ(shape(15 - k, y), shape(15 + k, y))
+                    << "row " << y << ", " << k << " from the middle";
+            }
+        }
+        // Cut off at the canvas's top left: what shows is the same.
+        test_canvas cut(20, 20, dialog_face);
+        dialog_paint_icon(cut.canvas(), -12, -12, c.icon);
+        for (int32_t y = 0; y < 20; y++)
+            for (int32_t x = 0; x < 20; x++)
+                ASSERT_EQ(cut.at(x, y), t.at(4 + 12 + x, 4 + 12 + y)) << x << ", " << y;
+    }
+    EXPECT_EQ(dialog_icon_named("question"), dialog_icon::none);
+    EXPECT_EQ(dialog_icon_named(nullptr), dialog_icon::none);
+    test_canvas none(40, 40, 0x123456);
+    dialog_paint_icon(none.canvas(), 4, 4, dialog_icon::none);
+    EXPECT_EQ(none.count(0x123456, {0, 0, 40, 40}), 1600);
+}

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/os_dialog_paint.h"
 #include "platform/os.h"
 #include "platform/resources.h"
 
@@ -434,6 +436,43 @@ TEST_F(os_sdl, message_boxes_answer_with_the_button_chosen) {
         ASSERT_EQ(std::system(helper.c_str()), 0);
         EXPECT_EQ(os_message_box(os_window{}, "Two lines\nof text.", c.caption, c.flags), c.answer)
             << c.caption;
+    }
+}
+
+// Each box's icon is ours (the launcher's palette), at the top left of the
+// box, pixel for pixel as the dialog painter draws it on the face.
+TEST_F(os_sdl, message_boxes_show_their_icons) {
+    const struct {
+        const char* caption;
+        uint32_t flags;
+        dialog_icon icon;
+    } cases[] = {
+        {"Icon stop", os_box_ok | os_box_icon_stop, dialog_icon::stop},
+        {"Icon exclamation", os_box_yes_no | os_box_icon_exclamation, dialog_icon::exclamation},
+        {"Icon information", os_box_ok | os_box_icon_information, dialog_icon::information},
+    };
+    const std::string shot = ::testing::TempDir() + "box_icon.rgb";
+    for (const auto& c : cases) {
+        std::remove(shot.c_str());
+        const std::string helper = "BOX_SHOT='" + shot + "' BOX_SHOT_AREA=32x32+12+12 bash '" +
+                                   PRESS_IN_BOX + "' '" + c.caption + "' Escape &";
+        ASSERT_EQ(std::system(helper.c_str()), 0);
+        os_message_box(os_window{}, "One line of text.", c.caption, c.flags);
+        std::vector<uint32_t> want(32 * 32, dialog_face);
+        dialog_paint_icon({want.data(), 32, 32}, 0, 0, c.icon);
+        FILE* f = std::fopen(shot.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << c.caption << ": no screenshot of the box";
+        std::vector<uint8_t> rgb(32 * 32 * 3);
+        const size_t got = std::fread(rgb.data(), 1, rgb.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(got, rgb.size()) << c.caption;
+        int wrong = 0;
+        for (size_t i = 0; i < want.size(); i++) {
+            const uint32_t pixel =
+                uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+            wrong += pixel != want[i];
+        }
+        EXPECT_EQ(wrong, 0) << c.caption << ": pixels of the icon differ";
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Waits (bounded) for a top-level window with the given title to be shown,
 # gives it the keyboard focus and presses the keys in it, one after another,
-# as real input.
+# as real input. With BOX_SHOT set, it first writes the box's WxH+X+Y
+# (BOX_SHOT_AREA) to BOX_SHOT as raw RGB, 3 bytes a pixel, row after row.
 #   press_in_box.sh TITLE KEY...
 title=$1
 for _ in $(seq 200); do
@@ -17,4 +18,8 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 sleep 0.2
+if [ -n "${BOX_SHOT:-}" ]; then
+    import -window "$id" -crop "$BOX_SHOT_AREA" +repage -depth 8 "rgb:$BOX_SHOT.part" &&
+        mv "$BOX_SHOT.part" "$BOX_SHOT"
+fi
 xdotool windowfocus --sync "$id" && xdotool key "${@:2}"

@@ -45,7 +45,34 @@ void sdl_press_key(os_window window, uint32_t key) {
     SDL_PushEvent(&e);
 }
 
-const window_contract_env env = {.wait = sdl_wait, .press_key = sdl_press_key};
+void sdl_move_pointer(os_window window, int32_t x, int32_t y) {
+    const int i = core_window_index(window);
+    if (i < 0) return;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(sdl_windows[i].window);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void sdl_press_button(os_window window, int32_t x, int32_t y) {
+    const int i = core_window_index(window);
+    if (i < 0) return;
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(sdl_windows[i].window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+const window_contract_env env = {.wait = sdl_wait,
+                                 .press_key = sdl_press_key,
+                                 .move_pointer = sdl_move_pointer,
+                                 .press_button = sdl_press_button};
 #elif defined(WINDOW_CONTRACT_WIN32)
 void win32_wait(double seconds) {
     Sleep(DWORD(seconds * 1000 + 0.5));
@@ -55,15 +82,40 @@ void win32_press_key(os_window window, uint32_t key) {
     PostMessageA(HWND(window), WM_KEYDOWN, key, 0x00390001);
 }
 
-const window_contract_env env = {.wait = win32_wait, .press_key = win32_press_key};
+// The pointer itself, so that the system's input makes the move.
+void win32_move_pointer(os_window window, int32_t x, int32_t y) {
+    POINT p = {x, y};
+    ClientToScreen(HWND(window), &p);
+    SetCursorPos(p.x, p.y);
+}
+
+void win32_press_button(os_window window, int32_t x, int32_t y) {
+    PostMessageA(HWND(window), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+const window_contract_env env = {.wait = win32_wait,
+                                 .press_key = win32_press_key,
+                                 .move_pointer = win32_move_pointer,
+                                 .press_button = win32_press_button};
 #else
 void double_wait(double) {}
 
 void double_press_key(os_window window, uint32_t key) {
-    os_double.messages.push_back({window, os_msg_key_down, key, 1});
+    os_double_post({window, os_msg_key_down, key, 1});
 }
 
-const window_contract_env env = {.wait = double_wait, .press_key = double_press_key};
+void double_move_pointer(os_window window, int32_t x, int32_t y) {
+    os_double_post({window, os_msg_mouse_move, 0, os_make_position(x, y)});
+}
+
+void double_press_button(os_window window, int32_t x, int32_t y) {
+    os_double_post({window, os_msg_left_down, os_button_left, os_make_position(x, y)});
+}
+
+const window_contract_env env = {.wait = double_wait,
+                                 .press_key = double_press_key,
+                                 .move_pointer = double_move_pointer,
+                                 .press_button = double_press_button};
 #endif
 
 class window_contract_test : public ::testing::TestWithParam<window_contract_case> {

@@ -3,10 +3,12 @@
 // and what the loop does while the window is minimised.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/message_queue.h"
 #include "shared/intro_state.h"
 #include "timeline/display_settings.h"
 #include "shell/intro_window.h"
@@ -136,6 +138,37 @@ TEST_F(main_loop_test, every_other_message_is_translated_and_dispatched) {
     EXPECT_EQ(
         calls_starting_with({"translate", "dispatch"}),
         (call_list{"translate 0x200", "dispatch 0x200", "translate 0x101", "dispatch 0x101"}));
+}
+
+// The system's input posted faster than the loop takes it (a pass a
+// message): pending moves merge, and a flood of typing never loses the
+// Escape after it (the double's queue keeps SDL's and the page's rules).
+TEST_F(main_loop_test, input_faster_than_the_loop_neither_delays_nor_loses_escape) {
+    const struct {
+        const char* name;
+        int moves, presses;
+        int most_frames;
+    } cases[] = {
+        {"600 pointer moves", 600, 0, 1},
+        {"200 key presses", 0, 200, core_queue_capacity},
+        {"moves between 100 key presses", 600, 100, core_queue_capacity},
+    };
+    for (const auto& c : cases) {
+        shell_test_reset();
+        for (int i = 0; i < std::max(c.moves, c.presses); i++) {
+            if (i < c.moves) os_double_post(message(os_msg_mouse_move, 0, os_make_position(i, i)));
+            if (i >= c.presses) continue;
+            const uintptr_t k = os_key_letter_a + uintptr_t(i % 26);
+            os_double_post(message(os_msg_key_down, k, 1));
+            os_double_post(message(os_msg_char, k + 0x20, 1));
+            os_double_post(message(os_msg_key_up, k, intptr_t(0xC0000001)));
+        }
+        os_double_post(message(os_msg_key_down, os_key_escape, 1));
+        EXPECT_EQ(shell_run(), 0) << c.name;
+        EXPECT_EQ(count_calls("idle_peek_limit"), 0) << c.name << ": Escape was lost";
+        EXPECT_LE(count_calls("intro_draw_frame"), c.most_frames) << c.name;
+        EXPECT_EQ(count_calls("intro_shutdown"), 1) << c.name;
+    }
 }
 
 TEST_F(main_loop_test, a_pause_is_measured_by_the_first_pass_after_it) {

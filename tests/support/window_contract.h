@@ -38,6 +38,10 @@ struct window_contract_env {
     // Puts a key press of the virtual key `key` for the window (visible, the
     // one made last) into the queue, as the system's input would.
     void (*press_key)(os_window window, uint32_t key);
+    // Moves the pointer over the window to (x, y) in its client area, and
+    // presses the left button there, as the system's input would.
+    void (*move_pointer)(os_window window, int32_t x, int32_t y);
+    void (*press_button)(os_window window, int32_t x, int32_t y);
 };
 
 namespace window_contract {
@@ -322,6 +326,77 @@ a_close_request_reaches_the_procedure_and_the_default_destroys(const window_cont
     return "";
 }
 
+// A pointer that moves faster than the loop takes messages leaves one move
+// waiting, at its latest position, as the system's queue keeps it.
+inline std::string pointer_moves_waiting_merge_into_the_latest(const window_contract_env& env) {
+    scene s;
+    if (!s.add_class("ContractClass", first_procedure)) return "the class was not registered";
+    const os_window w = s.window();
+    if (w == os_window{}) return "no window was made";
+    env.wait(0.05);
+    take_all();
+    for (int i = 0; i < 100; i++) env.move_pointer(w, 20 + i * 2, 10 + i);
+    env.wait(0.05);
+    std::vector<os_message> moves;
+    for (const os_message& m : take_all())
+        if (m.id == os_msg_mouse_move && m.window == w) moves.push_back(m);
+    if (moves.size() != 1)
+        return std::to_string(moves.size()) + " moves came of 100 made before the loop looked";
+    if (moves[0].lparam != os_make_position(218, 109))
+        return "the move that came is not at the latest position";
+    // One that comes after a click stays after it.
+    env.move_pointer(w, 30, 30);
+    env.press_button(w, 40, 40);
+    env.move_pointer(w, 50, 50);
+    env.wait(0.05);
+    std::vector<os_message> input;
+    for (const os_message& m : take_all())
+        if (m.window == w && (m.id == os_msg_mouse_move || m.id == os_msg_left_down))
+            input.push_back(m);
+    if (input.empty() || input.back().id != os_msg_mouse_move ||
+        input.back().lparam != os_make_position(50, 50))
+        return "the latest move did not come after the click";
+    bool click = false;
+    for (const os_message& m : input) click |= m.id == os_msg_left_down;
+    if (!click) return "the click did not come";
+    return "";
+}
+
+// Typing far faster than the loop takes messages, then Escape and a click:
+// however much of the typing a queue keeps, Escape and the click come, after
+// what it kept of the typing.
+inline std::string a_flood_of_keys_keeps_escape_and_the_click(const window_contract_env& env) {
+    scene s;
+    if (!s.add_class("ContractClass", first_procedure)) return "the class was not registered";
+    const os_window w = s.window();
+    if (w == os_window{}) return "no window was made";
+    env.wait(0.05);
+    take_all();
+    for (int i = 0; i < 300; i++) env.press_key(w, os_key_letter_a + uint32_t(i % 26));
+    env.press_key(w, os_key_escape);
+    env.press_button(w, 40, 40);
+    env.wait(0.05);
+    size_t letters = 0;
+    bool escape = false, click = false;
+    for (const os_message& m : take_all()) {
+        if (m.window != w) continue;
+        if (m.id == os_msg_key_down && m.wparam >= os_key_letter_a &&
+            m.wparam <= os_key_letter_a + 25) {
+            if (escape || click) return "a letter came after Escape or the click";
+            letters++;
+        }
+        if (m.id == os_msg_key_down && m.wparam == os_key_escape) {
+            if (click) return "Escape came after the click made after it";
+            escape = true;
+        }
+        click |= m.id == os_msg_left_down;
+    }
+    if (!escape) return "Escape was lost after " + std::to_string(letters) + " letters";
+    if (!click) return "the click was lost after " + std::to_string(letters) + " letters";
+    if (letters == 0) return "none of the typing came";
+    return "";
+}
+
 inline std::string timers_arrive_as_timer_messages_until_killed(const window_contract_env& env) {
     scene s;
     if (!s.add_class("ContractClass", first_procedure)) return "the class was not registered";
@@ -498,6 +573,10 @@ inline const window_contract_case window_contract_cases[] = {
     {"a_close_request_reaches_the_procedure_and_the_default_destroys",
      window_contract::a_close_request_reaches_the_procedure_and_the_default_destroys,
      "the double's default procedure only writes to its log"},
+    {"pointer_moves_waiting_merge_into_the_latest",
+     window_contract::pointer_moves_waiting_merge_into_the_latest},
+    {"a_flood_of_keys_keeps_escape_and_the_click",
+     window_contract::a_flood_of_keys_keeps_escape_and_the_click},
     {"timers_arrive_as_timer_messages_until_killed",
      window_contract::timers_arrive_as_timer_messages_until_killed,
      "the double's timers only write to its log"},

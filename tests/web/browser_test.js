@@ -309,6 +309,31 @@ group('endings', () => {
       const box = await (await page.$('#canvas')).boundingBox();
       await page.mouse.click(box.x + 360, box.y + 288);
     }],
+    // Input far faster than the loop takes it (a message a frame), all of it
+    // there before the next frame: Escape after it is neither lost nor held
+    // up by the moves (which merge into one).
+    ['Escape after 200 rapid key presses', page => page.evaluate(() => {
+      const key = (type, k, code) => {
+        const e = new KeyboardEvent(type, {key: k, bubbles: true});
+        Object.defineProperty(e, 'keyCode', {value: code});
+        document.dispatchEvent(e);
+      };
+      for (let i = 0; i < 200; i++) {
+        key('keydown', 'q', 81);
+        key('keyup', 'q', 81);
+      }
+      key('keydown', 'Escape', 27);
+    })],
+    ['Escape after 600 pointer moves', page => page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const r = canvas.getBoundingClientRect();
+      for (let i = 0; i < 600; i++)
+        canvas.dispatchEvent(new MouseEvent('mousemove',
+          {clientX: r.left + i % 700, clientY: r.top + i % 500, bubbles: true}));
+      const e = new KeyboardEvent('keydown', {key: 'Escape', bubbles: true});
+      Object.defineProperty(e, 'keyCode', {value: 27});
+      document.dispatchEvent(e);
+    })],
   ]) {
     test.it(`${how} ends the intro, stops the music and offers to start again`, async () => {
       const page = await web.open_page(browser, server.url, hooks, [], false);

@@ -26,7 +26,24 @@ EM_JS(void, contract_press_key, (int key), {
     Object.defineProperty(e, "which", {value: key});
     document.dispatchEvent(e);
 });
+
+// The mouse over the intro's canvas, where the page listens for it.
+EM_JS(void, contract_mouse, (int type, int x, int y), {
+    var canvas = document.getElementById("canvas");
+    var r = canvas.getBoundingClientRect();
+    canvas.dispatchEvent(new MouseEvent(type ? "mousedown" : "mousemove",
+                                        {clientX: r.left + x, clientY: r.top + y, button: 0,
+                                         buttons: type ? 1 : 0, bubbles: true}));
+});
 // clang-format on
+
+void move_pointer(os_window, int32_t x, int32_t y) {
+    contract_mouse(0, x, y);
+}
+
+void press_button(os_window, int32_t x, int32_t y) {
+    contract_mouse(1, x, y);
+}
 
 // The page's keys go to the window its canvas shows: the one made last.
 void press_key(os_window, uint32_t key) {
@@ -37,7 +54,10 @@ void press_key(os_window, uint32_t key) {
 
 int main() {
     if (!os_start()) return 1;
-    const window_contract_env env = {.wait = wait_for_frames, .press_key = press_key};
+    const window_contract_env env = {.wait = wait_for_frames,
+                                     .press_key = press_key,
+                                     .move_pointer = move_pointer,
+                                     .press_button = press_button};
     const int status = contract_page_run("window", window_contract_cases, env);
     os_finish();
     return status;

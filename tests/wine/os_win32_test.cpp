@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"
+#include "shell/swap_interval.h"
 #include "window_contract.h"
 
 namespace {
@@ -259,6 +261,155 @@ TEST_F(os_win32_gl, the_window_systems_swap_control_is_the_systems_own) {
     EXPECT_EQ(reinterpret_cast<void*>(os_gl_lookup("glGetString")),
               reinterpret_cast<void*>(GetProcAddress(opengl32, "glGetString")));
     EXPECT_EQ(os_gl_lookup("glNoSuchEntryPoint"), nullptr);
+}
+
+// The driver's own window-system extensions, as it lists them.
+std::string driver_wgl_extensions() {
+    using extensions_arb = const char*(WINAPI*)(HDC);
+    const auto arb = reinterpret_cast<extensions_arb>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB")));
+    const char* wgl = arb ? arb(wglGetCurrentDC()) : nullptr;
+    return wgl ? wgl : "";
+}
+
+// Over the driver's own swap control (Wine's has one) the swap keeps its
+// interval: 30 swaps at an interval of 1 take at least half a second's worth
+// of 60 Hz refreshes (only a lower bound, which a busy machine cannot break).
+TEST_F(os_win32_gl, swap_control_paces_over_the_drivers_own) {
+    const int32_t format = os_choose_pixel_format(device, &intro_request);
+    ASSERT_TRUE(os_set_pixel_format(device, format, &intro_request));
+    context = os_gl_create_context(device);
+    ASSERT_TRUE(os_gl_make_current(device, context));
+
+    const std::string driver = driver_wgl_extensions();
+    const bool driver_has =
+        (" " + driver + " ").find(" WGL_EXT_swap_control ") != std::string::npos;
+    EXPECT_TRUE(driver_has) << "Wine's driver lists no swap control: " << driver;
+
+    const std::string offered = os_gl_extensions();
+    ASSERT_NE(offered.find("WGL_EXT_swap_control"), std::string::npos) << offered;
+    using swap_interval = BOOL(WINAPI*)(int);
+    const auto set = reinterpret_cast<swap_interval>(os_gl_lookup("wglSwapIntervalEXT"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set(1));
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(os_swap_buffers(device));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(seconds, 0.4) << "30 swaps at an interval of 1 did not wait for refreshes";
+    EXPECT_TRUE(set(0));
+}
+
+// A driver that offers no swap control, as Windows' own software GL offers
+// no window-system extensions at all: this program's imports of the GL
+// lookups are turned, for the test, to ones that hide them (the swap
+// interval's entry points, the window system's extension lists, and the
+// window-system names in GL's own list). Wine's driver cannot be set up so.
+namespace hidden_driver {
+using lookup_t = PROC(WINAPI*)(LPCSTR);
+using string_t = const GLubyte*(WINAPI*)(GLenum);
+lookup_t real_lookup = nullptr;
+string_t real_string = nullptr;
+std::string kept;
+
+PROC WINAPI lookup(LPCSTR name) {
+    for (const char* hidden : {"wglSwapIntervalEXT", "wglGetSwapIntervalEXT",
+                               "wglGetExtensionsStringARB", "wglGetExtensionsStringEXT"})
+        if (name && std::strcmp(name, hidden) == 0) return nullptr;
+    return real_lookup(name);
+}
+
+const GLubyte* WINAPI string(GLenum what) {
+    const GLubyte* s = real_string(what);
+    if (what != GL_EXTENSIONS || !s) return s;
+    kept.clear();
+    const std::string all = reinterpret_cast<const char*>(s);
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find(' ', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string word = all.substr(at, end - at);
+        if (!word.empty() && word.rfind("WGL_", 0) != 0) kept += (kept.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return reinterpret_cast<const GLubyte*>(kept.c_str());
+}
+
+// Points this program's import of DLL's NAME at HOOK; the old entry in
+// *ORIGINAL. False when the program does not import it.
+bool patch(const char* dll, const char* name, void* hook, void** original) {
+    auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         d->Name; ++d) {
+        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+            base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* by_name =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) != 0) continue;
+            DWORD was = 0;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &was);
+            *original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, was, &was);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Hidden for as long as it lives.
+struct scope {
+    bool ok = false;
+    scope() {
+        void* l = nullptr;
+        void* s = nullptr;
+        ok = patch("opengl32.dll", "wglGetProcAddress", reinterpret_cast<void*>(&lookup), &l) &&
+             patch("opengl32.dll", "glGetString", reinterpret_cast<void*>(&string), &s);
+        real_lookup = reinterpret_cast<lookup_t>(l);
+        real_string = reinterpret_cast<string_t>(s);
+    }
+    ~scope() {
+        void* unused = nullptr;
+        if (real_lookup)
+            patch("opengl32.dll", "wglGetProcAddress", reinterpret_cast<void*>(real_lookup),
+                  &unused);
+        if (real_string)
+            patch("opengl32.dll", "glGetString", reinterpret_cast<void*>(real_string), &unused);
+    }
+};
+} // namespace hidden_driver
+
+// With VSync ticked on such a driver the intro's own set_swap_interval finds
+// our swap control, and the swap waits: 30 swaps take at least half a
+// second's worth of 60 Hz refreshes (a lower bound only).
+TEST_F(os_win32_gl, a_driver_without_swap_control_still_gets_a_paced_swap) {
+    const hidden_driver::scope hidden;
+    ASSERT_TRUE(hidden.ok) << "the GL lookups are not this program's imports";
+    const int32_t format = os_choose_pixel_format(device, &intro_request);
+    ASSERT_TRUE(os_set_pixel_format(device, format, &intro_request));
+    context = os_gl_create_context(device);
+    ASSERT_TRUE(os_gl_make_current(device, context));
+    ASSERT_EQ(wglGetProcAddress("wglSwapIntervalEXT"), nullptr) << "the driver's is not hidden";
+    ASSERT_EQ(std::strstr(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "WGL_"),
+              nullptr);
+
+    swap_interval_reset();
+    set_swap_interval(1);
+    ASSERT_NE(swap_interval_entry, nullptr) << "no swap control was found: " << os_gl_extensions();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(os_swap_buffers(device));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(seconds, 0.4) << "30 swaps at an interval of 1 did not wait for refreshes";
+    set_swap_interval(0);
+    swap_interval_reset();
 }
 
 // --- Dialogs -----------------------------------------------------------------

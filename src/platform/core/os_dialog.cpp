@@ -29,7 +29,7 @@ constexpr uintptr_t dialog_handle_base = 0x1000;
 constexpr uintptr_t dialog_handle_step = 0x100;
 constexpr int32_t image_max_side = 512;
 
-enum class control_kind { push_button, check_box, picture, label };
+enum class control_kind { push_button, check_box, picture, label, icon };
 
 struct core_control {
     bool used;
@@ -261,6 +261,9 @@ void paint(core_dialog& d) {
         }
         case control_kind::label:
             dialog_paint_label(canvas, c.rect, c.text);
+            break;
+        case control_kind::icon:
+            dialog_paint_icon(canvas, c.rect.x, c.rect.y, dialog_icon_named(c.text));
             break;
         }
     }
@@ -555,6 +558,8 @@ os_window os_create_control(uint32_t, const char* class_name, const char* text, 
             kind = control_kind::picture;
         else if (k == os_static_left)
             kind = control_kind::label;
+        else if (k == os_static_icon)
+            kind = control_kind::icon;
         else
             return {};
     } else {

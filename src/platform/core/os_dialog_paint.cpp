@@ -3,6 +3,7 @@
 #include "platform/core/os_dialog_paint.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -62,7 +63,84 @@ const char* const tick[7] = {"......#", ".....##", "#...###", "##.###.",
 constexpr int32_t check_box_side = 13;
 constexpr int32_t check_box_text_gap = 4;
 
+// The icons' shapes on their 32-pixel grid, symmetric about column 15: a
+// point counts when its pixel's middle is inside. Distances are in half
+// pixels from the middle of pixel (15, 15).
+bool in_disc(int32_t x, int32_t y) {
+    const int32_t dx = 2 * x - 30, dy = 2 * y - 30;
+    return dx * dx + dy * dy <= 28 * 28 + 14; // a radius of 14 pixels
+}
+
+bool in_triangle(int32_t x, int32_t y) {
+    // Apex at (15, 1), base on row 29 from column 1 to 29.
+    if (y < 1 || y > 29) return false;
+    const int32_t half = (y - 1) / 2;
+    return x >= 15 - half && x <= 15 + half;
+}
+
+bool in_box(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
+
+// The mark inside each icon, in its own colour.
+bool in_mark(dialog_icon icon, int32_t x, int32_t y) {
+    switch (icon) {
+    case dialog_icon::stop: {
+        // A cross of two diagonals, three pixels thick, 17 pixels each way.
+        const int32_t dx = x - 15, dy = y - 15;
+        if (dx < -8 || dx > 8 || dy < -8 || dy > 8) return false;
+        return (dx - dy >= -1 && dx - dy <= 1) || (dx + dy >= -1 && dx + dy <= 1);
+    }
+    case dialog_icon::exclamation:
+        return in_box(x, y, 14, 9, 16, 20) || in_box(x, y, 14, 23, 16, 25);
+    case dialog_icon::information:
+        return in_box(x, y, 14, 6, 16, 8) || in_box(x, y, 14, 11, 16, 23) ||
+               in_box(x, y, 12, 11, 13, 12) || in_box(x, y, 12, 22, 18, 23);
+    default:
+        return false;
+    }
+}
+
+bool in_shape(dialog_icon icon, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= dialog_icon_size || y >= dialog_icon_size) return false;
+    return icon == dialog_icon::exclamation ? in_triangle(x, y) : in_disc(x, y);
+}
+
 } // namespace
+
+dialog_icon dialog_icon_named(const char* name) {
+    if (!name) return dialog_icon::none;
+    if (std::strcmp(name, "stop") == 0) return dialog_icon::stop;
+    if (std::strcmp(name, "exclamation") == 0) return dialog_icon::exclamation;
+    if (std::strcmp(name, "information") == 0) return dialog_icon::information;
+    return dialog_icon::none;
+}
+
+void dialog_paint_icon(const dialog_canvas& canvas, int32_t x, int32_t y, dialog_icon icon) {
+    if (icon == dialog_icon::none) return;
+    const dialog_rect clip = canvas_rect(canvas);
+    const uint32_t fill = icon == dialog_icon::stop          ? dialog_icon_red
+                          : icon == dialog_icon::exclamation ? dialog_icon_yellow
+                                                             : dialog_window;
+    const uint32_t mark = icon == dialog_icon::stop          ? dialog_window
+                          : icon == dialog_icon::exclamation ? dialog_text
+                                                             : dialog_icon_blue;
+    for (int32_t v = 0; v < dialog_icon_size; v++) {
+        for (int32_t u = 0; u < dialog_icon_size; u++) {
+            uint32_t colour;
+            if (in_shape(icon, u, v)) {
+                const bool edge = !in_shape(icon, u - 1, v) || !in_shape(icon, u + 1, v) ||
+                                  !in_shape(icon, u, v - 1) || !in_shape(icon, u, v + 1);
+                colour = edge ? dialog_dark_shadow : in_mark(icon, u, v) ? mark : fill;
+            } else if (in_shape(icon, u - 2, v - 2)) {
+                colour = dialog_shadow;
+            } else {
+                continue;
+            }
+            put(canvas, clip, x + u, y + v, colour);
+        }
+    }
+}
 
 void dialog_fill(const dialog_canvas& canvas, dialog_rect rect, uint32_t colour) {
     const dialog_rect r = intersect(rect, canvas_rect(canvas));

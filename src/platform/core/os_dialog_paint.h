@@ -14,6 +14,10 @@ constexpr uint32_t dialog_shadow = 0x808080;
 constexpr uint32_t dialog_dark_shadow = 0x000000;
 constexpr uint32_t dialog_text = 0x000000;
 constexpr uint32_t dialog_window = 0xFFFFFF; // inside a check box
+// The icons' own colours, from the same sixteen.
+constexpr uint32_t dialog_icon_red = 0xFF0000;
+constexpr uint32_t dialog_icon_yellow = 0xFFFF00;
+constexpr uint32_t dialog_icon_blue = 0x0000FF;
 
 // The font: printable ASCII; ten rows a glyph, capitals on rows 0 to 7.
 constexpr int32_t dialog_font_first = 32;
@@ -62,3 +66,15 @@ void dialog_paint_picture(const dialog_canvas& canvas, dialog_rect rect, const u
                           int32_t image_width, int32_t image_height, bool centred, bool sunken);
 // Left-aligned text on the dialog's face.
 void dialog_paint_label(const dialog_canvas& canvas, dialog_rect rect, const char* text);
+
+// A message box's icon, in the classic palette with a grey drop shadow: the
+// stop sign (a red disc with a white cross), the exclamation (a yellow
+// triangle with a black "!") and the information (a white disc with a blue
+// "i"), each outlined in black, dialog_icon_size pixels square from (x, y).
+// What lies outside its square stays the face.
+enum class dialog_icon { none, stop, exclamation, information };
+constexpr int32_t dialog_icon_size = 32;
+// The icon a STATIC icon control's text names ("stop", "exclamation",
+// "information"); none for any other.
+dialog_icon dialog_icon_named(const char* name);
+void dialog_paint_icon(const dialog_canvas& canvas, int32_t x, int32_t y, dialog_icon icon);

@@ -38,18 +38,39 @@ struct box_state {
     const box_button* buttons;
     int32_t button_count;
     int32_t cancel_answer; // what Escape and a close give
+    const char* icon;      // the icon control's name, nullptr for none
+    int32_t text_x, text_y;
     int32_t width, height;
 };
+
+// The icon the flags ask for, as our icon control names it.
+const char* box_icon(uint32_t flags) {
+    switch (flags & os_box_icon_mask) {
+    case os_box_icon_stop:
+        return "stop";
+    case os_box_icon_exclamation:
+        return "exclamation";
+    case os_box_icon_information:
+        return "information";
+    default:
+        return nullptr;
+    }
+}
 const box_state* shown_box = nullptr;
 
 intptr_t box_procedure(os_window dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     const box_state& box = *shown_box;
     if (message == os_msg_init_dialog) {
         const uint32_t label = os_style_child | os_style_visible | os_static_left;
+        if (box.icon)
+            os_create_control(0, "STATIC", box.icon,
+                              os_style_child | os_style_visible | os_static_icon, margin, margin,
+                              dialog_icon_size, dialog_icon_size, dialog, -1, os_instance{});
         for (size_t i = 0; i < box.lines.size(); i++)
-            os_create_control(0, "STATIC", box.lines[i].c_str(), label, margin,
-                              margin + int32_t(i) * line_height, box.width - 2 * margin,
-                              line_height, dialog, -1, os_instance{});
+            os_create_control(0, "STATIC", box.lines[i].c_str(), label, box.text_x,
+                              box.text_y + int32_t(i) * line_height,
+                              box.width - box.text_x - margin, line_height, dialog, -1,
+                              os_instance{});
         const int32_t row = box.button_count * button_width + (box.button_count - 1) * button_gap;
         int32_t x = (box.width - row) / 2;
         const int32_t y = box.height - margin - button_height;
@@ -98,9 +119,17 @@ int32_t os_message_box(os_window, const char* text, const char* caption, uint32_
         const int32_t w = dialog_text_width(line.c_str());
         if (w > text_width) text_width = w;
     }
+    // Beside an icon the text is centred on it where it is the shorter.
+    box.icon = box_icon(flags);
+    const int32_t text_height = int32_t(box.lines.size()) * line_height;
+    const int32_t icon_height = box.icon ? dialog_icon_size : 0;
+    box.text_x = margin + (box.icon ? dialog_icon_size + margin : 0);
+    box.text_y = margin + (icon_height > text_height ? (icon_height - text_height) / 2 : 0);
+    const int32_t content_width = box.text_x - margin + text_width;
+    const int32_t content_height = text_height > icon_height ? text_height : icon_height;
     const int32_t row = box.button_count * button_width + (box.button_count - 1) * button_gap;
-    box.width = (text_width > row ? text_width : row) + 2 * margin;
-    box.height = margin + int32_t(box.lines.size()) * line_height + margin + button_height + margin;
+    box.width = (content_width > row ? content_width : row) + 2 * margin;
+    box.height = margin + content_height + margin + button_height + margin;
 
     // The template: popup, caption, system menu, modal frame, centred; the
     // size in dialog units (two pixels each way with the system font's base).

@@ -7,6 +7,7 @@
 // it: as the system's own timers do, a due timer makes one message once the
 // queue has nothing else, however many ticks it missed, and none once it has
 // been killed or its window has gone.
+#include "platform/core/message_queue.h"
 #include "platform/core/window_driver.h"
 
 namespace {
@@ -73,6 +74,8 @@ bool core_take_due_timer(os_message* message) {
 }
 
 void core_window_timers_gone(os_window window) {
+    // Nor does its input wait: a window made later may have its handle.
+    core_queue_forget_window(window);
     for (int t = 0; t < core_max_timers; t++)
         if (core_timers[t].used && core_timers[t].window == window) core_stop_timer(t);
 }

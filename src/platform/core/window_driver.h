@@ -98,7 +98,8 @@ void core_timer_due(int t);
 // mark taken; false when none is due. The backend's os_peek_message asks it
 // once its queue is empty and no quit message came.
 bool core_take_due_timer(os_message* message);
-// The window's timers stop: the backend's os_destroy_window calls it.
+// The window's timers stop and its input waiting in the queue goes: the
+// backend's os_destroy_window calls it.
 void core_window_timers_gone(os_window window);
 // Every timer stops (core_window_finish calls it).
 void core_timer_finish();

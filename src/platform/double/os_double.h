@@ -94,6 +94,11 @@ const std::vector<std::string>& os_double_calls();
 // Lets test stand-ins for other layers write into the same log.
 void os_double_record(const std::string& call);
 os_window os_double_last_window();
+// Input as the system's would post it: into a queue with the system's rules
+// (pointer moves merged, a full queue keeping what ends the intro), taken
+// after the script's messages; a message whose window is none goes to the
+// window made last.
+void os_double_post(const os_message& message);
 int32_t os_double_cursor_count();
 // The last requests, as they were made.
 const os_pixel_format_request& os_double_last_pixel_format();

@@ -1,8 +1,10 @@
 // The double's classes, windows, cursor, timers and message queue: the queue
-// hands out the script's messages, then a posted quit, and ends a loop that
+// hands out the script's messages, then what was posted as input
+// (os_double_post), then a posted quit, and ends a loop that
 // runs away with a quit of its own.
 #include "platform/os_window.h"
 
+#include "platform/core/message_queue.h"
 #include "platform/double/double_internal.h"
 
 namespace {
@@ -30,6 +32,11 @@ void double_window_reset() {
     double_quit_code = 0;
     double_idle_peeks = 0;
     double_cursor = 0;
+    core_queue_clear();
+}
+
+void os_double_post(const os_message& message) {
+    core_queue_post(message);
 }
 
 os_window_procedure double_procedure(os_window window) {
@@ -127,6 +134,11 @@ bool os_peek_message(os_message* message) {
     if (!os_double.messages.empty()) {
         *message = os_double.messages.front();
         os_double.messages.pop_front();
+        if (message->window == os_window{} && message->id != os_msg_quit)
+            message->window = double_last_window;
+        return true;
+    }
+    if (core_queue_take(message)) {
         if (message->window == os_window{} && message->id != os_msg_quit)
             message->window = double_last_window;
         return true;

@@ -4,6 +4,7 @@
 // request and our timers.
 #include <SDL.h>
 
+#include "platform/core/message_queue.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -202,4 +203,5 @@ bool sdl_translate_event(const SDL_Event& e, os_message* m) {
 
 void sdl_events_finish() {
     sdl_buttons = 0;
+    core_queue_clear();
 }

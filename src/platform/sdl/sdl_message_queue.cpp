@@ -1,7 +1,14 @@
 // The thread's message queue over SDL's event queue: polling, and the close
 // request a signal or SDL's quit event makes (dispatching, the quit message
-// and the default procedure are the core's).
+// and the default procedure are the core's). Every poll moves what SDL has
+// of the system's input into the core's queue, whose rules (pointer moves
+// merged, what a full queue drops) are the system's; SDL hands out each
+// motion as an event of its own. Our timers' events stay in SDL's queue
+// until the input is worked off, as the system makes a timer's message only
+// once nothing else waits.
 #include <SDL.h>
+
+#include "platform/core/message_queue.h"
 
 #include "platform/sdl/sdl_internal.h"
 
@@ -41,8 +48,13 @@ bool os_peek_message(os_message* message) {
         return true;
     }
     if (sdl_started) {
+        SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        os_message m;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_USEREVENT - 1) == 1)
+            if (sdl_translate_event(e, &m)) core_queue_post(m);
+        if (core_queue_take(message)) return true;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_LASTEVENT) == 1)
             if (sdl_translate_event(e, message)) return true;
     }
     // The quit message comes once the queue is empty.

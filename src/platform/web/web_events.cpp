@@ -3,19 +3,19 @@
 // characters, the mouse buttons and motion over the intro's canvas, the tab
 // hidden and shown, and the page going away. They wait in a queue of their
 // own until the program polls, since the browser delivers them while the
-// program waits for a frame. While a dialog is open its driver takes them
-// instead (web_dialog_driver.cpp).
+// program waits for a frame (the core's queue, with the system's rules:
+// pointer moves merged, and nothing that ends the intro dropped when it is
+// full). While a dialog is open its driver takes them instead
+// (web_dialog_driver.cpp).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include "platform/core/message_queue.h"
 #include "platform/web/web_dialog.h"
 #include "platform/web/web_internal.h"
 
 namespace {
 
-constexpr int web_queue_size = 256;
-os_message web_queue[web_queue_size];
-int web_queue_head = 0, web_queue_count = 0;
 uintptr_t web_buttons = 0;
 
 uintptr_t web_button_bit(unsigned short button) {
@@ -54,10 +54,12 @@ EM_BOOL web_key(int type, const EmscriptenKeyboardEvent* e, void*) {
     m.lparam = intptr_t(int32_t(data));
     web_post(m);
     // Printable ASCII also comes as a character, as the system's translation
-    // of a key message would make it.
+    // of a key message would make it, with the key's data (a repeat's
+    // character is a repeat too).
     if (down && e->key[0] && !e->key[1] && static_cast<unsigned char>(e->key[0]) >= 0x20 &&
         static_cast<unsigned char>(e->key[0]) < 0x80 && !e->ctrlKey && !e->altKey)
-        web_post({w, os_msg_char, uintptr_t(static_cast<unsigned char>(e->key[0])), 1});
+        web_post({w, os_msg_char, uintptr_t(static_cast<unsigned char>(e->key[0])),
+                  intptr_t(int32_t(data))});
     // The page's own keys (scrolling, the browser's find) stay out of the
     // intro; the browser's reload, full screen and tools stay the browser's.
     return !web_browser_key(e);
@@ -106,17 +108,11 @@ const char* web_unload(int, const void*, void*) {
 } // namespace
 
 void web_post(const os_message& message) {
-    if (web_queue_count == web_queue_size) return; // full: the newest is dropped
-    web_queue[(web_queue_head + web_queue_count) % web_queue_size] = message;
-    ++web_queue_count;
+    core_queue_post(message);
 }
 
 bool web_take_event(os_message* message) {
-    if (web_queue_count == 0) return false;
-    *message = web_queue[web_queue_head];
-    web_queue_head = (web_queue_head + 1) % web_queue_size;
-    --web_queue_count;
-    return true;
+    return core_queue_take(message);
 }
 
 void web_events_start() {
@@ -131,6 +127,6 @@ void web_events_start() {
 }
 
 void web_events_finish() {
-    web_queue_head = web_queue_count = 0;
+    core_queue_clear();
     web_buttons = 0;
 }

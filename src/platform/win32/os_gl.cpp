@@ -41,12 +41,13 @@ int64_t win32_frequency() {
     return QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
 }
 
-// The driver's own swap interval, and the same interval kept for the swap's
-// pacing whatever the driver makes of it: some take it and do not wait.
-// Our waits need the system's timer at 1 ms rather than its 15.6 ms default,
-// for as long as the interval asks for waiting.
+// The driver's own swap interval where it has one, and the same interval
+// kept for the swap's pacing whatever the driver makes of it: some take it
+// and do not wait, some have none. Our waits need the system's timer at 1 ms
+// rather than its 15.6 ms default, for as long as the interval asks for
+// waiting. The driver's answer where it has one; ours alone is taken.
 BOOL WINAPI win32_swap_interval(int interval) {
-    const BOOL set = win32_driver_swap_interval ? win32_driver_swap_interval(interval) : FALSE;
+    const BOOL set = win32_driver_swap_interval ? win32_driver_swap_interval(interval) : TRUE;
     swap_pace_set(&win32_pace, interval, win32_current_refresh(), win32_frequency());
     if ((interval > 0) != win32_fine_timer) {
         if (interval > 0)
@@ -110,6 +111,17 @@ bool win32_lookup_failed(PROC entry) {
     return v == 0 || v == 1 || v == 2 || v == 3 || v == -1;
 }
 
+// The list holds the name as a whole word.
+bool win32_has_extension(const std::string& list, const char* name) {
+    const size_t length = std::strlen(name);
+    for (size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1)) {
+        const bool starts = at == 0 || list[at - 1] == ' ';
+        const bool ends = at + length == list.size() || list[at + length] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 os_device os_get_device(os_window window) {
@@ -164,6 +176,11 @@ const char* os_gl_extensions() {
                      reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringEXT"))))
             wgl = ext();
         if (wgl && *wgl) win32_extensions += std::string(" ") + wgl;
+        // The swap control is ours whatever the driver offers: a driver
+        // without it (Windows' own software GL, as in virtual machines
+        // without 3D drivers) would leave a VSync'd intro unpaced.
+        if (!win32_has_extension(win32_extensions, "WGL_EXT_swap_control"))
+            win32_extensions += " WGL_EXT_swap_control";
         win32_extensions_context = current;
     }
     return win32_extensions.c_str();
@@ -176,7 +193,8 @@ os_gl_entry os_gl_lookup(const char* name) {
         entry = nullptr;
         if (const HMODULE gl = GetModuleHandleA("opengl32.dll")) entry = GetProcAddress(gl, name);
     }
-    if (entry && std::strcmp(name, "wglSwapIntervalEXT") == 0) {
+    if (std::strcmp(name, "wglSwapIntervalEXT") == 0) {
+        // Ours, over the driver's where it has one (os_gl_extensions).
         win32_driver_swap_interval =
             reinterpret_cast<win32_swap_interval_entry>(reinterpret_cast<void*>(entry));
         return reinterpret_cast<os_gl_entry>(&win32_swap_interval);
