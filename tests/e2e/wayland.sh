@@ -96,6 +96,17 @@ wait_drawn() {
     return 1
 }
 
+# Waits (up to 10 s) until the compositor gives the window titled TITLE the
+# keyboard: keys typed before that go nowhere.
+wait_focused() {
+    for _ in $(seq 100); do
+        [ "$(swaymsg -t get_tree -r | jq --arg t "$1" '[.. | objects |
+            select(.name? == $t and .focused == true)] | length')" -gt 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 start() {
     wtype -s 120000 -k F24 &
     holder=$!
@@ -123,6 +134,7 @@ set -- $(window_at "Amiga Cracktro Remake" 360 120) || true
 [ "$3" = floating_con ] || fail "the launcher is tiled ($3), not floating"
 seen=$(wait_drawn "Amiga Cracktro Remake" 360 120 200 10 C0C0C0) ||
     fail "the launcher is not drawn ($seen)"
+wait_focused "Amiga Cracktro Remake" || fail "the launcher never has the keyboard"
 wtype -k Return
 set -- $(window_at "Amiga Cracktro Remake" 720 576) || true
 [ $# = 3 ] || fail "no 720 x 576 intro window after Return"
@@ -138,16 +150,20 @@ export SDL_VIDEO_WAYLAND_MODE_EMULATION=0
 start
 set -- $(window_at "Amiga Cracktro Remake" 360 120) || true
 [ $# = 3 ] || fail "no launcher on the screen"
+seen=$(wait_drawn "Amiga Cracktro Remake" 360 120 200 10 C0C0C0) ||
+    fail "the launcher is not drawn ($seen)"
+wait_focused "Amiga Cracktro Remake" || fail "the launcher never has the keyboard"
 # The focus from Retro! past "or Die!" to FullScreen, ticked; Return then
 # presses Retro!.
 wtype -k Tab
 wtype -k Tab
 wtype -k space
 wtype -k Return
-set -- $(window_at "Amiga Retro Remake" 248 92) || true
+set -- $(window_at "Amiga Retro Remake" 292 92) || true
 [ $# = 3 ] || fail "no question box"
-seen=$(wait_drawn "Amiga Retro Remake" 248 92 100 5 C0C0C0) ||
+seen=$(wait_drawn "Amiga Retro Remake" 292 92 150 5 C0C0C0) ||
     fail "the question box is not drawn ($seen)"
+wait_focused "Amiga Retro Remake" || fail "the question box never has the keyboard"
 wtype -k Return
 set -- $(window_at "Amiga Cracktro Remake" 640 480) || true
 [ $# = 3 ] || fail "no 640 x 480 window after Yes"
