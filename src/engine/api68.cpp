@@ -284,8 +284,9 @@ const char* api68_error(api68_t* engine) {
 namespace {
 
 // What the search's own steps cost, in 68000 cycles of this engine's time
-// (measured with bench/engine/loop_search_bench, where a cycle takes about
-// 1.3 ns): a replay call's fixed part (the call, the look at the page marks),
+// (measured with bench/engine/loop_search_bench, where a cycle of the core
+// takes about 1.3 ns and a unit of the whole search's work about 1 ns): a
+// replay call's fixed part (the call, the look at the page marks),
 // an output frame mixed up to it, a sample a channel played (a step mixed), a
 // page rehashed, and a copy or a whole comparison of the RAM.
 constexpr uint64_t loop_call_cost = 300;
