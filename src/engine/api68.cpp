@@ -296,21 +296,21 @@ constexpr uint64_t loop_page_cost = 30;
 constexpr uint64_t loop_state_cost = 40000;
 
 // A page's hash, its number mixed in so that equal pages in different places
-// count differently.
+// count differently: two lanes of multiply and rotate, which the processor
+// overlaps (some 30 ns a page).
 uint64_t loop_page_hash(const uint8_t* page, uint32_t number) {
-    uint64_t h = (number + 1) * 0x9E3779B97F4A7C15ull;
-    uint64_t g = h ^ 0xD6E8FEB86659FD93ull;
+    uint64_t a = (number + 1) * 0x9E3779B97F4A7C15ull, b = a ^ 0xC4CEB9FE1A85EC53ull;
     for (uint32_t i = 0; i < machine_page_size; i += 16) {
         uint64_t w, v;
         memcpy(&w, page + i, 8);
         memcpy(&v, page + i + 8, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        g = (g ^ v) * 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 29;
-        g ^= g >> 31;
+        a = (a ^ w) * 0xFF51AFD7ED558CCDull;
+        a = a << 31 | a >> 33;
+        b = (b ^ v) * 0xC4CEB9FE1A85EC53ull;
+        b = b << 27 | b >> 37;
     }
-    h ^= g * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 32);
+    const uint64_t h = a ^ b * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 32;
 }
 
 // The state that decides what the music does next: the RAM and the registers
@@ -336,16 +336,19 @@ void loop_registers(loop_state* s, const machine* m) {
     memcpy(s->a, m->cpu.a, sizeof s->a);
 }
 
-// Rehashes the pages written since the last look and clears their marks.
+// Rehashes the pages written since the last look and clears their marks:
+// eight marks at a time, and in a word of them only the bytes set (a call
+// writes two or three pages as a rule).
 void loop_rehash(loop_search* s, machine* m) {
     uint64_t pages = 0;
     for (uint32_t first = 0; first < machine_pages; first += 8) {
-        uint64_t eight;
-        memcpy(&eight, m->ram_written + first, 8);
-        if (eight == 0) continue;
-        for (uint32_t p = first; p < first + 8; ++p) {
-            if (m->ram_written[p] == 0) continue;
-            m->ram_written[p] = 0;
+        uint64_t marks;
+        memcpy(&marks, m->ram_written + first, 8);
+        if (marks == 0) continue;
+        memset(m->ram_written + first, 0, 8);
+        for (; marks != 0; marks &= marks - 1) {
+            // Each mark is 1, so its lowest bit tells which byte it is.
+            const uint32_t p = first + uint32_t(__builtin_ctzll(marks)) / 8;
             const uint64_t h = loop_page_hash(m->ram + p * machine_page_size, p);
             s->now.hash += h - s->page_hash[p];
             s->page_hash[p] = h;
