@@ -79,11 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (out[i] != 0x5A5A || out[out.size() - 1 - i] != 0x5A5A) abort();
     // The search for where the music repeats, on every other input: it
     // plays the same code again from the start, and must come back with a
-    // repeat no longer than the frames it was given.
+    // repeat no longer than the frames it was given, having kept to its
+    // budget of work when it had one: within one start and one step (a
+    // replay call, and at the slowest rate a second of output mixed to it).
     if ((data[1] & 1) != 0) {
-        uint32_t pass = 0;
-        const int found = api68_find_loop(engine, 1, 16, &pass);
-        if (found < -1 || found > 1 || (found == 0 && (pass < 1 || pass > 16))) abort();
+        api68_loop_t search{};
+        search.most_frames = 16;
+        const bool budget = (data[1] & 2) != 0;
+        search.work_budget = budget ? 50000 : UINT64_MAX;
+        const int found = api68_find_loop(engine, 1, &search);
+        if (found < -1 || found > api68_loop_out_of_work || search.frames > 16) abort();
+        if (found == api68_loop_found &&
+            (search.pass_frames < 1 || search.pass_frames > search.frames))
+            abort();
+        if (found == api68_loop_out_of_work && !budget) abort();
+        if (budget && search.work > 50000 + uint64_t(init.init_cycles) + init.play_cycles + 2500000)
+            abort();
     }
     while (api68_error(engine) != nullptr) {
     }

@@ -283,63 +283,168 @@ const char* api68_error(api68_t* engine) {
 
 namespace {
 
+// What the search's own steps cost, in 68000 cycles of this engine's time
+// (measured with bench/engine/loop_search_bench, where a cycle of the core
+// takes about 1.3 ns and a unit of the whole search's work about 1 ns): a
+// replay call's fixed part (the call, the look at the page marks),
+// an output frame mixed up to it, a sample a channel played (a step mixed), a
+// page rehashed, and a copy or a whole comparison of the RAM.
+constexpr uint64_t loop_call_cost = 300;
+constexpr uint64_t loop_frame_cost = 7;
+constexpr uint64_t loop_sample_cost = 12;
+constexpr uint64_t loop_page_cost = 30;
+constexpr uint64_t loop_state_cost = 40000;
+
+// A page's hash, its number mixed in so that equal pages in different places
+// count differently: two lanes of multiply and rotate, which the processor
+// overlaps (some 30 ns a page).
+uint64_t loop_page_hash(const uint8_t* page, uint32_t number) {
+    uint64_t a = (number + 1) * 0x9E3779B97F4A7C15ull, b = a ^ 0xC4CEB9FE1A85EC53ull;
+    for (uint32_t i = 0; i < machine_page_size; i += 16) {
+        uint64_t w, v;
+        memcpy(&w, page + i, 8);
+        memcpy(&v, page + i + 8, 8);
+        a = (a ^ w) * 0xFF51AFD7ED558CCDull;
+        a = a << 31 | a >> 33;
+        b = (b ^ v) * 0xC4CEB9FE1A85EC53ull;
+        b = b << 27 | b >> 37;
+    }
+    const uint64_t h = a ^ b * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 32;
+}
+
 // The state that decides what the music does next: the RAM and the registers
 // a replay call leaves (the stack pointer, the status register and the
-// program counter are set afresh by each call).
+// program counter are set afresh by each call). The RAM's hash is the sum of
+// its pages' hashes, kept up to date page by page as they are written.
 struct loop_state {
-    uint8_t* ram;
+    uint64_t hash;
     uint32_t d[8], a[7];
 };
 
-void loop_take(loop_state* s, const machine* m) {
-    memcpy(s->ram, m->ram, machine_ram_size);
+struct loop_search {
+    uint64_t* page_hash; // machine_pages of them
+    uint64_t hash_mask;  // the bits of the hash compared (all but in tests)
+    loop_state now;
+    loop_state kept;
+    uint8_t* kept_ram; // the RAM as it was when `kept` was taken
+    api68_loop_t* figures;
+};
+
+void loop_registers(loop_state* s, const machine* m) {
     memcpy(s->d, m->cpu.d, sizeof s->d);
     memcpy(s->a, m->cpu.a, sizeof s->a);
 }
 
-bool loop_same(const loop_state* s, const machine* m) {
-    return memcmp(s->d, m->cpu.d, sizeof s->d) == 0 && memcmp(s->a, m->cpu.a, sizeof s->a) == 0 &&
-           memcmp(s->ram, m->ram, machine_ram_size) == 0;
+// Rehashes the pages written since the last look and clears their marks:
+// eight marks at a time, and in a word of them only the bytes set (a call
+// writes two or three pages as a rule).
+void loop_rehash(loop_search* s, machine* m) {
+    uint64_t pages = 0;
+    for (uint32_t first = 0; first < machine_pages; first += 8) {
+        uint64_t marks;
+        memcpy(&marks, m->ram_written + first, 8);
+        if (marks == 0) continue;
+        memset(m->ram_written + first, 0, 8);
+        for (; marks != 0; marks &= marks - 1) {
+            // Each mark is 1, so its lowest bit tells which byte it is.
+            const uint32_t p = first + uint32_t(__builtin_ctzll(marks)) / 8;
+            const uint64_t h = loop_page_hash(m->ram + p * machine_page_size, p);
+            s->now.hash += h - s->page_hash[p];
+            s->page_hash[p] = h;
+            ++pages;
+        }
+    }
+    s->figures->work += pages * loop_page_cost;
+}
+
+void loop_keep(loop_search* s, const machine* m) {
+    s->kept = s->now;
+    memcpy(s->kept_ram, m->ram, machine_ram_size);
+    s->figures->work += loop_state_cost;
+}
+
+// The hashes agree, the registers too: the whole RAM decides.
+bool loop_repeats(loop_search* s, const machine* m) {
+    if (((s->now.hash ^ s->kept.hash) & s->hash_mask) != 0 ||
+        memcmp(s->now.d, s->kept.d, sizeof s->now.d) != 0 ||
+        memcmp(s->now.a, s->kept.a, sizeof s->now.a) != 0)
+        return false;
+    ++s->figures->compared;
+    s->figures->work += loop_state_cost;
+    return memcmp(s->kept_ram, m->ram, machine_ram_size) == 0;
 }
 
 // Renders (into nothing) up to the next replay call and makes it.
-void loop_step(api68_t* e) {
+void loop_step(api68_t* e, api68_loop_t* figures) {
     int16_t scratch[2 * paula_chunk_frames];
-    while (e->m.paula.frame < e->next_replay) {
-        const uint64_t left = e->next_replay - e->m.paula.frame;
-        paula_mix(&e->m.paula, scratch, left < paula_chunk_frames ? int(left) : paula_chunk_frames);
+    paula_state* paula = &e->m.paula;
+    const uint64_t samples = paula->samples_played;
+    figures->work += (e->next_replay - paula->frame) * loop_frame_cost + loop_call_cost;
+    while (paula->frame < e->next_replay) {
+        const uint64_t left = e->next_replay - paula->frame;
+        paula_mix(paula, scratch, left < paula_chunk_frames ? int(left) : paula_chunk_frames);
     }
+    const int64_t cycles = e->m.cpu.cycles;
     replay_frame(e);
+    figures->work +=
+        uint64_t(e->m.cpu.cycles - cycles) + (paula->samples_played - samples) * loop_sample_cost;
+    ++figures->frames;
 }
 
 } // namespace
 
-int api68_find_loop(api68_t* engine, int track, uint32_t most_frames, uint32_t* pass_frames) {
-    if (engine == nullptr || engine->disk == nullptr || pass_frames == nullptr || track < 1 ||
+int api68_find_loop_hashed(api68_t* engine, int track, api68_loop_t* figures, uint64_t hash_mask) {
+    if (figures != nullptr) {
+        figures->work = 0;
+        figures->frames = 0;
+        figures->pass_frames = 0;
+        figures->compared = 0;
+    }
+    if (engine == nullptr || engine->disk == nullptr || figures == nullptr || track < 1 ||
         track > engine->disk->tracks)
         return -1;
     api68_t* e = engine;
-    loop_state tortoise{};
-    tortoise.ram = static_cast<uint8_t*>(e->allocator.alloc(machine_ram_size));
-    if (tortoise.ram == nullptr) return -1;
+    if (figures->work_budget == 0) return api68_loop_out_of_work;
+    constexpr size_t hashes_size = machine_pages * sizeof(uint64_t);
+    auto* block = static_cast<uint8_t*>(e->allocator.alloc(machine_ram_size + hashes_size));
+    if (block == nullptr) return -1;
+    loop_search s{};
+    s.kept_ram = block;
+    s.page_hash = reinterpret_cast<uint64_t*>(block + machine_ram_size);
+    memset(s.page_hash, 0, hashes_size);
+    s.hash_mask = hash_mask;
+    s.figures = figures;
     e->pending = -1;
     int result = -1;
-    if (start_track(e, track - 1)) {
+    const bool started = start_track(e, track - 1);
+    // A start resets the 68000, its count of cycles too: what the count shows
+    // then is the init call's.
+    figures->work += uint64_t(start_cost_cycles) + (started ? uint64_t(e->m.cpu.cycles) : 0);
+    if (started) {
         // Brent's cycle finding: the state is compared with one kept at 1, 2,
         // 4, ... frames, which finds a repeat of length L starting at frame S
         // within about 2 * max(S, L) + L frames, one comparison a frame.
-        result = 1;
-        loop_take(&tortoise, &e->m);
+        result = api68_loop_not_found;
+        loop_rehash(&s, &e->m); // the reset marked every page
+        loop_registers(&s.now, &e->m);
+        loop_keep(&s, &e->m);
         uint32_t power = 1, length = 1;
-        for (uint32_t frame = 1; frame <= most_frames; ++frame) {
-            loop_step(e);
-            if (loop_same(&tortoise, &e->m)) {
-                *pass_frames = length;
-                result = 0;
+        while (figures->frames < figures->most_frames) {
+            if (figures->work >= figures->work_budget) {
+                result = api68_loop_out_of_work;
+                break;
+            }
+            loop_step(e, figures);
+            loop_rehash(&s, &e->m);
+            loop_registers(&s.now, &e->m);
+            if (loop_repeats(&s, &e->m)) {
+                figures->pass_frames = length;
+                result = api68_loop_found;
                 break;
             }
             if (length == power) {
-                loop_take(&tortoise, &e->m);
+                loop_keep(&s, &e->m);
                 power *= 2;
                 length = 0;
             }
@@ -350,8 +455,12 @@ int api68_find_loop(api68_t* engine, int track, uint32_t most_frames, uint32_t* 
     }
     e->pending = -1;
     stop_playing(e);
-    e->allocator.release(tortoise.ram);
+    e->allocator.release(block);
     return result;
+}
+
+int api68_find_loop(api68_t* engine, int track, api68_loop_t* search) {
+    return api68_find_loop_hashed(engine, track, search, ~uint64_t{0});
 }
 
 int api68_music_info(api68_t* engine, api68_music_info_t* info, int track) {

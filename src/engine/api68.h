@@ -81,15 +81,39 @@ int api68_stop(api68_t* engine);
 // The text stays valid until the next call into the engine.
 const char* api68_error(api68_t* engine);
 
-// Plays `track` (from 1) from its start, past any length, for at most
-// `most_frames` replay frames, and looks for where the music repeats: the
-// 68000's RAM and registers after a replay call as they were after an earlier
-// one, so that everything after repeats as well. 0 and the length of that
-// repeat (one pass of the tune) in replay frames; 1 when nothing repeated
-// within `most_frames`; -1 when the track cannot start or no memory could be
-// had. Costs about what rendering that many frames does; the engine is left
-// stopped (select a track to play on).
-int api68_find_loop(api68_t* engine, int track, uint32_t most_frames, uint32_t* pass_frames);
+// The search for where an endless track's music repeats, and what it did.
+// Its work is counted in 68000 cycles' worth of this engine's time: each
+// replay call's own cycles, and a fixed share for what the search does around
+// it (the output frames and the channels' samples mixed up to the call, the
+// RAM pages rehashed, a copy or a full comparison of the machine's state), so that a budget bounds
+// the search whatever the track does, and the same track finds the same answer on any computer.
+struct api68_loop_t {
+    uint32_t most_frames; // in: replay calls to look through at most
+    uint64_t work_budget; // in: the work the search may do; 0: none at all
+    uint64_t work;        // out: the work it did (at most the budget, one replay
+                          // call and one track start more)
+    uint32_t frames;      // out: replay calls made
+    uint32_t pass_frames; // out, when found: the length of one pass in replay calls
+    uint32_t compared;    // out: states compared in full (where the hashes agreed)
+};
+
+// About one second of the search's work on a desktop computer of 2025.
+constexpr uint64_t api68_loop_work_second = 1'000'000'000;
+
+constexpr int api68_loop_found = 0;       // pass_frames is the repeat's length
+constexpr int api68_loop_not_found = 1;   // nothing repeated within most_frames
+constexpr int api68_loop_out_of_work = 2; // the budget ran out first (frames tells how far)
+
+// Plays `track` (from 1) from its start, past any length, and looks for where
+// the music repeats: the 68000's RAM and registers after a replay call as they
+// were after an earlier one, so that everything after repeats as well. A
+// running hash of the RAM (rehashing only the pages written) finds candidates;
+// each is confirmed by comparing the whole state, so a hash that agrees by
+// chance never gives a wrong answer. One of the api68_loop_ results, or -1
+// when the track cannot start or no memory could be had (the search's
+// figures are set in every case). The engine is left stopped (select a track
+// to play on).
+int api68_find_loop(api68_t* engine, int track, api68_loop_t* search);
 
 // What the loaded image says about a track (from 1; 0 for the current one).
 int api68_music_info(api68_t* engine, api68_music_info_t* info, int track);

@@ -85,6 +85,7 @@ void machine_init(machine* m, uint32_t rate) {
     m->cpu.bus.context = m;
     m->cpu.bus.fast_ram = m->ram;
     m->cpu.bus.fast_ram_size = machine_ram_size;
+    m->cpu.bus.fast_ram_written = m->ram_written;
     m->cpu.bus.read8 = read8;
     m->cpu.bus.read16 = read16;
     m->cpu.bus.write8 = write8;
@@ -100,6 +101,7 @@ void machine_reset(machine* m, bool amiga) {
     paula_stop(&m->paula);
     m->amiga = amiga;
     memset(m->ram, 0, machine_ram_size);
+    memset(m->ram_written, 1, machine_pages);
     // Error exceptions end the call; interrupts nobody claimed are acknowledged.
     byte_order_put_be32(m->ram + 0, machine_ram_size);
     byte_order_put_be32(m->ram + 4, machine_rom_return);
@@ -116,7 +118,10 @@ void machine_reset(machine* m, bool amiga) {
 
 bool machine_load(machine* m, uint32_t address, const uint8_t* data, uint32_t size) {
     if (address > machine_ram_size || size > machine_ram_size - address) return false;
-    if (size > 0) memcpy(m->ram + address, data, size);
+    if (size == 0) return true;
+    memcpy(m->ram + address, data, size);
+    memset(m->ram_written + address / machine_page_size, 1,
+           (address + size - 1) / machine_page_size - address / machine_page_size + 1);
     return true;
 }
 
@@ -127,6 +132,7 @@ machine_outcome machine_call(machine* m, uint32_t entry, int64_t budget) {
     m68k_set_sr(cpu, machine_call_sr);
     uint32_t sp = machine_ram_size - 4;
     byte_order_put_be32(m->ram + sp, machine_rom_return);
+    m->ram_written[sp / machine_page_size] = 1;
     cpu->a[7] = sp;
     cpu->pc = entry & m68k_address_mask;
     m->call_end_offset = -1;

@@ -10,6 +10,9 @@
 
 constexpr uint32_t machine_ram_size = 512 * 1024;
 constexpr uint32_t machine_cpu_hz = 7093790;
+// The RAM in pages, each with a mark that every write into it sets.
+constexpr uint32_t machine_page_size = 1u << m68k_written_page_bits;
+constexpr uint32_t machine_pages = machine_ram_size / machine_page_size;
 constexpr uint32_t machine_custom_base = 0xDFF000;
 // Outside RAM and the custom chips: where calls return to, where error
 // exceptions lead, and a default interrupt handler.
@@ -30,6 +33,9 @@ enum machine_outcome {
 
 struct machine {
     alignas(16) uint8_t ram[machine_ram_size];
+    // 1 for each page written since whoever reads the marks last cleared them:
+    // by the 68000, by a load or a reset, by a call's return address.
+    alignas(16) uint8_t ram_written[machine_pages];
     m68k_state cpu;
     paula_state paula;
     bool amiga; // the custom chips are there (Paula hardware flag)

@@ -249,7 +249,9 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     uint16_t word = ch->word;
     uint32_t pointer = ch->pointer, words_left = ch->words_left;
     bool first_sample_pending = ch->first_sample_pending;
+    uint64_t played = 0;
     while (frame < end) {
+        ++played;
         if (first_sample_pending) {
             first_sample_pending = false;
         } else if (!low_byte) {
@@ -286,6 +288,7 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     ch->pointer = pointer;
     ch->words_left = words_left;
     ch->first_sample_pending = first_sample_pending;
+    paula->samples_played += played;
 }
 
 void set_dma(paula_state* paula, uint16_t value) {

@@ -81,6 +81,9 @@ struct paula_state {
     uint32_t units_per_frame;
     uint32_t rate;
     float phase_scale; // kernel phases per unit
+    // Samples the four channels have played in all, each a step to mix: what
+    // mixing costs grows with it (a search that renders unheard counts it).
+    uint64_t samples_played;
 
     // Mixer: per channel, rings (indexed by frame) of the pending parts of
     // band-limited steps and of the level changes that take over after a

@@ -563,16 +563,23 @@ TEST_F(engine_test, find_loop_tells_where_the_music_repeats) {
         int result;
         uint32_t pass; // when found
     } rows[] = {
-        {1, 1000, 0, 1}, {2, 1000, 1, 0}, {3, 1000, -1, 0}, {0, 1000, -1, 0}, {4, 1000, -1, 0},
+        {1, 1000, api68_loop_found, 1},
+        {2, 1000, api68_loop_not_found, 0},
+        {3, 1000, -1, 0},
+        {0, 1000, -1, 0},
+        {4, 1000, -1, 0},
     };
     ASSERT_NE(open_with(image), nullptr);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.track);
-        uint32_t pass = 0;
-        EXPECT_EQ(api68_find_loop(engine_, row.track, row.most, &pass), row.result);
-        if (row.result == 0) {
-            EXPECT_EQ(pass, row.pass);
-        }
+        api68_loop_t search{};
+        search.most_frames = row.most;
+        search.work_budget = UINT64_MAX;
+        EXPECT_EQ(api68_find_loop(engine_, row.track, &search), row.result);
+        EXPECT_EQ(search.pass_frames, row.pass);
+        EXPECT_EQ(search.frames, row.result == api68_loop_not_found ? row.most
+                                 : row.result == api68_loop_found   ? row.pass
+                                                                    : 0u);
         int status = -2;
         render(441, &status);
         EXPECT_EQ(status, 0) << "still playing";
@@ -584,6 +591,155 @@ TEST_F(engine_test, find_loop_tells_where_the_music_repeats) {
     ASSERT_NE(open_with(image), nullptr);
     api68_play(engine_, 2);
     EXPECT_EQ(render(4410), after);
+}
+
+// A track of our own making: an init that returns (or `init` itself), and a
+// replay call of the given instruction words and an RTS.
+sc68_pack_track made_track(std::vector<uint16_t> play, uint32_t replay_rate = 50,
+                           std::vector<uint16_t> init = {0x4E75}) {
+    init.resize(4, 0x4E71); // nops up to the replay entry at 8
+    std::vector<uint8_t> code;
+    for (const std::vector<uint16_t>* words : {&init, &play})
+        for (uint16_t w : *words) code.insert(code.end(), {uint8_t(w >> 8), uint8_t(w)});
+    code.insert(code.end(), {0x4E, 0x75});
+    sc68_pack_track t;
+    t.hardware = 4;
+    t.seconds = 0xFFFFFFFFu;
+    t.rate = replay_rate;
+    t.data = code;
+    return t;
+}
+
+std::vector<uint16_t> at(uint16_t opcode, uint32_t address) {
+    return {opcode, uint16_t(address >> 16), uint16_t(address)};
+}
+constexpr uint16_t add_byte = 0x5239, add_long = 0x52B9; // addq.b/.l #1,address
+// eori.b #1,$2000: a page that changes every frame and repeats every second.
+const std::vector<uint16_t> toggle = {0x0A39, 0x0001, 0x0000, 0x2000};
+
+std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The running hash only finds candidates; each is compared with the kept
+// state in full, so a hash that agrees where the state does not never gives a
+// wrong answer. Here the hash is cut to a few bits, or to none (every frame a
+// candidate): the answers stay those of the whole hash, which agrees only
+// where the music repeats. A count that repeats after 256 frames while
+// another page flips every frame shows each page's writes being seen,
+// wherever the count is: a page whose writes went unseen would make the
+// flipping page's period of 2 a candidate.
+TEST_F(engine_test, find_loop_confirms_each_candidate_in_full) {
+    const struct {
+        const char* name;
+        sc68_pack_track track;
+        int result;
+        uint32_t pass;
+    } rows[] = {
+        {"nothing changes", made_track({0x4E71}), api68_loop_found, 1},
+        {"a flip", made_track(toggle), api68_loop_found, 2},
+        {"a count low in RAM", made_track(at(add_byte, 0x400) + toggle), api68_loop_found, 256},
+        {"a count at a page's last byte", made_track(at(add_byte, 0x10FF) + toggle),
+         api68_loop_found, 256},
+        {"a count just below the stack's page", made_track(at(add_byte, 0x7FEFF) + toggle),
+         api68_loop_found, 256},
+        {"a count in the stack's page", made_track(at(add_byte, 0x7FFF0) + toggle),
+         api68_loop_found, 256},
+        {"a count by the init and replay",
+         made_track(at(add_byte, 0x5000), 50, at(add_byte, 0x5001) + std::vector<uint16_t>{0x4E75}),
+         api68_loop_found, 256},
+        {"a count that never repeats", made_track(at(add_long, 0x7FEFC) + toggle),
+         api68_loop_not_found, 0},
+    };
+    ASSERT_NE(open(8000), nullptr);
+    close();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> image = image_of({row.track});
+        for (uint64_t mask : {~uint64_t{0}, uint64_t{3}, uint64_t{0}}) {
+            SCOPED_TRACE(mask);
+            ASSERT_NE(open_with(image), nullptr);
+            api68_loop_t search{};
+            search.most_frames = 700;
+            search.work_budget = UINT64_MAX;
+            EXPECT_EQ(api68_find_loop_hashed(engine_, 1, &search, mask), row.result);
+            EXPECT_EQ(search.pass_frames, row.pass);
+            if (mask == ~uint64_t{0}) {
+                EXPECT_EQ(search.compared, row.result == api68_loop_found ? 1u : 0u);
+            }
+            if (mask == 0) {
+                EXPECT_EQ(search.compared, search.frames) << "each frame compared";
+            }
+            EXPECT_EQ(errors(), "");
+        }
+    }
+}
+
+// The search keeps to its budget of work however the track is made, and
+// counts the work it does the same each time: a state that never repeats, at
+// 50 replay calls a second and at rates of 8,000 to 3,579,139 (the engine
+// calls at most once an output frame), counting near the end of RAM or at its
+// start, a replay call that runs away every time, an init that does. It stops
+// within one replay call (or one start) of the budget, having done something.
+// A repeat at the highest rates is still found, and a budget of 0 starts
+// nothing.
+TEST_F(engine_test, find_loop_keeps_to_its_budget_of_work) {
+    constexpr uint64_t budget = 3'000'000;
+    const std::vector<uint16_t> runs_away = {0x60FE}; // bra.s *
+    const struct {
+        const char* name;
+        sc68_pack_track track;
+        uint64_t budget;
+        int result;
+        uint64_t most_over; // what one replay call or start may add
+    } rows[] = {
+        {"never repeats, 50 Hz", made_track(at(add_long, 0x1000)), budget, api68_loop_out_of_work,
+         50'000},
+        {"never repeats near the end, 8,000 Hz", made_track(at(add_long, 0x7FFF0), 8000), budget,
+         api68_loop_out_of_work, 50'000},
+        {"never repeats, 1,000,000 Hz", made_track(at(add_long, 0x7FFF0), 1000000), budget,
+         api68_loop_out_of_work, 50'000},
+        {"never repeats, 3,579,139 Hz", made_track(at(add_long, 0x1000), 3579139), budget,
+         api68_loop_out_of_work, 50'000},
+        {"repeats, 1,000,000 Hz", made_track(at(add_byte, 0x7FFF0), 1000000), budget,
+         api68_loop_found, 0},
+        {"a replay call that counts and runs away", made_track(at(add_long, 0x1000) + runs_away),
+         budget, api68_loop_out_of_work, machine_cpu_hz / 50 + 50'000},
+        {"an init that runs away", made_track({0x4E71}, 50, runs_away), 1, api68_loop_out_of_work,
+         machine_cpu_hz + 200'000},
+        {"no budget", made_track(at(add_long, 0x1000)), 0, api68_loop_out_of_work, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(open(8000), nullptr); // as --info does
+        const std::vector<uint8_t> image = image_of({row.track});
+        ASSERT_EQ(api68_load_mem(engine_, image.data(), image.size()), 0);
+        api68_loop_t first{};
+        for (int round = 0; round < 2; ++round) {
+            api68_loop_t search{};
+            search.most_frames = 1000000000;
+            search.work_budget = row.budget;
+            EXPECT_EQ(api68_find_loop(engine_, 1, &search), row.result);
+            EXPECT_LE(search.work, row.budget + row.most_over);
+            if (row.result == api68_loop_out_of_work) {
+                EXPECT_GE(search.work, row.budget);
+            }
+            if (row.result == api68_loop_found) {
+                EXPECT_EQ(search.pass_frames, 256u);
+            }
+            if (row.budget == 0) {
+                EXPECT_EQ(search.work, 0u);
+            }
+            if (row.budget > 1) {
+                EXPECT_GT(search.frames, 0u);
+            }
+            if (round == 0) first = search;
+            EXPECT_EQ(search.work, first.work) << "the same search, the same work";
+            EXPECT_EQ(search.frames, first.frames);
+        }
+        errors();
+    }
 }
 
 TEST_F(engine_test, audio_interrupts_reach_the_music) {

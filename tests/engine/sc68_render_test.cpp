@@ -20,6 +20,7 @@
 #include "engine/api68.h"
 #include "engine/byte_order.h"
 #include "fixtures.h"
+#include "music/tunes.h"
 #include "sc68_pack.h"
 #include "test_program.h"
 
@@ -107,6 +108,9 @@ TEST_F(sc68_render_test, bad_arguments_are_usage_errors_that_say_what_is_wrong) 
         {"tune.sc68 out.wav 1 --loud", "unknown option --loud"},
         {"tune.sc68 out.wav 1 more", "unexpected argument 'more'"},
         {"tune.sc68 out.wav 1 --track 3", "--track 3: tune.sc68 has tracks 1 to 2"},
+        {"--search 1 tune.sc68 out.wav 1", "--search goes with --info"},
+        {"--info --search 601 tune.sc68", "--search 601: must be a number from 0 to 600"},
+        {"--info --search -1 tune.sc68", "--search -1: must be a number from 0 to 600"},
     };
     for (const auto& c : cases) {
         run_result r = run(c.arguments);
@@ -554,6 +558,144 @@ TEST_F(sc68_render_test, info_says_an_endless_track_loops_for_ever) {
         run_result r = run("--info endless.sc68");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.length), std::string::npos) << r.out;
+    }
+}
+
+// What each endless track's length line says after a search: the frames
+// searched when the search's time ran out, 0 when it found the repeat, -1
+// when no time was left for the track.
+std::vector<long> searched_frames(const std::string& out) {
+    std::vector<long> frames;
+    std::istringstream lines(out);
+    const std::string ran_out = "  length: loops for ever (no repeat found in the first ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  length: ", 0) != 0) continue;
+        if (line.rfind(ran_out, 0) == 0) {
+            EXPECT_NE(line.find(": the search's time ran out)"), std::string::npos) << line;
+            frames.push_back(std::stol(line.substr(ran_out.size())));
+        } else if (line == "  length: loops for ever (no repeat looked for: the search's time was "
+                           "all spent on other tracks)") {
+            frames.push_back(-1);
+        } else {
+            EXPECT_NE(line.find("repeating every"), std::string::npos) << line;
+            frames.push_back(0);
+        }
+    }
+    return frames;
+}
+
+void write_image(const std::string& path, const sc68_pack_image& layout) {
+    const std::vector<uint8_t> bytes = sc68_pack_build(layout);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+sc68_pack_track endless_count(uint32_t rate = 50) {
+    sc68_pack_track t;
+    t.hardware = 4;
+    t.d0_given = true;
+    t.d0 = 300;
+    t.seconds = 0xFFFFFFFFu;
+    t.rate = rate;
+    t.data = FIXTURE(counter);
+    return t;
+}
+
+// --info's search for the repeats keeps to one budget for the whole image,
+// however many endless tracks it holds: the default track first with the
+// most of it, the others with what is left, and where nothing was left the
+// line says so. Here 69 tracks whose state never repeats, with a small
+// budget (1/20 of the default): the first is searched furthest, some of the
+// others a little (each at least a hundredth of the budget), the rest not at
+// all. Each searched frame of these tracks costs more than 1,400 of the
+// budget's units (a call, and 160 output frames mixed at --info's 8,000 Hz),
+// so the frames searched in all stay under 5 * 10^7 / 1,400.
+TEST_F(sc68_render_test, info_looks_for_repeats_within_one_budget_for_all_tracks) {
+    sc68_pack_image layout;
+    for (int i = 0; i < 69; ++i) layout.tracks.push_back(endless_count());
+    write_image(work_ + "/many.sc68", layout);
+    run_result r = run("--info --search 0.05 many.sc68");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<long> frames = searched_frames(r.out);
+    ASSERT_EQ(frames.size(), 69u) << r.out;
+    long all = 0, others = 0;
+    size_t searched = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i] < 0) continue;
+        EXPECT_GT(frames[i], 0) << "track " << i + 1;
+        EXPECT_EQ(searched, i) << "a track searched after one left out";
+        ++searched;
+        all += frames[i];
+        if (i > 0) others += frames[i];
+    }
+    EXPECT_GT(frames[0], 2 * others);
+    EXPECT_GT(searched, 1u);
+    EXPECT_LT(searched, 69u);
+    EXPECT_LT(all, 50'000'000 / 1400);
+
+    // The default track goes first, wherever it is.
+    layout.tracks.resize(3);
+    layout.default_given = true;
+    layout.default_track = 1; // track 2
+    write_image(work_ + "/three.sc68", layout);
+    r = run("--info --search 0.002 three.sc68");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<long> three = searched_frames(r.out);
+    ASSERT_EQ(three.size(), 3u) << r.out;
+    EXPECT_GT(three[1], three[0]);
+    EXPECT_GT(three[1], three[2]);
+
+    // And with no time for it, no search.
+    r = run("--info --search 0 three.sc68");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string none;
+    for (int i = 0; i < 3; ++i)
+        none += "  length: loops for ever (no repeat looked for, as --search 0 asks)\n";
+    std::string lengths;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  length: ", 0) == 0) lengths += line + "\n";
+    EXPECT_EQ(lengths, none);
+}
+
+// The repeat is told in replay frames and in time as the music plays (at
+// most one replay call an output frame of 44,100 Hz): the main tune's after
+// two rounds of its song, as ever; at replay rates of 8,000, 1,000,000 and
+// 3,579,139 (RAM changing near its end) a search that runs out says how far
+// it came.
+TEST_F(sc68_render_test, info_tells_the_repeat_or_how_far_it_looked) {
+    std::ofstream(work_ + "/main.sc68", std::ios::binary)
+        .write(reinterpret_cast<const char*>(main_tune_image),
+               static_cast<std::streamsize>(main_tune_image_length));
+    run_result r = run("--info main.sc68");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  length: loops for ever, repeating every 9984 frames, 199680 ms "
+                         "(0:03:19)\n"),
+              std::string::npos)
+        << r.out;
+
+    // addq.l #1,$7fff0 every replay call: a count that never repeats.
+    const std::vector<uint8_t> code = {0x4E, 0x75, 0x4E, 0x71, 0x4E, 0x71, 0x4E, 0x71,
+                                       0x52, 0xB9, 0x00, 0x07, 0xFF, 0xF0, 0x4E, 0x75};
+    for (uint32_t rate : {8000u, 1000000u, 3579139u}) {
+        SCOPED_TRACE(rate);
+        sc68_pack_image layout;
+        sc68_pack_track t = endless_count(rate);
+        t.data = code;
+        layout.tracks.push_back(t);
+        write_image(work_ + "/fast.sc68", layout);
+        r = run("--info --search 0.01 fast.sc68");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<long> frames = searched_frames(r.out);
+        ASSERT_EQ(frames.size(), 1u) << r.out;
+        ASSERT_GT(frames[0], 0) << r.out;
+        const long played = rate < 44100 ? rate : 44100;
+        const long ms = frames[0] * 1000 / played;
+        EXPECT_NE(r.out.find("first " + std::to_string(frames[0]) + " frames, " +
+                             std::to_string(ms) + " ms ("),
+                  std::string::npos)
+            << r.out;
     }
 }
 

@@ -444,12 +444,20 @@ void load_memory_workout(test_machine& m) {
 
 class m68k_fast_ram : public ::testing::TestWithParam<uint32_t> {};
 
+// Also: every write into fast RAM marks its page (a search for repeating
+// music rehashes only those), the half of a word that falls in fast RAM too;
+// reads and the callbacks' memory mark nothing.
 TEST_P(m68k_fast_ram, gives_the_same_machine_as_the_callbacks) {
     test_machine reference, fast;
     machine_start(reference, 0);
     machine_start(fast, GetParam());
     load_memory_workout(reference);
     load_memory_workout(fast);
+    constexpr uint32_t page = 1u << m68k_written_page_bits;
+    std::vector<uint8_t> reference_marks(ram_size / page), fast_marks(ram_size / page);
+    reference.cpu.bus.fast_ram_written = reference_marks.data();
+    fast.cpu.bus.fast_ram_written = fast_marks.data();
+    const std::vector<uint8_t> before = visible_memory(fast);
     for (int i = 0; i < 400; ++i) {
         int expected = m68k_step(&reference.cpu);
         ASSERT_EQ(m68k_step(&fast.cpu), expected) << "step " << i;
@@ -463,6 +471,19 @@ TEST_P(m68k_fast_ram, gives_the_same_machine_as_the_callbacks) {
     EXPECT_EQ(visible_memory(fast), visible_memory(reference));
     EXPECT_EQ(fast.callbacks_into_fast_ram, 0);
     EXPECT_NE(get32(reference, 0x3FF8), 0u) << "the workout wrote memory";
+    const std::vector<uint8_t> after = visible_memory(fast);
+    int marked = 0;
+    for (uint32_t p = 0; p < ram_size / page; ++p) {
+        bool changed = false;
+        for (uint32_t a = p * page; a < (p + 1) * page && a < GetParam(); ++a)
+            changed = changed || after[a] != before[a];
+        EXPECT_EQ(fast_marks[p] != 0, changed) << "page $" << std::hex << p * page;
+        marked += fast_marks[p];
+    }
+    if (GetParam() == ram_size) {
+        EXPECT_GE(marked, 3) << "the workout's pages and the stack's";
+    }
+    EXPECT_EQ(reference_marks, std::vector<uint8_t>(ram_size / page)) << "no fast RAM, no marks";
 }
 
 // Fast RAM all over, none of the code, and boundaries inside words and longs.

@@ -306,9 +306,12 @@ TEST(tunes, repeat_exactly_where_the_engine_finds_them_to) {
         api68_t* e = api68_init(&init);
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(api68_load_mem(e, t.image, t.length), 0);
-        uint32_t pass = 0;
-        EXPECT_EQ(api68_find_loop(e, 1, 20 * 60 * replay_rate, &pass), 0);
-        EXPECT_EQ(pass, t.pass);
+        api68_loop_t search{};
+        search.most_frames = 20 * 60 * replay_rate;
+        search.work_budget = api68_loop_work_second; // what --info gives a lone track
+        EXPECT_EQ(api68_find_loop(e, 1, &search), api68_loop_found);
+        EXPECT_EQ(search.pass_frames, t.pass);
+        EXPECT_EQ(search.compared, 1u) << "the hash agreed only where the music repeats";
         api68_shutdown(e);
     }
 }

@@ -30,6 +30,7 @@ constexpr double longest_seconds = 24000.0; // keeps the WAV sizes inside 32 bit
 struct options {
     long track = 1;
     bool info = false;
+    double search_seconds = -1; // not given: 1
     bool verbose = false;
 };
 options o;
@@ -44,8 +45,18 @@ const cli_option option_table[] = {
     {.name = "--info",
      .meaning = "tell what IMAGE holds (titles, tracks, lengths) instead of rendering; a track "
                 "that loops for ever says so, and after how long it repeats (looked for in its "
-                "first 20 minutes)",
+                "first 20 minutes, within the --search time for all tracks together, the "
+                "default track first; what was not found in that time is said so)",
      .on = &o.info},
+    {.name = "--search",
+     .value = "SECONDS",
+     .meaning = "with --info: how long to look for the repeats of all tracks together, counted "
+                "in the engine's work (about that many seconds on a desktop computer, the same "
+                "answer on any; 0: none looked for)",
+     .number = &o.search_seconds,
+     .low = 0,
+     .high = 600,
+     .default_shown = "1"},
     {.name = "--verbose",
      .meaning = "also print the engine's own messages, as they are",
      .on = &o.verbose},
@@ -62,7 +73,7 @@ const cli_argument argument_table[] = {
 
 const cli_tool tool = {
     .name = "sc68-render",
-    .synopsis = "[--track N] [--verbose] IMAGE OUT.wav SECONDS\n--info IMAGE",
+    .synopsis = "[--track N] [--verbose] IMAGE OUT.wav SECONDS\n--info [--search SECONDS] IMAGE",
     .summary = "Plays an SC68 music image through our 68000 and Paula emulation and writes what\n"
                "it sounds like as a 16-bit stereo 44,100 Hz WAV file.",
     .options = option_table,
@@ -173,31 +184,106 @@ constexpr uint32_t loop_search_minutes = 20;
 
 // A track whose length is the largest the image can give (TI 0xFFFFFFFF:
 // 4,294,966,296 ms, some fifty days; or FR 0xFFFFFFFF) is meant to play for
-// ever: said so, with the length of one pass when the music is found to
-// repeat within the first minutes. A pass is what repeats exactly, sound and
-// all: a tune whose song starts over while, say, a swept wave is elsewhere in
-// its sweep takes as many rounds as the two need to meet again.
-void print_length(api68_t* engine, const api68_music_info_t& info) {
+// ever.
+bool endless(const api68_music_info_t& info) {
     constexpr auto endless_ms = static_cast<uint32_t>(0xFFFFFFFFull * 1000); // cut to 32 bits
-    const bool endless = info.ms == endless_ms || info.frames == 0xFFFFFFFFu;
-    if (!endless) {
+    return info.ms == endless_ms || info.frames == 0xFFFFFFFFu;
+}
+
+// Replay calls a second as the music plays here: at the track's rate, at most
+// one call an output frame.
+uint32_t played_rate(const api68_music_info_t& info) {
+    return info.rate == 0 ? 1 : info.rate < uint32_t(output_rate) ? info.rate : output_rate;
+}
+
+struct loop_answer {
+    bool searched = false;
+    int result = -1;
+    api68_loop_t search{};
+};
+
+// Looks for the repeat of every endless track within one budget of work for
+// the whole image, however many tracks it holds and whatever they do: the
+// default track first, with three quarters of it when others follow; then
+// the others in order, each with an equal share of what is left (so that
+// what one leaves unspent goes to those after it), but at least a hundredth
+// of the budget, enough for a start and some frames, while that is left. A
+// search overruns its share by one track start and one replay call at most,
+// and none starts once the budget is spent.
+std::vector<loop_answer> find_loops(api68_t* engine, uint64_t budget) {
+    api68_music_info_t info;
+    api68_music_info(engine, &info, 1);
+    std::vector<int> order;
+    std::vector<loop_answer> answers(size_t(info.tracks) + 1);
+    const int first = info.default_track;
+    for (int track = 0; track <= info.tracks; ++track) {
+        const int t = track == 0 ? first : track;
+        if (track > 0 && t == first) continue;
+        api68_music_info(engine, &info, t);
+        if (endless(info)) order.push_back(t);
+    }
+    uint64_t left = budget;
+    for (size_t i = 0; i < order.size() && left > 0; ++i) {
+        api68_music_info(engine, &info, order[i]);
+        const size_t after = order.size() - i - 1;
+        loop_answer& answer = answers[size_t(order[i])];
+        answer.search.most_frames = played_rate(info) * loop_search_minutes * 60;
+        uint64_t share = left / (after + 1);
+        if (share < budget / 100) share = budget / 100 < left ? budget / 100 : left;
+        answer.search.work_budget = order[i] == first && after > 0 ? left / 4 * 3 : share;
+        if (answer.search.work_budget == 0) break;
+        answer.searched = true;
+        answer.result = api68_find_loop(engine, order[i], &answer.search);
+        left = answer.search.work < left ? left - answer.search.work : 0;
+    }
+    return answers;
+}
+
+// "12000 frames, 240000 ms (0:04:00)" as the track plays here.
+std::string played_text(const api68_music_info_t& info, uint32_t frames) {
+    return length_text(frames, uint32_t(uint64_t{frames} * 1000 / played_rate(info)));
+}
+
+// The length of one pass when the music was found to repeat. A pass is the
+// 68000's state (RAM and registers) coming round again, so the notes repeat
+// from there: a tune whose song starts over while, say, a swept wave is
+// elsewhere in its sweep takes as many rounds as the two need to meet again.
+// The samples need not repeat, as Paula's channels may then be elsewhere in
+// their waves.
+void print_length(const api68_music_info_t& info, const loop_answer& answer) {
+    if (!endless(info)) {
         printf("  length: %s\n", length_text(info.frames, info.ms).c_str());
         return;
     }
-    uint32_t pass = 0;
-    const int found =
-        api68_find_loop(engine, info.track, info.rate * loop_search_minutes * 60, &pass);
-    if (found == 0)
+    if (!answer.searched && o.search_seconds == 0) {
+        printf("  length: loops for ever (no repeat looked for, as --search 0 asks)\n");
+    } else if (!answer.searched) {
+        printf("  length: loops for ever (no repeat looked for: the search's time was all spent "
+               "on other tracks)\n");
+    } else if (answer.result == api68_loop_found) {
         printf("  length: loops for ever, repeating every %s\n",
-               length_text(pass, uint32_t(uint64_t{pass} * 1000 / info.rate)).c_str());
-    else
+               played_text(info, answer.search.pass_frames).c_str());
+    } else if (answer.result == api68_loop_not_found) {
         printf("  length: loops for ever (no repeat found in its first %u minutes)\n",
                static_cast<unsigned>(loop_search_minutes));
+    } else if (answer.result == api68_loop_out_of_work && answer.search.frames == 0) {
+        printf("  length: loops for ever (no repeat looked for: the search's time ran out as the "
+               "track started)\n");
+    } else if (answer.result == api68_loop_out_of_work) {
+        printf("  length: loops for ever (no repeat found in the first %s of it: the search's "
+               "time ran out)\n",
+               played_text(info, answer.search.frames).c_str());
+    } else {
+        printf("  length: loops for ever (no repeat looked for: the track cannot start)\n");
+    }
 }
 
 // The image's texts are anyone's: shown escaped, so that no title can work
 // the terminal.
 void print_info(api68_t* engine) {
+    const double seconds = o.search_seconds < 0 ? 1 : o.search_seconds;
+    const std::vector<loop_answer> loops =
+        find_loops(engine, uint64_t(seconds * double(api68_loop_work_second)));
     api68_music_info_t info;
     api68_music_info(engine, &info, 1);
     printf("title: %s\n", cli_printable(view(info.image_title)).c_str());
@@ -210,7 +296,7 @@ void print_info(api68_t* engine) {
         printf("  replay rate: %u Hz\n", static_cast<unsigned>(info.rate));
         printf("  hardware: %s (%u)\n", hardware_names(info.hardware).c_str(),
                static_cast<unsigned>(info.hardware));
-        print_length(engine, info);
+        print_length(info, loops[size_t(track)]);
         printf("  data: %u bytes at $%X\n", static_cast<unsigned>(info.data_size),
                static_cast<unsigned>(info.load_address));
         if (info.has_replay)
@@ -417,6 +503,7 @@ int main(int argc, char** argv) {
         api68_shutdown(engine);
         return 0;
     }
+    if (o.search_seconds >= 0) return cli_usage_error(tool, "--search goes with --info");
     if (arguments.size() < 3)
         return cli_usage_error(tool, "missing %s", argument_table[arguments.size()].name);
     double seconds = 0;

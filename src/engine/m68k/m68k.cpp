@@ -25,6 +25,7 @@ void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
 void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
     if (a < cpu->bus.fast_ram_size) {
         cpu->bus.fast_ram[a] = uint8_t(v >> 8);
+        m68k_mark_written(cpu, a);
         m68k_bus_write8_slow(cpu, a + 1, v);
         return;
     }

@@ -19,7 +19,12 @@ struct m68k_bus {
     void (*write16)(void* context, uint32_t address, uint16_t value) = nullptr;
     // Optional: the RESET instruction pulses the reset line of the devices.
     void (*reset_devices)(void* context) = nullptr;
+    // Optional: one byte per page of fast RAM (2^m68k_written_page_bits bytes),
+    // set to 1 by every write into that page, so that whoever looks at the RAM
+    // between runs needs to look only at the pages that changed.
+    uint8_t* fast_ram_written = nullptr;
 };
+constexpr int m68k_written_page_bits = 8;
 
 // The address lines: 24 of them.
 constexpr uint32_t m68k_address_mask = 0xFFFFFF;

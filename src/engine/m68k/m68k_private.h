@@ -293,10 +293,16 @@ M68K_INLINE uint32_t m68k_bus_read16(m68k_state* cpu, uint32_t address) {
     return m68k_bus_read16_slow(cpu, a);
 }
 
+M68K_INLINE void m68k_mark_written(m68k_state* cpu, uint32_t a) {
+    if (cpu->bus.fast_ram_written != nullptr)
+        cpu->bus.fast_ram_written[a >> m68k_written_page_bits] = 1;
+}
+
 M68K_INLINE void m68k_bus_write8(m68k_state* cpu, uint32_t address, uint32_t v) {
     uint32_t a = address & m68k_address_mask;
     if (a < cpu->bus.fast_ram_size) {
         cpu->bus.fast_ram[a] = uint8_t(v);
+        m68k_mark_written(cpu, a);
         return;
     }
     m68k_bus_write8_slow(cpu, a, v);
@@ -306,6 +312,7 @@ M68K_INLINE void m68k_bus_write16(m68k_state* cpu, uint32_t address, uint32_t v)
     uint32_t a = address & m68k_address_mask;
     if (a + 1 < cpu->bus.fast_ram_size) {
         byte_order_put_be16(cpu->bus.fast_ram + a, v);
+        m68k_mark_written(cpu, a); // even: both bytes are on one page
         return;
     }
     m68k_bus_write16_slow(cpu, a, v);
