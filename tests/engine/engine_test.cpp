@@ -274,9 +274,16 @@ TEST_F(engine_test, end_of_track_bit_at_the_tracks_length) {
         uint32_t frames, seconds, rate;
         int end_frame;
     } rows[] = {
-        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882}, {"1 frame", 1, 0, 0, 882},
-        {"1 second by TI", 0, 1, 0, 44100},      {"FR over TI", 2, 100, 0, 2 * 882},
-        {"7 frames at 60 Hz", 7, 0, 60, 5145}, // ceil(7 * 44100 / 60)
+        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882},
+        {"1 frame", 1, 0, 0, 882},
+        {"1 second by TI", 0, 1, 0, 44100},
+        {"FR over TI", 2, 100, 0, 2 * 882},
+        {"7 frames at 60 Hz", 7, 0, 60, 5145}, // 7 * 44100 / 60, exactly
+        // Rates that do not divide the output's: each call falls on the frame
+        // at or after its exact time, never before it.
+        {"7 frames at 71 Hz", 7, 0, 71, 4348},      // 4347.9 up
+        {"1 frame at 71 Hz", 1, 0, 71, 622},        // 621.1 up
+        {"100 frames at 59 Hz", 100, 0, 59, 74746}, // 74745.8 up
         {"neither TI nor FR", 0, 0, 0, 0},
     };
     for (const row& w : rows) {
@@ -286,7 +293,7 @@ TEST_F(engine_test, end_of_track_bit_at_the_tracks_length) {
         t.seconds = w.seconds;
         t.rate = w.rate;
         ASSERT_NE(open_with(image_of({t})), nullptr);
-        EXPECT_EQ(frame_of_end(engine_, 50000), w.end_frame);
+        EXPECT_EQ(frame_of_end(engine_, 80000), w.end_frame);
         // Exactly the track's frames were played; then the engine stops.
         EXPECT_EQ(ram32(engine_, 0x1020),
                   w.frames != 0 ? w.frames : w.seconds * (w.rate ? w.rate : 50));
