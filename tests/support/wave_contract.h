@@ -382,7 +382,8 @@ inline std::string a_write_clears_the_done_flag(const wave_contract_env& env) {
     if (std::string why = open(env, &device); !why.empty()) return why;
     buffer a(1024);
     if (std::string why = queue(device, a); !why.empty()) return why;
-    if (!env.wait([] { return count(os_wom_done) >= 1; }, 10)) return "the buffer did not come back";
+    if (!env.wait([] { return count(os_wom_done) >= 1; }, 10))
+        return "the buffer did not come back";
     if (a.header.flags != (os_wave_prepared | os_wave_done))
         return "a played header is not marked done and out of the queue";
     // (Paused, nothing touches the queue: the header may be looked at.)
