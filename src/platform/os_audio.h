@@ -11,6 +11,10 @@
 // - Open: a device that plays the given format, or a failure code and no
 //   handle (the handle is left as it was). It plays as soon as a buffer is
 //   queued, unless paused. os_wom_open goes to the completion routine.
+// - Write puts a prepared header at the queue's end: at once it gets
+//   os_wave_in_queue and loses the os_wave_done of an earlier play, so that a
+//   caller that polls the flag for a buffer written again sees it unplayed
+//   until it has been played again.
 // - Buffers play in the order in which they were written, back to back with
 //   no gap between them; while none is queued the device plays silence.
 // - When a buffer has been played: its header loses os_wave_in_queue and gets

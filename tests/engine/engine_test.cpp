@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "engine/api68_internal.h"
 #include "engine/byte_order.h"
@@ -274,9 +275,18 @@ TEST_F(engine_test, end_of_track_bit_at_the_tracks_length) {
         uint32_t frames, seconds, rate;
         int end_frame;
     } rows[] = {
-        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882}, {"1 frame", 1, 0, 0, 882},
-        {"1 second by TI", 0, 1, 0, 44100},      {"FR over TI", 2, 100, 0, 2 * 882},
-        {"7 frames at 60 Hz", 7, 0, 60, 5145}, // ceil(7 * 44100 / 60)
+        {"3 frames at 50 Hz", 3, 0, 0, 3 * 882},
+        {"1 frame", 1, 0, 0, 882},
+        {"1 second by TI", 0, 1, 0, 44100},
+        {"FR over TI", 2, 100, 0, 2 * 882},
+        {"7 frames at 60 Hz", 7, 0, 60, 5145}, // 7 * 44100 / 60, exactly
+        // Rates that do not divide the output's: each call falls on the frame
+        // at or after its exact time, never before it.
+        {"7 frames at 71 Hz", 7, 0, 71, 4348},      // 4347.9 up
+        {"1 frame at 71 Hz", 1, 0, 71, 622},        // 621.1 up
+        {"100 frames at 59 Hz", 100, 0, 59, 74746}, // 74745.8 up
+        // Faster than the output: one call a frame at most.
+        {"1000 frames at 50,000 Hz", 1000, 0, 50000, 1000},
         {"neither TI nor FR", 0, 0, 0, 0},
     };
     for (const row& w : rows) {
@@ -286,7 +296,7 @@ TEST_F(engine_test, end_of_track_bit_at_the_tracks_length) {
         t.seconds = w.seconds;
         t.rate = w.rate;
         ASSERT_NE(open_with(image_of({t})), nullptr);
-        EXPECT_EQ(frame_of_end(engine_, 50000), w.end_frame);
+        EXPECT_EQ(frame_of_end(engine_, 80000), w.end_frame);
         // Exactly the track's frames were played; then the engine stops.
         EXPECT_EQ(ram32(engine_, 0x1020),
                   w.frames != 0 ? w.frames : w.seconds * (w.rate ? w.rate : 50));
@@ -767,6 +777,36 @@ TEST_F(engine_test, beam_counter_empty_space_and_byte_writes) {
     EXPECT_EQ(ram16(engine_, 0x1004), 0xFFFF);
     EXPECT_EQ(api68_machine(engine_)->paula.channel[0].volume, 0x2121);
     EXPECT_EQ(api68_machine(engine_)->paula.channel[0].gain, 0x21);
+}
+
+// The machine's own edges: a load takes what fits in RAM to its last byte and
+// nothing past it; the beam counter runs 313 lines of 227 colour clocks (two
+// CPU cycles each), and VPOSR holds the ninth bit of the line.
+TEST(machine, loads_fit_ram_to_the_byte_and_the_beam_counts_pal_lines) {
+    auto m = std::make_unique<machine>();
+    machine_init(m.get(), 44100);
+    machine_reset(m.get(), true);
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(machine_load(m.get(), machine_ram_size - 8, data, 8));
+    EXPECT_EQ(m->ram[machine_ram_size - 1], 8);
+    EXPECT_FALSE(machine_load(m.get(), machine_ram_size - 7, data, 8));
+    EXPECT_FALSE(machine_load(m.get(), machine_ram_size - 6, data, 8));
+    EXPECT_TRUE(machine_load(m.get(), machine_ram_size, data, 0));
+    EXPECT_FALSE(machine_load(m.get(), machine_ram_size + 2, data, 0));
+
+    const struct {
+        int64_t line, clock;
+        uint16_t vposr, vhposr;
+    } beams[] = {
+        {0, 5, 0, 0x0005},     {255, 226, 0, 0xFFE2}, {256, 0, 1, 0x0000},
+        {312, 226, 1, 0x38E2}, {313, 0, 0, 0x0000},   {313 + 256, 3, 1, 0x0003},
+    };
+    for (const auto& b : beams) {
+        m->cpu.cycles = 2 * (b.line * 227 + b.clock);
+        const m68k_bus& bus = m->cpu.bus;
+        EXPECT_EQ(bus.read16(bus.context, machine_custom_base + 4), b.vposr) << "line " << b.line;
+        EXPECT_EQ(bus.read16(bus.context, machine_custom_base + 6), b.vhposr) << "line " << b.line;
+    }
 }
 
 TEST_F(engine_test, track_without_paula_runs_but_is_silent) {

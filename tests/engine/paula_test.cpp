@@ -125,6 +125,43 @@ TEST_F(paula_test, volume_change_while_playing_takes_effect) {
     EXPECT_NEAR(quiet / loud, 0.25, 0.002);
 }
 
+// A volume written in the middle of a sample changes the level there and
+// then, not at the next sample: a slow fade on a long, low note is heard as
+// it is written.
+TEST_F(paula_test, volume_change_takes_effect_within_a_sample) {
+    for (int i = 0; i < 64; ++i) ram_[0x3000 + i] = 100; // one level throughout
+    channel(1, 0x3000, 32, 65535, 64);                   // a sample lasts 815 frames
+    write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 2);
+    const double loud = dsp_rms(dsp_side(mix(1000), 1, 900)); // in the second sample
+    write(paula_reg_aud0 + 16 + 8, 32);
+    const double quiet = dsp_rms(dsp_side(mix(200), 1, 100)); // the next sample is 630 away
+    EXPECT_NEAR(quiet / loud, 0.5, 0.005);
+}
+
+// Stopped (the engine stops the chip before each track), Paula is as after
+// a reset: no DMA, no interrupt enabled or asked for, so that a channel the
+// next track starts raises no interrupt before that track enables it.
+TEST_F(paula_test, stop_leaves_nothing_enabled) {
+    square(0x1000, 32);
+    write(paula_reg_intena, paula_set_clear | paula_int_enable | 0x0780);
+    write(paula_reg_adkcon, paula_set_clear | 0x00FF);
+    channel(0, 0x1000, 16, 428, 64);
+    write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);
+    EXPECT_EQ(irq_.level, 4);
+    mix(441);
+    paula_stop(paula_.get());
+    EXPECT_EQ(irq_.level, 0);
+    for (uint32_t reg :
+         {paula_reg_dmaconr, paula_reg_intenar, paula_reg_intreqr, paula_reg_adkconr})
+        EXPECT_EQ(paula_read(paula_.get(), reg), 0) << std::hex << reg;
+    mix(441);
+    EXPECT_EQ(dsp_rms(dsp_side(mix(441), 0)), 0.0);
+    channel(0, 0x1000, 16, 428, 64);
+    write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);
+    EXPECT_EQ(paula_read(paula_.get(), paula_reg_intreqr), 0x0080);
+    EXPECT_EQ(irq_.level, 0);
+}
+
 // A looped 32-byte block sounds exactly like one long block of the same
 // bytes: no seam at the reload.
 TEST_F(paula_test, looping_is_seamless) {
@@ -205,6 +242,22 @@ TEST_F(paula_test, audio_interrupts_at_start_and_reload) {
     // Without the master enable bit nothing reaches the CPU.
     write(paula_reg_intena, paula_int_enable);
     EXPECT_EQ(irq_.level, 0);
+}
+
+// AUDxLEN counts words, and 0 stands for 65,536 of them: the block reloads
+// (and asks for its interrupt) after 131,072 samples, not one word sooner.
+TEST_F(paula_test, a_length_of_zero_is_65536_words) {
+    square(0x1000, 32, 4096); // 128 KB
+    write(paula_reg_intena, paula_set_clear | paula_int_enable | 0x0080);
+    channel(0, 0x1000, 0, 124, 64);
+    write(paula_reg_dmacon, paula_set_clear | paula_dma_enable | 1);
+    write(paula_reg_intreq, 0x0080);
+    EXPECT_EQ(irq_.level, 0);
+    const double reload_frames = 65536.0 * 2 * 124 * rate / 3546895.0; // 202,075.4
+    mix(static_cast<int>(reload_frames) - 1);
+    EXPECT_EQ(irq_.level, 0);
+    mix(2);
+    EXPECT_EQ(irq_.level, 4);
 }
 
 // Frames mixed in one call or one at a time are the same frames.

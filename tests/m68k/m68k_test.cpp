@@ -1,5 +1,7 @@
 // What the single-instruction vectors cannot show: interrupts, STOP, trace,
-// the run loop's budget, the two bus paths, and code that is not code.
+// the run loop's budget, the two bus paths, and code that is not code; and
+// what a sample of them seldom meets (Z after a zero result of ADDX and its
+// kin).
 #include "engine/m68k/m68k.h"
 
 #include <gtest/gtest.h>
@@ -569,6 +571,58 @@ TEST(m68k_privilege, user_state_cannot_run_supervisor_instructions) {
         EXPECT_EQ(frame_pc(m), code) << c.what;
         EXPECT_EQ(frame_sr(m), 0x0000) << c.what;
         EXPECT_EQ(m.device_resets, 0) << c.what;
+    }
+}
+
+// --- Z across multi-precision arithmetic -----------------------------------------
+
+// ADDX, SUBX, NEGX and the BCD instructions only ever clear Z, so that a
+// number of many words is zero only if every word was. A random sample of
+// cases seldom has a zero result, so the rule is held here.
+struct keeps_z_case {
+    uint16_t opcode; // Dy is D1, Dx D0
+    uint32_t d0, d1;
+    bool x; // with this X the result is zero; with the other, not
+    const char* what;
+};
+
+TEST(m68k_extended_arithmetic, only_ever_clears_z) {
+    const keeps_z_case cases[] = {
+        {0xD101, 0xFF, 0, true, "ADDX.B D1,D0"},
+        {0xD141, 0xFFFF, 0, true, "ADDX.W D1,D0"},
+        {0xD181, 0xFFFFFFFF, 0, true, "ADDX.L D1,D0"},
+        {0x9101, 1, 0, true, "SUBX.B D1,D0"},
+        {0x9141, 1, 0, true, "SUBX.W D1,D0"},
+        {0x9181, 1, 0, true, "SUBX.L D1,D0"},
+        {0x4000, 0, 0, false, "NEGX.B D0"},
+        {0x4040, 0, 0, false, "NEGX.W D0"},
+        {0x4080, 0, 0, false, "NEGX.L D0"},
+        {0xC101, 0x99, 0, true, "ABCD D1,D0"},
+        {0x8101, 1, 0, true, "SBCD D1,D0"},
+        {0x4800, 0, 0, false, "NBCD D0"},
+    };
+    constexpr uint16_t x_flag = 0x10, z_flag = 0x04;
+    for (const keeps_z_case& c : cases) {
+        for (bool z_before : {false, true}) {
+            for (bool zero_result : {true, false}) {
+                test_machine m;
+                machine_start(m);
+                load(m, code, {c.opcode});
+                m.cpu.d[0] = c.d0;
+                m.cpu.d[1] = c.d1;
+                const bool x = zero_result ? c.x : !c.x;
+                m68k_set_sr(&m.cpu, uint16_t(0x2700 | (x ? x_flag : 0) | (z_before ? z_flag : 0)));
+                m68k_step(&m.cpu);
+                const uint32_t size_mask = (c.opcode & 0x00C0) == 0x0080   ? 0xFFFFFFFF
+                                           : (c.opcode & 0x00C0) == 0x0040 ? 0xFFFF
+                                                                           : 0xFF;
+                const std::string where = std::string(c.what) +
+                                          (z_before ? ", Z set" : ", Z clear") +
+                                          (zero_result ? ", a zero result" : ", a result not zero");
+                ASSERT_EQ((m.cpu.d[0] & size_mask) == 0, zero_result) << where;
+                EXPECT_EQ((m.cpu.sr & z_flag) != 0, z_before && zero_result) << where;
+            }
+        }
     }
 }
 

@@ -375,6 +375,43 @@ reset_hands_back_in_order_and_close_needs_an_empty_queue(const wave_contract_env
     return close(env, device);
 }
 
+// A header played once and written again: a caller that polls os_wave_done
+// must not take it for played before it has been.
+inline std::string a_write_clears_the_done_flag(const wave_contract_env& env) {
+    os_wave_out device{};
+    if (std::string why = open(env, &device); !why.empty()) return why;
+    buffer a(1024);
+    if (std::string why = queue(device, a); !why.empty()) return why;
+    if (!env.wait([] { return count(os_wom_done) >= 1; }, 10))
+        return "the buffer did not come back";
+    if (a.header.flags != (os_wave_prepared | os_wave_done))
+        return "a played header is not marked done and out of the queue";
+    // (Paused, nothing touches the queue: the header may be looked at.)
+    if (os_wave_out_pause(device) != os_wave_ok) return "pause failed";
+    if (os_wave_out_write(device, &a.header, sizeof a.header) != os_wave_ok)
+        return "a played header could not be written again";
+    if (a.header.flags & os_wave_done) return "a header written again is still marked done";
+    if (a.header.flags != (os_wave_prepared | os_wave_in_queue))
+        return "a header written again is not marked prepared and queued";
+    if (os_wave_out_restart(device) != os_wave_ok) return "restart failed";
+    if (!env.wait([] { return count(os_wom_done) >= 2; }, 10))
+        return "the header written again did not come back";
+    if (done_headers() != std::vector<os_wave_header*>{&a.header, &a.header})
+        return "the header did not come back twice";
+    for (const seen& s : calls())
+        if (s.message == os_wom_done && s.flags != (os_wave_prepared | os_wave_done))
+            return "a finished header is not marked done (and out of the queue) by its completion";
+    if (std::string why = completions_kept_their_rules(env); !why.empty()) return why;
+    if (std::string why = close(env, device); !why.empty()) return why;
+    if (env.played) {
+        std::vector<int16_t> twice = a.samples;
+        twice.insert(twice.end(), a.samples.begin(), a.samples.end());
+        if (sounds(env.played()) != twice)
+            return "the buffer was not played twice: " + differs(sounds(env.played()), twice);
+    }
+    return "";
+}
+
 // The first completion takes its time; the close comes while it runs (or,
 // where completions run on the caller's thread, once it has run).
 namespace slow {
@@ -480,6 +517,7 @@ inline const wave_contract_case wave_contract_cases[] = {
     {"pause_holds_and_restart_goes_on", wave_contract::pause_holds_and_restart_goes_on},
     {"reset_hands_back_in_order_and_close_needs_an_empty_queue",
      wave_contract::reset_hands_back_in_order_and_close_needs_an_empty_queue},
+    {"a_write_clears_the_done_flag", wave_contract::a_write_clears_the_done_flag},
     {"close_waits_for_a_completion_under_way_and_none_comes_after",
      wave_contract::close_waits_for_a_completion_under_way_and_none_comes_after},
     {"headers_the_device_refuses", wave_contract::headers_the_device_refuses},

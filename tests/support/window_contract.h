@@ -323,6 +323,15 @@ a_close_request_reaches_the_procedure_and_the_default_destroys(const window_cont
         if (os_show_window(w, os_show_normal))
             return std::string(way.way) + " left a window to show";
     }
+    // F4 as a system key but without Alt (held with F10, say) is no close.
+    const os_window w = s.window();
+    if (w == os_window{}) return "no window was made";
+    first_heard.clear();
+    if (os_send_message(w, os_msg_system_key_down, os_key_f4, 1) != 0)
+        return "F4 without Alt did not answer 0";
+    take_until(env, 0.2, [](const os_message&) { return false; });
+    if (heard_of(first_heard, w, os_msg_close) || heard_of(first_heard, w, os_msg_destroy))
+        return "F4 without Alt closed the window";
     return "";
 }
 
