@@ -209,8 +209,23 @@ template <int S, int Cycles> void op_ext(m68k_state* cpu, uint32_t op) {
 
 // --- multiply and divide ---------------------------------------------------------
 
+// The machine's own instruction where the target has one; else a table, as
+// the compiler's fallback is a library call that costs more than MULU's body.
 inline int bit_count(uint32_t v) {
+#if defined(__POPCNT__) || defined(__aarch64__) || defined(__wasm__)
     return __builtin_popcount(v);
+#else
+    static constexpr auto bits = [] {
+        struct table {
+            uint8_t of[256];
+        } t{};
+        for (int i = 0; i < 256; ++i)
+            t.of[i] = uint8_t((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) +
+                              (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
+        return t;
+    }();
+    return bits.of[v & 0xFF] + bits.of[v >> 8 & 0xFF] + bits.of[v >> 16 & 0xFF] + bits.of[v >> 24];
+#endif
 }
 
 // `PerBit` for each 1 bit of the source (MULU), or each change between
