@@ -45,11 +45,12 @@ struct m68k_state {
     uint16_t ir;             // opcode of the instruction being executed
     uint32_t instruction_pc; // and its address
     void* fault_resume;      // jump buffer of the running m68k_step/m68k_run
-    // Set wherever one of the rare conditions above may have changed (SR
+    // The run loop's one test per instruction: it goes on while `cycles` is
+    // below this, the run's end, which drops below any count (INT64_MIN)
+    // wherever one of the rare conditions above may have changed (SR
     // written, the interrupt level set, a bus callback run, an exception, a
-    // run begun), so that the run loop tests this one word per instruction
-    // and looks at them all only when it is set.
-    bool attention;
+    // run begun); the loop then looks at them all.
+    int64_t run_limit;
 };
 
 // Builds the 64K-entry decode table; cheap to call again. False when the
