@@ -1,19 +1,26 @@
 // Render speed of the engine with all four channels busy: as a multiple of
 // real time in the player's quarter-second calls, and the worst one-frame
-// call of a refill (11,025 calls of one frame, which must fit in 0.25 s); and
-// the work per output second of the images that cost the most.
+// call of a refill (11,025 calls of one frame, which must fit in 0.25 s); the
+// shared render in blocks against one engine call per frame, per output
+// second, in one run; and the work per output second of the images that cost
+// the most.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
 #include "engine/api68.h"
+#include "music/music_render.h"
+#include "music/tunes.h"
 #include "sc68_pack.h"
 
 extern const uint8_t bench_busy[];
 extern const size_t bench_busy_size;
+extern const uint8_t bench_squares[];
+extern const size_t bench_squares_size;
 
 namespace {
 
@@ -91,6 +98,92 @@ void BM_RefillOneFrameAtATime(benchmark::State& state) {
     api68_shutdown(e);
 }
 BENCHMARK(BM_RefillOneFrameAtATime)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::vector<uint8_t> endless_image(const uint8_t* code, size_t size) {
+    sc68_pack_image layout;
+    sc68_pack_track t;
+    t.hardware = 4;
+    t.seconds = 0xFFFFFFFFu;
+    t.data.assign(code, code + size);
+    layout.tracks.push_back(t);
+    return sc68_pack_build(layout);
+}
+
+// The render as it was before the engine could stop a block at a track's
+// end: one call per frame, the end looked for after each.
+void render_frame_by_frame(api68_t* e, int16_t* out, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        if (api68_process(e, out + 2 * i, 1) & api68_status_end) {
+            api68_first_track(e);
+            api68_process(e, out + 2 * i, 1);
+        }
+    }
+}
+
+enum render_image { four_busy_channels, four_squares, main_tune };
+
+// The shared render (music_render, the player's quarter-second refills, back
+// to track 1 at the end) against one engine call per frame, on the same
+// image, a second of output each in turn: CPU time per output second of
+// each, and their ratio.
+void BM_BlocksAgainstOneFrameCalls(benchmark::State& state) {
+    std::vector<uint8_t> image;
+    switch (static_cast<render_image>(state.range(0))) {
+    case four_busy_channels:
+        image = endless_image(bench_busy, bench_busy_size);
+        break;
+    case four_squares:
+        image = endless_image(bench_squares, bench_squares_size);
+        break;
+    case main_tune:
+        image.assign(main_tune_image, main_tune_image + main_tune_image_length);
+        break;
+    }
+    std::vector<int16_t> buffer(2 * refill_frames);
+    double blocks = 0, frames = 0, seconds = 0;
+    for (auto _ : state) {
+        for (bool by_frame : {false, true}) {
+            api68_init_t init{};
+            init.alloc = malloc;
+            init.release = free;
+            api68_t* e = api68_init(&init);
+            if (e == nullptr || api68_load_mem(e, image.data(), image.size()) != 0) {
+                state.SkipWithError("cannot load the image");
+                return;
+            }
+            api68_play(e, 1);
+            int16_t first[2];
+            api68_process(e, first, 1); // the track's start is no part of it
+            const double start = thread_seconds();
+            for (int i = 0; i < 44100 / refill_frames; ++i) {
+                if (by_frame)
+                    render_frame_by_frame(e, buffer.data(), refill_frames);
+                else
+                    music_render(e, buffer.data(), refill_frames, music_back_to_track_1);
+                benchmark::DoNotOptimize(buffer.data());
+            }
+            (by_frame ? frames : blocks) += thread_seconds() - start;
+            api68_shutdown(e);
+        }
+        seconds += 44100 / refill_frames * refill_frames / 44100.0;
+    }
+    state.counters["blocks_ms_per_s"] = blocks * 1000.0 / seconds;
+    state.counters["one_frame_ms_per_s"] = frames * 1000.0 / seconds;
+    state.counters["blocks_to_one_frame"] = frames > 0 ? blocks / frames : 0.0;
+}
+BENCHMARK(BM_BlocksAgainstOneFrameCalls)
+    ->ArgName("image")
+    ->Arg(four_busy_channels)
+    ->Arg(four_squares)
+    ->Arg(main_tune)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The images that make the engine work hardest for each second it renders,
 // rendered as sc68-render does (from the load, in tenth-of-a-second blocks,

@@ -1,9 +1,10 @@
-// One refill of the music player (11,025 one-frame engine calls, then the
-// buffer prepared and queued again), driven by the scripted device's
-// completions: its time as a share of the quarter second it must fit in, and
-// the allocations it makes, which must be none. Every heap allocation of the
-// process is counted through malloc and its kin (operator new comes here
-// too), except under a sanitizer, which brings its own allocator.
+// One refill of the music player (a quarter second rendered in blocks that
+// end where a track ends, then the buffer prepared and queued again), driven
+// by the scripted device's completions: its time as a share of the quarter
+// second it must fit in, and the allocations it makes, which must be none.
+// Every heap allocation of the process is counted through malloc and its kin
+// (operator new comes here too), except under a sanitizer, which brings its
+// own allocator.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

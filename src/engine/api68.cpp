@@ -232,46 +232,89 @@ int api68_stop(api68_t* engine) {
     return 0;
 }
 
-int api68_process(api68_t* engine, void* out, int frames) {
-    if (engine == nullptr || frames < 0 || (out == nullptr && frames > 0)) return -1;
-    auto* pcm = static_cast<int16_t*>(out);
-    api68_t* e = engine;
-    if (e->disk == nullptr) {
-        if (frames > 0) memset(pcm, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
-        return -1;
-    }
+namespace {
+
+// The render of both calls. With `to_end` it stops after the frame in which a
+// track ended or a start failed, the frame whose one-frame call would have
+// said so, and gives the statuses of its frames taken together; without, it
+// renders all `frames` and gives the state after the last. Either way the
+// samples are those of one-frame calls: mixing runs in spans between the
+// replay calls and the starts, wherever the calls' edges fall.
+int render(api68_t* e, int16_t* pcm, int frames, bool to_end, int* written) {
     bool failed = false;
+    bool ended = false;   // a track ended before the frame at `done` was mixed
+    bool sounded = false; // a frame was mixed while a track played or waited
     int status = 0;
     int done = 0;
+    int last = frames; // where this render stops
     for (;;) {
         if (e->pending >= 0 && e->start_credit > 0) {
             int track = e->pending;
             e->pending = -1;
-            if (!start_track(e, track)) failed = true;
+            if (!start_track(e, track)) {
+                failed = true;
+                // A start right after a frame's mix belongs to that frame's
+                // call; one after a track's end, or before anything was
+                // mixed, to the frame about to be mixed.
+                if (to_end && !ended) last = done > 0 ? done : (frames > 0 ? 1 : 0);
+            }
         }
-        if (done >= frames) break;
+        if (done >= last) break;
         if (e->playing && e->m.paula.frame >= e->next_replay) {
             if (e->frames_played >= e->length) {
                 status |= api68_status_end;
                 // The next track starts at once when the credit allows.
                 stop_playing(e);
                 if (e->current + 1 < e->disk->tracks) e->pending = e->current + 1;
+                if (to_end && !ended) {
+                    ended = true;
+                    last = done + 1;
+                }
             } else {
                 replay_frame(e);
             }
             continue;
         }
-        int n = frames - done;
+        int n = last - done;
         if (e->playing && e->next_replay - e->m.paula.frame < static_cast<uint64_t>(n))
             n = static_cast<int>(e->next_replay - e->m.paula.frame);
         if (e->pending >= 0 && frames_until_start(e) < n) n = int(frames_until_start(e));
+        sounded |= e->playing || e->pending >= 0;
         paula_mix(&e->m.paula, pcm + 2 * done, n);
         earn_start_credit(e, n);
         done += n;
     }
+    if (written != nullptr) *written = done;
     if (failed) return -1;
     // A track waiting for its start is the tune going on.
-    return status | (e->playing || e->pending >= 0 ? api68_status_playing : 0);
+    if (e->playing || e->pending >= 0 || (to_end && sounded)) status |= api68_status_playing;
+    return status;
+}
+
+} // namespace
+
+int api68_process(api68_t* engine, void* out, int frames) {
+    if (engine == nullptr || frames < 0 || (out == nullptr && frames > 0)) return -1;
+    auto* pcm = static_cast<int16_t*>(out);
+    if (engine->disk == nullptr) {
+        if (frames > 0) memset(pcm, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+        return -1;
+    }
+    return render(engine, pcm, frames, false, nullptr);
+}
+
+int api68_process_to_end(api68_t* engine, void* out, int frames, int* written) {
+    if (written != nullptr) *written = 0;
+    if (engine == nullptr || written == nullptr || frames < 0 || (out == nullptr && frames > 0))
+        return -1;
+    auto* pcm = static_cast<int16_t*>(out);
+    if (engine->disk == nullptr) {
+        // Each frame's call would fail alike; the block says it once.
+        if (frames > 0) memset(pcm, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+        *written = frames;
+        return -1;
+    }
+    return render(engine, pcm, frames, true, written);
 }
 
 const char* api68_error(api68_t* engine) {

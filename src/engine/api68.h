@@ -70,6 +70,16 @@ int api68_play(api68_t* engine, int track);
 // Renders `frames` frames (left, right: 16-bit signed) and returns the status.
 int api68_process(api68_t* engine, void* out, int frames);
 
+// Renders as `frames` one-frame calls of api68_process would, but stops after
+// the first frame whose call would have reported the end of a track or a
+// failure (-1): up to a block's end or a track's end, whichever comes first.
+// The frames written go to *written (all of them when no image is loaded,
+// which fails); the return is the statuses of those frames taken together, so
+// api68_status_end only when the last one ended a track. A caller that does
+// something at the end (go back to track 1, say) does it there and goes on
+// from that frame, or renders it again.
+int api68_process_to_end(api68_t* engine, void* out, int frames, int* written);
+
 // Makes track 1 the next track to start and zeroes the current track's frame
 // count; the next render applies it.
 int api68_first_track(api68_t* engine);

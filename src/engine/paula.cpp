@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int phases = 2048; // step positions tabulated per output frame
@@ -156,6 +160,25 @@ typedef int32_t int4 __attribute__((vector_size(16)));
 // bias so that truncation rounds, and clamped, four at a time.
 void convert(const float* filtered, int16_t* out, int count) {
     int i = 0;
+#if defined(__SSE2__)
+    // Eight at a time, narrowed by the machine's saturating pack, which is
+    // exact once the values are clamped.
+    for (; i + 8 <= count; i += 8) {
+        int4 v[2];
+        for (int h = 0; h < 2; ++h) {
+            int4 w =
+                __builtin_convertvector(load4(filtered + i + 4 * h) * output_gain + 32768.5f, int4);
+            int4 low = w < 0;
+            w &= ~low;
+            int4 high = w > 65535;
+            w = (w & ~high) | (65535 & high);
+            v[h] = w - 32768;
+        }
+        const __m128i* halves = reinterpret_cast<const __m128i*>(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm_loadu_si128(halves), _mm_loadu_si128(halves + 1)));
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         int4 v = __builtin_convertvector(load4(filtered + i) * output_gain + 32768.5f, int4);
         int4 low = v < 0;

@@ -1,6 +1,6 @@
-// The music's render, as the player renders it: one engine call per sound
-// frame, so that the end of a track is met at its frame, and what happens
-// there. Over an engine handle only, without a device, for the player, for
+// The music's render, as the player renders it: in blocks that the engine
+// ends at the frame where a track ends, so that what happens there happens at
+// that frame. Over an engine handle only, without a device, for the player, for
 // sc68-render and for the video writer.
 #pragma once
 

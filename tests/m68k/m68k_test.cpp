@@ -416,6 +416,94 @@ TEST(m68k_reset_instruction, resets_the_devices_only) {
     EXPECT_EQ(m.cpu.pc, code + 2);
 }
 
+// Within one run, whatever an instruction changes that the run loop leaves to
+// its slow path (the interrupt mask, T, the level the devices present) is
+// seen before the next instruction, with no call between.
+struct run_change_case {
+    const char* name;
+    std::vector<uint16_t> program;
+    uint16_t sr_before; // set before the run
+    int level_on_reset; // the level the devices present once RESET pulses them, or -1
+    int level;          // presented before the run
+    int64_t budget;     // cycles: the change, the next instruction and the exception in one run
+    uint32_t pc_after, frame_pc;
+};
+
+void PrintTo(const run_change_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class m68k_run_sees : public ::testing::TestWithParam<run_change_case> {};
+
+void raise_level_on_reset(void* c) {
+    auto* m = static_cast<test_machine*>(c);
+    ++m->device_resets;
+    m68k_set_interrupt_level(&m->cpu, int(m->cpu.d[7]));
+}
+
+TEST_P(m68k_run_sees, what_an_instruction_changed_before_the_next) {
+    const run_change_case& c = GetParam();
+    test_machine m;
+    machine_start(m);
+    uint32_t a = code;
+    for (uint16_t w : c.program) put16(m, a, w), a += 2;
+    m68k_set_sr(&m.cpu, c.sr_before);
+    m68k_set_interrupt_level(&m.cpu, c.level);
+    if (c.level_on_reset >= 0) {
+        m.cpu.bus.reset_devices = raise_level_on_reset;
+        m.cpu.d[7] = uint32_t(c.level_on_reset);
+    }
+    m68k_run(&m.cpu, c.budget);
+    EXPECT_EQ(m.cpu.pc, c.pc_after);
+    EXPECT_EQ(frame_pc(m), c.frame_pc);
+}
+
+// Each budget is the change's own cycles and one more: the next instruction
+// starts inside the same run.
+const run_change_case run_changes[] = {
+    // MOVE to SR (16 cycles with its word) opens the mask to a level 3 already there.
+    {"move_to_sr_opens_the_mask",
+     {op_move_to_sr, 0x2000, op_nop},
+     0x2700,
+     -1,
+     3,
+     17,
+     handler(vec_autovector + 3),
+     code + 4},
+    // ANDI to SR (20) the same for level 5.
+    {"andi_to_sr_opens_the_mask",
+     {0x027C, 0xF8FF, op_nop},
+     0x2700,
+     -1,
+     5,
+     21,
+     handler(vec_autovector + 5),
+     code + 4},
+    // MOVE to SR sets T: the NOP after it (4) is traced.
+    {"move_to_sr_sets_trace",
+     {op_move_to_sr, 0xA700, op_nop, op_nop},
+     0x2700,
+     -1,
+     0,
+     21,
+     handler(vec_trace),
+     code + 6},
+    // RESET (132) pulses the devices, which raise level 4 over mask 0.
+    {"reset_raises_the_level",
+     {op_reset, op_nop},
+     0x2000,
+     4,
+     0,
+     133,
+     handler(vec_autovector + 4),
+     code + 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(changes, m68k_run_sees, ::testing::ValuesIn(run_changes),
+                         [](const ::testing::TestParamInfo<run_change_case>& change) {
+                             return std::string(change.param.name);
+                         });
+
 // --- the bus paths --------------------------------------------------------------------------
 
 // Bytes, words, longs, MOVEM and read-modify-write, over an area that the

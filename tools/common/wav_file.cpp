@@ -1,5 +1,6 @@
 #include "wav_file.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/byte_order.h"
@@ -21,6 +22,9 @@ void wav_file_header(uint8_t* h, uint32_t frames, uint32_t rate) {
 }
 
 bool wav_file_write_frames(FILE* out, const int16_t* samples, uint32_t frames) {
+    // A little-endian host's samples are the file's bytes already.
+    if constexpr (std::endian::native == std::endian::little)
+        return std::fwrite(samples, 4, frames, out) == frames;
     uint8_t bytes[4 * 1024];
     while (frames > 0) {
         const uint32_t n = frames < 1024 ? frames : 1024;

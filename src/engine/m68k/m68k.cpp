@@ -6,8 +6,11 @@
 
 // --- the bus beyond fast RAM -----------------------------------------------------
 
+// A callback may end the run or change the interrupt level: the run loop
+// looks again after each.
 uint32_t m68k_bus_read8_slow(m68k_state* cpu, uint32_t a) {
     if (!cpu->bus.read8) return 0xFF;
+    m68k_attend(cpu);
     return cpu->bus.read8(cpu->bus.context, a);
 }
 
@@ -15,10 +18,12 @@ uint32_t m68k_bus_read16_slow(m68k_state* cpu, uint32_t a) {
     if (a < cpu->bus.fast_ram_size)
         return uint32_t(cpu->bus.fast_ram[a]) << 8 | m68k_bus_read8_slow(cpu, a + 1);
     if (!cpu->bus.read16) return 0xFFFF;
+    m68k_attend(cpu);
     return cpu->bus.read16(cpu->bus.context, a);
 }
 
 void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
+    m68k_attend(cpu);
     if (cpu->bus.write8) cpu->bus.write8(cpu->bus.context, a, uint8_t(v));
 }
 
@@ -29,6 +34,7 @@ void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
         m68k_bus_write8_slow(cpu, a + 1, v);
         return;
     }
+    m68k_attend(cpu);
     if (cpu->bus.write16) cpu->bus.write16(cpu->bus.context, a, uint16_t(v));
 }
 
@@ -36,6 +42,7 @@ void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v) {
 
 void m68k_set_sr(m68k_state* cpu, uint16_t sr) {
     sr &= m68k_sr_bits;
+    m68k_attend(cpu); // T or the interrupt mask may have changed
     if ((sr ^ cpu->sr) & m68k_sr_s) {
         if (sr & m68k_sr_s) {
             cpu->usp = cpu->a[7];
@@ -179,6 +186,7 @@ void m68k_set_interrupt_level(m68k_state* cpu, int level) {
     if (level == 7 && cpu->interrupt_level != 7) cpu->nmi_pending = true;
     if (level != 7) cpu->nmi_pending = false;
     cpu->interrupt_level = level;
+    m68k_attend(cpu);
 }
 
 // --- reset and execution -----------------------------------------------------------
@@ -201,6 +209,7 @@ void m68k_reset(m68k_state* cpu) {
     cpu->pc = m68k_read_vector(cpu, 1);
     cpu->instruction_pc = cpu->pc;
     cpu->cycles = 0;
+    m68k_attend(cpu);
 }
 
 // Anything but a plain instruction: halt, the end of the run, trace,
@@ -259,19 +268,23 @@ int m68k_step(m68k_state* cpu) {
 }
 
 // Kept apart from the setjmp in m68k_run, so that its state can live in registers.
+// The limit stays low while anything needs the slow path, and is the run's
+// end again once nothing does.
 [[gnu::noinline]] static void m68k_run_until(m68k_state* cpu, int64_t end) {
-    while (cpu->cycles < end) {
-        if (m68k_needs_attention(cpu)) {
-            if (cpu->halted || cpu->end_run) return;
-            if (cpu->stopped && !m68k_interrupt_due(cpu) && !cpu->trace_pending) {
-                // Nothing can wake the core before the caller changes the level.
-                cpu->cycles = end;
-                return;
-            }
-            m68k_step_slow(cpu);
+    for (;;) {
+        while (cpu->cycles < cpu->run_limit) m68k_execute(cpu);
+        if (cpu->cycles >= end) return;
+        if (!m68k_needs_attention(cpu)) {
+            cpu->run_limit = end;
             continue;
         }
-        m68k_execute(cpu);
+        if (cpu->halted || cpu->end_run) return;
+        if (cpu->stopped && !m68k_interrupt_due(cpu) && !cpu->trace_pending) {
+            // Nothing can wake the core before the caller changes the level.
+            cpu->cycles = end;
+            return;
+        }
+        m68k_step_slow(cpu);
     }
 }
 
@@ -282,9 +295,11 @@ int64_t m68k_run(m68k_state* cpu, int64_t cycles) {
     std::jmp_buf resume;
     cpu->fault_resume = &resume;
     cpu->end_run = false;
-    // An address error lands here with its handler entered; carry on.
+    // An address error lands here with its handler entered; carry on. The
+    // state may have been changed from outside since the last run.
     setjmp(resume);
     cpu->in_group0 = false;
+    m68k_attend(cpu);
     m68k_run_until(cpu, end);
     cpu->fault_resume = outer;
     return cpu->cycles - start;

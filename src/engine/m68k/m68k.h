@@ -50,6 +50,12 @@ struct m68k_state {
     uint16_t ir;             // opcode of the instruction being executed
     uint32_t instruction_pc; // and its address
     void* fault_resume;      // jump buffer of the running m68k_step/m68k_run
+    // The run loop's one test per instruction: it goes on while `cycles` is
+    // below this, the run's end, which drops below any count (INT64_MIN)
+    // wherever one of the rare conditions above may have changed (SR
+    // written, the interrupt level set, a bus callback run, an exception, a
+    // run begun); the loop then looks at them all.
+    int64_t run_limit;
 };
 
 // Builds the 64K-entry decode table; cheap to call again. False when the

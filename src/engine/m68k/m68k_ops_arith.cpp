@@ -6,21 +6,38 @@ namespace {
 
 enum { alu_add, alu_sub, alu_cmp };
 
+// s and d within the size. The flags come straight from the wide result, a
+// bit each, which costs half the instructions of testing the sign bits.
 template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
+    constexpr int top = 8 * S - 1;
+    uint32_t r, carry, overflow;
     if constexpr (Op == alu_add) {
-        uint32_t r = (d + s) & m68k_mask<S>;
-        cpu->sr =
-            uint16_t((cpu->sr & ~m68k_ccr_bits) | m68k_flags_nz<S>(r) | m68k_add_flags<S>(s, d, r));
-        return r;
+        if constexpr (S == 4) {
+            r = d + s;
+            carry = r < s;
+        } else {
+            const uint32_t wide = d + s;
+            r = wide & m68k_mask<S>;
+            carry = wide >> (8 * S);
+        }
+        overflow = ((s ^ r) & (d ^ r)) >> top;
     } else {
-        uint32_t r = (d - s) & m68k_mask<S>;
-        uint32_t flags = m68k_flags_nz<S>(r) | m68k_sub_flags<S>(s, d, r);
-        if constexpr (Op == alu_cmp)
-            cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | (flags & m68k_nzvc_bits));
-        else
-            cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags);
-        return r;
+        if constexpr (S == 4) {
+            r = d - s;
+            carry = s > d;
+        } else {
+            const uint32_t wide = d - s;
+            r = wide & m68k_mask<S>;
+            carry = wide >> 31;
+        }
+        overflow = ((s ^ d) & (r ^ d)) >> top;
     }
+    const uint32_t flags = carry | overflow << 1 | uint32_t(r == 0) << 2 | (r >> top) << 3;
+    if constexpr (Op == alu_cmp)
+        cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | flags);
+    else
+        cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags | carry << 4);
+    return r;
 }
 
 constexpr bool is_register_or_immediate(int m) {
@@ -209,8 +226,23 @@ template <int S, int Cycles> void op_ext(m68k_state* cpu, uint32_t op) {
 
 // --- multiply and divide ---------------------------------------------------------
 
+// The machine's own instruction where the target has one; else a table, as
+// the compiler's fallback is a library call that costs more than MULU's body.
 inline int bit_count(uint32_t v) {
+#if defined(__POPCNT__) || defined(__aarch64__) || defined(__wasm__)
     return __builtin_popcount(v);
+#else
+    static constexpr auto bits = [] {
+        struct table {
+            uint8_t of[256];
+        } t{};
+        for (int i = 0; i < 256; ++i)
+            t.of[i] = uint8_t((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) +
+                              (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
+        return t;
+    }();
+    return bits.of[v & 0xFF] + bits.of[v >> 8 & 0xFF] + bits.of[v >> 16 & 0xFF] + bits.of[v >> 24];
+#endif
 }
 
 // `PerBit` for each 1 bit of the source (MULU), or each change between

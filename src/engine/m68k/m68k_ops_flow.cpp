@@ -2,6 +2,8 @@
 // (TRAP, TRAPV, CHK).
 #include "engine/m68k/m68k_private.h"
 
+#include <utility>
+
 namespace {
 
 // A change of PC. The PC in the frame of an odd target is the one the
@@ -12,9 +14,12 @@ M68K_INLINE void jump(m68k_state* cpu, uint32_t target, uint32_t pushed_pc, int 
 }
 
 // Bcc/BRA with an 8-bit displacement, or a 16-bit one when that is zero.
-template <bool Word, int Taken, int NotTaken> void op_bcc(m68k_state* cpu, uint32_t op) {
+// The condition is the handler's own, so that testing it is a few
+// instructions rather than a jump through a table.
+template <uint32_t Condition, bool Word, int Taken, int NotTaken>
+void op_bcc(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
-    if (!m68k_condition(cpu->sr, op >> 8)) {
+    if (!m68k_condition(cpu->sr, Condition)) {
         if (Word) cpu->pc += 2;
         cpu->cycles += NotTaken;
         return;
@@ -32,11 +37,11 @@ template <bool Word, int Cycles> void op_bsr(m68k_state* cpu, uint32_t op) {
     cpu->cycles += Cycles;
 }
 
-template <int ConditionTrue, int CountExpired, int Taken>
+template <uint32_t Condition, int ConditionTrue, int CountExpired, int Taken>
 void op_dbcc(m68k_state* cpu, uint32_t op) {
     uint32_t base = cpu->pc;
     uint32_t displacement = m68k_sext<2>(m68k_fetch16(cpu));
-    if (m68k_condition(cpu->sr, op >> 8)) {
+    if (m68k_condition(cpu->sr, Condition)) {
         cpu->cycles += ConditionTrue;
         return;
     }
@@ -129,21 +134,29 @@ template <int Cycles, int Trap, int M> void op_chk(m68k_state* cpu, uint32_t op)
     cpu->cycles += Trap + (v < 0 && int16_t(v - bound) <= 0 ? 2 : 0);
 }
 
+// Bcc and BRA: 10 taken; not taken 8 with an 8-bit displacement, 12 with a
+// 16-bit one (a zero displacement byte). "Branch never" is BSR: 18. DBcc: 12
+// when the condition holds, 14 when the count runs out, 10 looping.
+template <uint32_t Condition> void fill_condition(m68k_table_builder* t) {
+    constexpr m68k_encoding word_displacement = m68k_op("0110 .... 0000 0000");
+    constexpr bool bsr = Condition == 1;
+    m68k_fill_except(t, m68k_op("0110 cccc .... ....").with('c', Condition), word_displacement,
+                     bsr ? op_bsr<false, 18> : op_bcc<Condition, false, 10, 8>);
+    m68k_fill(t, m68k_op("0110 cccc 0000 0000").with('c', Condition),
+              bsr ? op_bsr<true, 18> : op_bcc<Condition, true, 10, 12>);
+    m68k_fill(t, m68k_op("0101 cccc 1100 1...").with('c', Condition),
+              op_dbcc<Condition, 12, 14, 10>);
+}
+
+template <uint32_t... Conditions>
+void fill_conditions(m68k_table_builder* t, std::integer_sequence<uint32_t, Conditions...>) {
+    (fill_condition<Conditions>(t), ...);
+}
+
 } // namespace
 
 void m68k_fill_flow(m68k_table_builder* t) {
-    // Bcc and BRA: 10 taken; not taken 8 with an 8-bit displacement, 12 with a
-    // 16-bit one (a zero displacement byte). "Branch never" is BSR: 18.
-    constexpr m68k_encoding word_displacement = m68k_op("0110 .... 0000 0000");
-    for (uint32_t condition = 0; condition < 16; ++condition) {
-        const bool bsr = condition == 1;
-        m68k_fill_except(t, m68k_op("0110 cccc .... ....").with('c', condition), word_displacement,
-                         bsr ? op_bsr<false, 18> : op_bcc<false, 10, 8>);
-        m68k_fill(t, m68k_op("0110 cccc 0000 0000").with('c', condition),
-                  bsr ? op_bsr<true, 18> : op_bcc<true, 10, 12>);
-    }
-    // DBcc: 12 when the condition holds, 14 when the count runs out, 10 looping.
-    m68k_fill(t, m68k_op("0101 .... 1100 1..."), op_dbcc<12, 14, 10>);
+    fill_conditions(t, std::make_integer_sequence<uint32_t, 16>{});
     // Scc: to Dn 6 set, 4 clear; to memory 8.
     m68k_fill_ea(t, m68k_op("0101 .... 11.. ...."), m68k_ea_data_alterable,
                  M68K_MODES(op_scc, 6, 4, 8));

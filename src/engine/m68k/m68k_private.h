@@ -238,6 +238,11 @@ M68K_INLINE void m68k_jump_fault(m68k_state* cpu, uint32_t target, uint32_t push
 
 // --- state -------------------------------------------------------------------
 
+// One of the conditions the run loop leaves to its slow path may have changed.
+M68K_INLINE void m68k_attend(m68k_state* cpu) {
+    cpu->run_limit = INT64_MIN;
+}
+
 inline bool m68k_supervisor(const m68k_state* cpu) {
     return (cpu->sr & m68k_sr_s) != 0;
 }
