@@ -137,7 +137,7 @@ group('launcher', () => {
       return {id: c.id, width: r.width, height: r.height};
     }).sort((a, b) => b.width * b.height - a.width * a.height));
     assert.deepEqual(canvases[0], {id: 'canvas', width: 720, height: 576});
-    assert.equal(await page.evaluate(() => document.body.dataset.sound), 'on');
+    await page.waitForFunction(() => document.body.dataset.sound === 'on', {timeout: 5000});
     await page.waitForFunction(() => window.cracktroTest.drawn > 30);
     assert.deepEqual(page.errors, []);
     // Nothing of ours on a user's console: no warnings of emscripten's GL
@@ -166,8 +166,11 @@ group('launcher', () => {
       return {buffer: [Module.canvas.width, Module.canvas.height], css: [r.width, r.height], frame: [s.width, s.height],
               fit: getComputedStyle(Module.canvas).objectFit, pixels: getComputedStyle(Module.canvas).imageRendering};
     });
-    // Scaled to the screen, the aspect kept, pixel by pixel.
-    assert.deepEqual(await shown(), {buffer: [640, 480], css: [1024, 800], frame: [720, 576], fit: 'contain', pixels: 'pixelated'});
+    // Scaled to the screen, the aspect kept, pixel by pixel. (Firefox on an
+    // X server with no window manager keeps its window's size for its full
+    // screen: the canvas covers that.)
+    const screen = web.engine === 'firefox' ? await page.evaluate(() => [innerWidth, innerHeight]) : [1024, 800];
+    assert.deepEqual(await shown(), {buffer: [640, 480], css: screen, frame: [720, 576], fit: 'contain', pixels: 'pixelated'});
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => !document.fullscreenElement);
     assert.deepEqual(await shown(), {buffer: [640, 480], css: [640, 480], frame: [720, 576], fit: 'fill', pixels: 'pixelated'});
@@ -199,8 +202,16 @@ group('launcher', () => {
     await page.close();
   });
 
-  test.it('opened from a file, the page says to serve it instead of loading for ever', async () => {
+  test.it('opened from a file, the page says to serve it instead of loading for ever', async t => {
     const page = await web.open_page(browser, 'file://' + path.resolve(site, 'index.html'), null);
+    if (web.engine === 'firefox') {
+      // Firefox loads the program from the page's own folder: it runs.
+      t.diagnostic('firefox runs the page from file://: the launcher comes instead of the note');
+      await web.state_is(page, 'launcher');
+      assert.equal(await page.$eval('#no-server', e => e.offsetParent), null);
+      await page.close();
+      return;
+    }
     await web.state_is(page, 'no-server');
     const text = await page.$eval('#no-server', e => e.offsetParent !== null && e.textContent);
     assert.match(text, /web server/);
@@ -437,6 +448,9 @@ group('endings', () => {
       await page.waitForFunction(() => window.cracktroTest.drawn > 10);
       await end(page);
       await web.state_is(page, 'ended');
+      // The context's suspension completes asynchronously (Firefox's later
+      // than chromium's).
+      await page.waitForFunction(() => Module.webAudio.context.state !== 'running', {timeout: 5000}).catch(() => {});
       const audio = await page.evaluate(() => ({
         devices: Object.keys(Module.webAudio.devices).length,
         state: Module.webAudio.context.state,

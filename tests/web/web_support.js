@@ -54,6 +54,10 @@ async function launch() {
         // WebGL on the X server's software GL, which Firefox would refuse.
         'webgl.force-enabled': true,
         'webgl.disabled': false,
+        // No sound server on the test's X server: Firefox's own stand-in
+        // output, whose clock runs as a device's would, and the tap after
+        // the page's last node hears what would reach it.
+        'media.cubeb.force_mock_context': true,
       },
     });
   return puppeteer.launch({
