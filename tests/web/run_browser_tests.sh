@@ -5,7 +5,8 @@
 # scripts/setup.sh make them).
 #   run_browser_tests.sh GROUP SITE_DIR CRACKTRO_FRAMES SC68_RENDER TUNES_DIR [chromium|firefox]
 # Chromium runs headless; Firefox gets a window on an X server of its own
-# (Xvfb), where it has WebGL on llvmpipe, which headless Firefox lacks here.
+# (Xvfb, by tests/support/xvfb_run.sh), where it has WebGL on llvmpipe,
+# which headless Firefox lacks here.
 set -u
 group=$1 site=$2 engine=${6:-chromium}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,12 +27,14 @@ chromium)
   ;;
 firefox)
   [ -x "${FIREFOX:-/usr/bin/firefox-esr}" ] || skip "no firefox-esr (scripts/setup.sh)"
-  command -v xvfb-run >/dev/null || skip "no xvfb-run (scripts/setup.sh)"
-  # The screen is the size the full-screen case expects of it; Firefox's
-  # profile goes with the run.
-  export HOME=$(mktemp -d) MOZ_CRASHREPORTER_DISABLE=1
+  command -v Xvfb >/dev/null || skip "no Xvfb (scripts/setup.sh)"
+  # An X server of the run's own (the groups run side by side), its screen
+  # the size the full-screen case expects of it; Firefox's profile and
+  # caches go with the run.
+  HOME=$(mktemp -d)
+  export HOME MOZ_CRASHREPORTER_DISABLE=1
   trap 'rm -rf "$HOME"' EXIT
-  xvfb-run -a -s "-screen 0 1024x800x24" "${run[@]}"
+  bash "$here/../support/xvfb_run.sh" -s "-screen 0 1024x800x24" "${run[@]}"
   ;;
 *)
   echo "unknown browser $engine" >&2
