@@ -309,6 +309,37 @@ group('phone', () => {
       await page.close();
     });
   }
+
+  // A browser that refuses the full screen the Retro! tap asked for (its
+  // moment passed): the next tap in the page asks again (the browser's own
+  // mouse events after a tap outside the canvases), and gets it.
+  test.it('FullScreen on a phone: a refused full screen comes with the next tap', async t => {
+    if (web.engine === 'firefox') {
+      t.skip('firefox: puppeteer has no touch emulation over WebDriver BiDi');
+      return;
+    }
+    const page = await web.open_page_as(browser, server.url, {width: 390, height: 844, isMobile: true, hasTouch: true}, function(frames, sound) {
+      (0, eval)(`(${arguments[2]})`)(frames, sound);
+      const real = Element.prototype.requestFullscreen;
+      let refused = 0;
+      Element.prototype.requestFullscreen = function() {
+        if (!refused++) return Promise.reject(new TypeError('not allowed now'));
+        return real.call(this);
+      };
+    }, [], false, hooks.toString());
+    await web.state_is(page, 'launcher');
+    await web.dialog_click(page, web.fullscreen.x, web.fullscreen.y, true);
+    await web.dialog_click(page, web.retro.x, web.retro.y, true);
+    await web.state_is(page, 'intro-fullscreen');
+    await page.waitForFunction(() => window.cracktroTest.drawn > 5);
+    assert.equal(await page.evaluate(() => !!document.fullscreenElement), false);
+    // Below the intro's frame, in the page.
+    await page.touchscreen.tap(195, 700);
+    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'canvas', {timeout: 5000});
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'intro-fullscreen');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 group('frames', () => {
