@@ -219,6 +219,27 @@ group('launcher', () => {
     assert.equal(await page.$eval('#loading', e => e.offsetParent), null);
     await page.close();
   });
+
+  // A site with a file missing on its host: the page says the intro could
+  // not be loaded instead of loading for ever.
+  for (const missing of ['cracktro.wasm', 'cracktro.js']) {
+    test.it(`without ${missing} on the host, the page says the intro could not be loaded`, async () => {
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+      for (const file of ['index.html', 'cracktro.js', 'cracktro.wasm'])
+        if (file !== missing) fs.copyFileSync(path.join(site, file), path.join(work, file));
+      const partial = await web.serve(work);
+      const page = await web.open_page(browser, partial.url, null);
+      try {
+        await web.state_is(page, 'ended');
+        assert.equal(await ended_text(page), 'The intro could not be loaded (the browser\'s console says why).');
+        assert.ok(await page.$eval('#again', b => b.offsetParent !== null), 'no way to start again');
+      } finally {
+        await page.close();
+        await partial.close();
+        fs.rmSync(work, {recursive: true, force: true});
+      }
+    });
+  }
 });
 
 // The paragraph the ended page shows.
