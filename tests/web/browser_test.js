@@ -517,14 +517,20 @@ group('endings', () => {
   }
 
   // Closed under the page (by the browser, an extension), the audio context
-  // is a device that has gone: the intro still ends as it should.
-  test.it('Escape ends the intro whose audio context was closed under it', async () => {
+  // is a device that has gone: the intro still runs and ends as it should,
+  // whether it was closed during the launcher or the intro.
+  for (const when of ['launcher', 'intro']) test.it(`Escape ends the intro whose audio context was closed during the ${when}`, async () => {
     const page = await web.open_page(browser, server.url, hooks, [], false);
     await web.state_is(page, 'launcher');
+    const close = () => page.evaluate(() => Module.webAudio.context.close());
+    if (when === 'launcher') {
+      await page.waitForFunction(() => Module.webAudio && Module.webAudio.ready);
+      await close();
+    }
     await web.dialog_click(page, web.retro.x, web.retro.y);
     await web.state_is(page, 'intro');
     await page.waitForFunction(() => window.cracktroTest.drawn > 10);
-    await page.evaluate(() => Module.webAudio.context.close());
+    if (when === 'intro') await close();
     await page.mouse.move(5, 5);
     await page.keyboard.press('Escape');
     await web.state_is(page, 'ended');
