@@ -41,10 +41,11 @@ test_packages=(
   libasound2 bsdutils
 )
 # The web build: Debian's emscripten (with its node modules); its browser
-# tests drive Debian's chromium with puppeteer-core from npm (tests/web, no
-# browser download), under Node, which npm comes with.
+# tests drive Debian's chromium and Debian's firefox-esr (on Xvfb, for its
+# WebGL) with puppeteer-core from npm (tests/web, no browser download),
+# under Node, which npm comes with.
 web_packages=(emscripten)
-web_test_packages=(chromium)
+web_test_packages=(chromium firefox-esr)
 case $profile in
 run) packages=("${run_packages[@]}") ;;
 web) packages=("${web_packages[@]}") ;;

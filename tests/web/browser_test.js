@@ -105,7 +105,10 @@ group('launcher', () => {
     const page = await web.open_page(browser, server.url, hooks, [], false);
     await web.state_is(page, 'launcher');
     const note = await page.$eval('#sound-note', e => e.offsetParent !== null && e.textContent);
-    assert.match(note, /click or key press/i);
+    assert.match(note, /click, tap or key press/i);
+    // The VSync box does nothing here: the page says so beside it.
+    const vsync = await page.$eval('#vsync-note', e => e.offsetParent !== null && e.textContent);
+    assert.match(vsync, /VSync is always on in a browser/);
     // The picture, exactly, inside its sunken edge.
     const face = await page.$eval('#dialog', c => {
       const d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
@@ -134,8 +137,12 @@ group('launcher', () => {
       return {id: c.id, width: r.width, height: r.height};
     }).sort((a, b) => b.width * b.height - a.width * a.height));
     assert.deepEqual(canvases[0], {id: 'canvas', width: 720, height: 576});
-    assert.equal(await page.evaluate(() => document.body.dataset.sound), 'on');
+    await page.waitForFunction(() => document.body.dataset.sound === 'on', {timeout: 5000});
+    await page.waitForFunction(() => window.cracktroTest.drawn > 30);
     assert.deepEqual(page.errors, []);
+    // Nothing of ours on a user's console: no warnings of emscripten's GL
+    // layer, none of WebGL's for calls the renderer makes.
+    assert.deepEqual(page.console, []);
     await page.close();
   });
 
@@ -159,8 +166,11 @@ group('launcher', () => {
       return {buffer: [Module.canvas.width, Module.canvas.height], css: [r.width, r.height], frame: [s.width, s.height],
               fit: getComputedStyle(Module.canvas).objectFit, pixels: getComputedStyle(Module.canvas).imageRendering};
     });
-    // Scaled to the screen, the aspect kept, pixel by pixel.
-    assert.deepEqual(await shown(), {buffer: [640, 480], css: [1024, 800], frame: [720, 576], fit: 'contain', pixels: 'pixelated'});
+    // Scaled to the screen, the aspect kept, pixel by pixel. (Firefox on an
+    // X server with no window manager keeps its window's size for its full
+    // screen: the canvas covers that.)
+    const screen = web.engine === 'firefox' ? await page.evaluate(() => [innerWidth, innerHeight]) : [1024, 800];
+    assert.deepEqual(await shown(), {buffer: [640, 480], css: screen, frame: [720, 576], fit: 'contain', pixels: 'pixelated'});
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => !document.fullscreenElement);
     assert.deepEqual(await shown(), {buffer: [640, 480], css: [640, 480], frame: [720, 576], fit: 'fill', pixels: 'pixelated'});
@@ -177,6 +187,178 @@ group('launcher', () => {
     await web.state_is(page, 'ended');
     assert.deepEqual(await states(page), ['starting', 'launcher', 'between', 'ended']);
     assert.ok(await page.$eval('#again', b => b.offsetParent !== null), 'no way to start again');
+    assert.equal(await ended_text(page), 'The launcher was closed without starting the intro.');
+    await page.close();
+  });
+
+  test.it('the dialog\'s close box ends the launcher without an intro, and says so', async () => {
+    const page = await web.open_page(browser, server.url, hooks, [], false);
+    await web.state_is(page, 'launcher');
+    await page.click('#dialog-close');
+    await web.state_is(page, 'ended');
+    assert.deepEqual(await states(page), ['starting', 'launcher', 'between', 'ended']);
+    assert.equal(await ended_text(page), 'The launcher was closed without starting the intro.');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test.it('opened from a file, the page says to serve it instead of loading for ever', async t => {
+    const page = await web.open_page(browser, 'file://' + path.resolve(site, 'index.html'), null);
+    if (web.engine === 'firefox') {
+      // Firefox loads the program from the page's own folder: it runs.
+      t.diagnostic('firefox runs the page from file://: the launcher comes instead of the note');
+      await web.state_is(page, 'launcher');
+      assert.equal(await page.$eval('#no-server', e => e.offsetParent), null);
+      await page.close();
+      return;
+    }
+    await web.state_is(page, 'no-server');
+    const text = await page.$eval('#no-server', e => e.offsetParent !== null && e.textContent);
+    assert.match(text, /web server/);
+    assert.match(text, /python3 -m http\.server -d build-web\/site/);
+    assert.equal(await page.$eval('#loading', e => e.offsetParent), null);
+    await page.close();
+  });
+
+  // A site with a file missing on its host: the page says the intro could
+  // not be loaded instead of loading for ever.
+  for (const missing of ['cracktro.wasm', 'cracktro.js']) {
+    test.it(`without ${missing} on the host, the page says the intro could not be loaded`, async () => {
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+      for (const file of ['index.html', 'cracktro.js', 'cracktro.wasm'])
+        if (file !== missing) fs.copyFileSync(path.join(site, file), path.join(work, file));
+      const partial = await web.serve(work);
+      const page = await web.open_page(browser, partial.url, null);
+      try {
+        await web.state_is(page, 'ended');
+        assert.equal(await ended_text(page), 'The intro could not be loaded (the browser\'s console says why).');
+        assert.ok(await page.$eval('#again', b => b.offsetParent !== null), 'no way to start again');
+      } finally {
+        await page.close();
+        await partial.close();
+        fs.rmSync(work, {recursive: true, force: true});
+      }
+    });
+  }
+});
+
+// The paragraph the ended page shows.
+async function ended_text(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#ended p'))
+    .filter(p => p.offsetParent !== null).map(p => p.textContent).join(' | '));
+}
+
+// A wake lock the test can watch: what the page asked of it, in order.
+function fake_wake_lock() {
+  const asked = [];
+  window.cracktroWake = asked;
+  const lock = {
+    request(type) {
+      asked.push('request ' + type);
+      const sentinel = new EventTarget();
+      sentinel.released = false;
+      sentinel.release = () => {
+        asked.push('release');
+        sentinel.released = true;
+        sentinel.dispatchEvent(new Event('release'));
+        return Promise.resolve();
+      };
+      return Promise.resolve(sentinel);
+    },
+  };
+  Object.defineProperty(Navigator.prototype, 'wakeLock', {get: () => lock, configurable: true});
+}
+
+group('phone', () => {
+  // The frame and the face as the page shows them, and the room it has.
+  const layout = page => page.evaluate(() => {
+    const box = id => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return {x: r.x, y: r.y, width: r.width, height: r.height};
+    };
+    return {screen: box('screen'), canvas: box('canvas'), dialog: box('dialog'),
+            face: [document.getElementById('dialog').width, document.getElementById('dialog').height],
+            view: [document.documentElement.clientWidth, document.documentElement.clientHeight],
+            pixels: getComputedStyle(document.getElementById('canvas')).imageRendering};
+  });
+  const inside = (b, view) => b.x >= 0 && b.y >= 0 && b.x + b.width <= view[0] + 0.01 && b.y + b.height <= view[1] + 0.01;
+  // Phones upright and on their side, a small one, and a large window: the
+  // scale the intro's frame gets (whole where it fits), and whether the
+  // launcher's face is smaller than its own pixels.
+  for (const [name, viewport, scale, face_scaled] of [
+    ['a phone upright (390 x 844)', {width: 390, height: 844, isMobile: true, hasTouch: true}, (390 - 16) / 720, false],
+    ['a phone on its side (844 x 390)', {width: 844, height: 390, isMobile: true, hasTouch: true}, (390 - 16) / 576, false],
+    ['a small phone (320 x 568)', {width: 320, height: 568, isMobile: true, hasTouch: true}, (320 - 16) / 720, true],
+    ['a large window (1600 x 1300)', {width: 1600, height: 1300}, 2, false],
+  ]) {
+    test.it(`on ${name} the launcher and the intro fit, taps work, and the screen stays awake`, async t => {
+      const tap = !!viewport.hasTouch;
+      if (tap && web.engine === 'firefox') {
+        // Firefox's WebDriver BiDi has no touch emulation for a page.
+        t.diagnostic('firefox: taps skipped: puppeteer has no touch emulation over WebDriver BiDi');
+      }
+      const taps = tap && web.engine !== 'firefox';
+      if (web.engine === 'firefox') { delete viewport.isMobile; delete viewport.hasTouch; }
+      const page = await web.open_page_as(browser, server.url, viewport, function(frames, sound) {
+        (0, eval)(`(${arguments[2]})`)();
+        (0, eval)(`(${arguments[3]})`)(frames, sound);
+      }, [], false, fake_wake_lock.toString(), hooks.toString());
+      await web.state_is(page, 'launcher');
+      let shown = await layout(page);
+      assert.ok(inside(shown.dialog, shown.view), `the launcher ${JSON.stringify(shown.dialog)} is outside ${shown.view}`);
+      const face = shown.dialog.width / shown.face[0];
+      assert.ok(Math.abs(shown.dialog.height / shown.face[1] - face) < 0.01, 'the launcher\'s aspect is not kept');
+      assert.equal(face < 1, face_scaled, `the launcher is shown at ${face}`);
+      await web.dialog_click(page, web.retro.x, web.retro.y, taps);
+      await web.state_is(page, 'intro');
+      await page.waitForFunction(() => window.cracktroTest.drawn > 10);
+      shown = await layout(page);
+      assert.ok(inside(shown.screen, shown.view), `the intro ${JSON.stringify(shown.screen)} is outside ${shown.view}`);
+      assert.ok(Math.abs(shown.screen.width - 720 * scale) < 0.5 && Math.abs(shown.screen.height - 576 * scale) < 0.5,
+                `the intro is ${shown.screen.width} x ${shown.screen.height}, not 720 x 576 at ${scale}`);
+      assert.deepEqual(shown.canvas, shown.screen);
+      assert.equal(shown.pixels, 'pixelated');
+      assert.deepEqual(await page.evaluate(() => window.cracktroWake), ['request screen']);
+      // A tap (or a click) anywhere on the intro ends it.
+      if (taps) await page.touchscreen.tap(shown.canvas.x + shown.canvas.width / 2, shown.canvas.y + shown.canvas.height / 2);
+      else await page.mouse.click(shown.canvas.x + shown.canvas.width / 2, shown.canvas.y + shown.canvas.height / 2);
+      await web.state_is(page, 'ended');
+      assert.deepEqual(await states(page), ['starting', 'launcher', 'between', 'intro', 'ended']);
+      assert.deepEqual(await page.evaluate(() => window.cracktroWake), ['request screen', 'release']);
+      assert.equal(await ended_text(page), 'The intro has ended.');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  // A browser that refuses the full screen the Retro! tap asked for (its
+  // moment passed): the next tap in the page asks again (the browser's own
+  // mouse events after a tap outside the canvases), and gets it.
+  test.it('FullScreen on a phone: a refused full screen comes with the next tap', async t => {
+    if (web.engine === 'firefox') {
+      t.skip('firefox: puppeteer has no touch emulation over WebDriver BiDi');
+      return;
+    }
+    const page = await web.open_page_as(browser, server.url, {width: 390, height: 844, isMobile: true, hasTouch: true}, function(frames, sound) {
+      (0, eval)(`(${arguments[2]})`)(frames, sound);
+      const real = Element.prototype.requestFullscreen;
+      let refused = 0;
+      Element.prototype.requestFullscreen = function() {
+        if (!refused++) return Promise.reject(new TypeError('not allowed now'));
+        return real.call(this);
+      };
+    }, [], false, hooks.toString());
+    await web.state_is(page, 'launcher');
+    await web.dialog_click(page, web.fullscreen.x, web.fullscreen.y, true);
+    await web.dialog_click(page, web.retro.x, web.retro.y, true);
+    await web.state_is(page, 'intro-fullscreen');
+    await page.waitForFunction(() => window.cracktroTest.drawn > 5);
+    assert.equal(await page.evaluate(() => !!document.fullscreenElement), false);
+    // Below the intro's frame, in the page.
+    await page.touchscreen.tap(195, 700);
+    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'canvas', {timeout: 5000});
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'intro-fullscreen');
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });
@@ -343,6 +525,9 @@ group('endings', () => {
       await page.waitForFunction(() => window.cracktroTest.drawn > 10);
       await end(page);
       await web.state_is(page, 'ended');
+      // The context's suspension completes asynchronously (Firefox's later
+      // than chromium's).
+      await page.waitForFunction(() => Module.webAudio.context.state !== 'running', {timeout: 5000}).catch(() => {});
       const audio = await page.evaluate(() => ({
         devices: Object.keys(Module.webAudio.devices).length,
         state: Module.webAudio.context.state,
@@ -350,10 +535,35 @@ group('endings', () => {
       assert.deepEqual(audio, {devices: 0, state: 'suspended'});
       assert.deepEqual(await states(page), ['starting', 'launcher', 'between', 'intro', 'ended']);
       assert.ok(await page.$eval('#again', b => b.offsetParent !== null), 'no way to start again');
+      assert.equal(await ended_text(page), 'The intro has ended.');
       assert.deepEqual(page.errors, []);
       await page.close();
     });
   }
+
+  // Closed under the page (by the browser, an extension), the audio context
+  // is a device that has gone: the intro still runs and ends as it should,
+  // whether it was closed during the launcher or the intro.
+  for (const when of ['launcher', 'intro']) test.it(`Escape ends the intro whose audio context was closed during the ${when}`, async () => {
+    const page = await web.open_page(browser, server.url, hooks, [], false);
+    await web.state_is(page, 'launcher');
+    const close = () => page.evaluate(() => Module.webAudio.context.close());
+    if (when === 'launcher') {
+      await page.waitForFunction(() => Module.webAudio && Module.webAudio.ready);
+      await close();
+    }
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await web.state_is(page, 'intro');
+    await page.waitForFunction(() => window.cracktroTest.drawn > 10);
+    if (when === 'intro') await close();
+    await page.mouse.move(5, 5);
+    await page.keyboard.press('Escape');
+    await web.state_is(page, 'ended');
+    await new Promise(r => setTimeout(r, 200));
+    assert.equal(await ended_text(page), 'The intro has ended.');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 group('contract', () => {

@@ -9,7 +9,13 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const puppeteer = require('puppeteer-core');
 
+// The engine the tests drive: Debian's chromium (headless, software GL
+// through ANGLE's SwiftShader) or Debian's firefox-esr over WebDriver BiDi,
+// with a window on the X server run_browser_tests.sh gives it (headless
+// Firefox has no WebGL here; on Xvfb it has, on llvmpipe).
+const engine = process.env.CRACKTRO_BROWSER || 'chromium';
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.ico': 'image/x-icon'};
@@ -36,6 +42,24 @@ function serve(dir) {
 }
 
 async function launch() {
+  if (engine === 'firefox')
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: firefox,
+      headless: false,
+      extraPrefsFirefox: {
+        // The page's own rule is that sound waits for a gesture.
+        'media.autoplay.default': 1,
+        'media.autoplay.blocking_policy': 0,
+        // WebGL on the X server's software GL, which Firefox would refuse.
+        'webgl.force-enabled': true,
+        'webgl.disabled': false,
+        // No sound server on the test's X server: Firefox's own stand-in
+        // output, whose clock runs as a device's would, and the tap after
+        // the page's last node hears what would reach it.
+        'media.cubeb.force_mock_context': true,
+      },
+    });
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -46,12 +70,23 @@ async function launch() {
 }
 
 // Opens the site in a new page of BROWSER; `before` runs in the page before
-// its own scripts (the test hooks). Errors of the page fail the test.
+// its own scripts (the test hooks). Errors of the page fail the test; its
+// console's warnings and errors are kept in page.console.
 async function open_page(browser, url, before, ...args) {
+  return open_page_as(browser, url, {width: 1024, height: 800}, before, ...args);
+}
+
+// The same in a window (a viewport) of its own: VIEWPORT is puppeteer's
+// (width, height, and isMobile and hasTouch for a phone).
+async function open_page_as(browser, url, viewport, before, ...args) {
   const page = await browser.newPage();
-  await page.setViewport({width: 1024, height: 800});
+  await page.setViewport(viewport);
   page.errors = [];
+  page.console = [];
   page.on('pageerror', e => page.errors.push(e.message));
+  page.on('console', m => {
+    if (m.type() === 'warn' || m.type() === 'warning' || m.type() === 'error') page.console.push(m.text());
+  });
   if (before) await page.evaluateOnNewDocument(before, ...args);
   await page.goto(url);
   return page;
@@ -61,10 +96,13 @@ async function state_is(page, state, timeout = 15000) {
   await page.waitForFunction(s => document.body.dataset.state === s, {timeout}, state);
 }
 
-// The dialog canvas's box on the page, and a click at (x, y) of its face.
-async function dialog_click(page, x, y) {
+// The dialog canvas's box on the page, and a click (or a tap) at (x, y) of
+// its face, however the page has scaled it.
+async function dialog_click(page, x, y, tap = false) {
   const box = await (await page.$('#dialog')).boundingBox();
-  await page.mouse.click(box.x + x, box.y + y);
+  const width = await page.$eval('#dialog', c => c.width), s = box.width / width;
+  if (tap) await page.touchscreen.tap(box.x + x * s, box.y + y * s);
+  else await page.mouse.click(box.x + x * s, box.y + y * s);
 }
 
 // The launcher's buttons, as the launcher places them (pixels of its face).
@@ -133,5 +171,5 @@ function read_bmp(file) {
   return {width, height, rgb};
 }
 
-module.exports = {serve, launch, open_page, state_is, dialog_click, retro, die, fullscreen, read_png, read_wav,
+module.exports = {engine, serve, launch, open_page, open_page_as, state_is, dialog_click, retro, die, fullscreen, read_png, read_wav,
                   read_bmp};

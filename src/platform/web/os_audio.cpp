@@ -72,7 +72,7 @@ EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits,
         };
         // The first click or key press in the page starts the sound.
         var unlock = function() {
-            if (context.state != "running") context.resume();
+            if (context.state == "suspended") context.resume().catch(function() {});
         };
         var started = function() {
             if (context.state != "running") return;
@@ -84,14 +84,18 @@ EM_JS(int, web_audio_open_js, (int slot, int rate, int channels, int bits,
         context.onstatechange = started;
         // The page closed or put away: its sound stops with it at once,
         // whatever the program still gets to do.
-        window.addEventListener("pagehide", function() { context.suspend(); });
+        window.addEventListener("pagehide", function() {
+            if (context.state != "closed") context.suspend().catch(function() {});
+        });
         document.addEventListener("mousedown", unlock, true);
         document.addEventListener("keydown", unlock, true);
         document.addEventListener("touchend", unlock, true);
         started();
         if (context.state != "running") document.body.dataset.sound = "waiting";
     }
-    if (audio.context.sampleRate != rate) return 0;
+    // A context closed under the page (by the browser, an extension) is a
+    // device that has gone: nothing opens on it any more.
+    if (audio.context.state == "closed" || audio.context.sampleRate != rate) return 0;
     var device = {queue: [], headers: {}, done: [], pending: [], channels: channels,
                   bytes: bits / 8};
     device.send = function(message, transfer) {
@@ -160,7 +164,8 @@ EM_JS(void, web_audio_close_js, (int slot), {
 
 // Nothing plays any more: the page's clock stops with the program.
 EM_JS(void, web_audio_suspend_js, (), {
-    if (Module.webAudio) Module.webAudio.context.suspend();
+    var audio = Module.webAudio;
+    if (audio && audio.context.state != "closed") audio.context.suspend().catch(function() {});
 });
 // clang-format on
 

@@ -79,6 +79,24 @@ extern "C" void glClearDepth(GLclampd depth) {
     glClearDepthf(GLclampf(depth));
 }
 
+// Flat or smooth: emscripten's GL layer shades smoothly, the one model the
+// renderer asks for, and warns of the call on every start. Taken here, where
+// it has nothing to do.
+extern "C" void glShadeModel(GLenum) {}
+
+// WebGL knows one of GL's hints, mipmap generation; the fixed-function ones
+// the renderer gives (perspective correction) it refuses with an error on
+// the console, where a desktop GL takes them as the hints they are.
+// clang-format off
+EM_JS(void, web_gl_hint, (GLenum target, GLenum mode), {
+    GLctx.hint(target, mode);
+});
+// clang-format on
+extern "C" void glHint(GLenum target, GLenum mode) {
+    constexpr GLenum generate_mipmap_hint = 0x8192;
+    if (target == generate_mipmap_hint) web_gl_hint(target, mode);
+}
+
 void web_gl_finish() {
     if (web_display != EGL_NO_DISPLAY) {
         eglMakeCurrent(web_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -34,8 +34,16 @@ void web_dialog_push(const dialog_input& in) {
 EM_BOOL web_dialog_mouse(int type, const EmscriptenMouseEvent* e, void*) {
     if (web_dialog_top < 0) return EM_FALSE;
     dialog_input in{};
-    in.x = int32_t(e->targetX);
-    in.y = int32_t(e->targetY);
+    // The page fits the face to its window (smaller on a phone): the
+    // pointer's place on the canvas, in the face's own pixels.
+    double css_width = 0, css_height = 0;
+    int width = 0, height = 0;
+    emscripten_get_element_css_size("#dialog", &css_width, &css_height);
+    emscripten_get_canvas_element_size("#dialog", &width, &height);
+    const double sx = css_width > 0 ? width / css_width : 1,
+                 sy = css_height > 0 ? height / css_height : 1;
+    in.x = int32_t(e->targetX * sx);
+    in.y = int32_t(e->targetY * sy);
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         in.kind = dialog_input_kind::motion;
     } else {
