@@ -98,6 +98,12 @@ void sdl_wave_mix(void* user, Uint8* out, int length) {
 }
 
 void sdl_wave_notify(sdl_wave_device* d, os_wave_out handle) {
+    // The completions refill what SDL's audio thread plays, and SDL raises
+    // that thread's priority: left at the process's own, a refill on a busy
+    // machine (or in a program started with nice) comes after the queue has
+    // run dry, and a buffer's worth of silence is heard. Where the system
+    // allows no raise, the thread stays as it was.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     {
         // Started before SDL's device, which may then fail to open.
         std::unique_lock<std::mutex> guard(d->lock);
