@@ -118,7 +118,10 @@ struct tune_song {
 
 bool failed = false;
 
-void fail(const tune_song& song, int line, const char* format, ...) {
+// printf's format: the callers' arguments are checked against it, and clang
+// takes the format it passes on to vfprintf.
+__attribute__((format(printf, 3, 4))) void fail(const tune_song& song, int line, const char* format,
+                                                ...) {
     va_list args;
     va_start(args, format);
     fprintf(stderr, "%s:%d: ", song.path.c_str(), line);
