@@ -22,6 +22,8 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick sox
   # The start-up test shows the stacks of a program that stalls.
   gdb
+  # scripts/test.sh reads CMakePresets.json and CTest's JUnit files.
+  python3
   desktop-file-utils groff-base lintian
   # cracktro-video's tests: it hands frames and samples to ffmpeg, and the
   # tests read the videos back with ffmpeg and ffprobe.

@@ -2,12 +2,16 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # the formatting of every C++ file, the normal build tree (with the browser
 # tests of the web tree's site among its tests), a second tree built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, a ThreadSanitizer tree
-# of the tests where threads meet, the fuzz targets' clang tree, and the
-# Windows cross build, whose tests run under Wine. What fails runs once more
-# on its own. The last line sums up the whole run: passed (naming those that
-# passed only on their second try), failed (by name), skipped (by name, with
-# the reason the test gave) and how long it took.
+# with AddressSanitizer and UndefinedBehaviorSanitizer as a release, a
+# ThreadSanitizer tree built with clang (every target, so that the whole
+# program stays clean under a second compiler; the tests where threads meet
+# run), the fuzz targets' clang tree, and the Windows cross build as a
+# release, whose tests run under Wine. The trees and their test filters are
+# CMakePresets.json's, with warnings as errors. What fails runs once more on
+# its own. The results come from CTest's JUnit files; the summary groups the
+# skips by their reason, names what failed and what passed only on a second
+# try, and ends on one line of counts and time, which names the file with
+# every test's result (BUILD_DIR/test-results.txt).
 #   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize), TSAN_BUILD_DIR
 #   (build-tsan), FUZZ_BUILD_DIR (build-fuzz), WIN_BUILD_DIR (build-win64)
 #   and WEB_BUILD_DIR (build-web) name the trees.
@@ -21,147 +25,95 @@ fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 win_dir=${WIN_BUILD_DIR:-build-win64}
 web_dir=${WEB_BUILD_DIR:-build-web}
 
-passed=0 failed=0 skipped=0
-failures=() skips=() second_tries=()
-
+jobs=$(nproc)
+format_passed=0 format_failures=()
 if scripts/format.sh --check; then
-  passed=$((passed + 1))
+  format_passed=1
 else
-  failures+=("the formatting (scripts/format.sh --check)")
-  failed=$((failed + 1))
+  format_failures=(--failure "the formatting (scripts/format.sh --check)")
 fi
 
-# The web tree first: the normal tree's browser tests load its site.
-WEB_BUILD_DIR=$web_dir WEB_JOBS=$(nproc) scripts/web.sh build
-scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
-BUILD_DIR=$sanitize_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_SANITIZE=ON
-# Only the sound devices' and the music player's tests (the devices' contract
-# among them): there the notification thread meets the main thread.
-BUILD_DIR=$tsan_dir scripts/build.sh -DCRACKTRO_TESTS=ON -DCRACKTRO_TSAN=ON \
-  music_tests music_sdl_tests platform_audio_tests wave_contract_double_tests \
-  wave_contract_sdl_tests
+# Configures a tree from its preset in the folder given, and builds it.
+#   build_tree PRESET DIR [-DOPTION=VALUE]... [TARGET]...
+build_tree() {
+  local preset=$1 dir=$2 options=() targets=() a
+  shift 2
+  for a in "$@"; do
+    case $a in
+    -D*) options+=("$a") ;;
+    *) targets+=(--target "$a") ;;
+    esac
+  done
+  local said
+  said=$(cmake --preset "$preset" -B "$dir" "${options[@]}" 2>&1 >/dev/null) || {
+    echo "$said" >&2
+    return 1
+  }
+  # A tree made before with another compiler (build-tsan was GCC's): CMake
+  # starts its cache afresh, but without the preset's settings, which a second
+  # run gives it.
+  if grep -q 'require your cache to be deleted' <<<"$said"; then
+    said=$(cmake --preset "$preset" -B "$dir" "${options[@]}" 2>&1 >/dev/null) || {
+      echo "$said" >&2
+      return 1
+    }
+  fi
+  [ -z "$said" ] || echo "$said" >&2
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
+}
 
+# The web tree first: the normal tree's browser tests load its site. web.sh
+# builds it; configured here first, it keeps the preset's settings.
+NODE_PATH=/usr/share/nodejs cmake --preset web -B "$web_dir" >/dev/null
+WEB_BUILD_DIR=$web_dir WEB_JOBS=$jobs scripts/web.sh build
+build_tree normal "$build_dir" -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
+build_tree sanitize "$sanitize_dir"
+build_tree tsan "$tsan_dir"
 # The fuzz targets need clang's libFuzzer: a build of the engine alone.
-CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DCRACKTRO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$fuzz_dir" -j "$(nproc)"
-
+build_tree fuzz "$fuzz_dir"
 # The Windows cross build (MinGW-w64); its outputs are checked against those
 # of the normal tree, its programs run under Wine in a prefix of its own.
-cmake -S . -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRACKTRO_HOST_BUILD_DIR="$(realpath "$build_dir")" >/dev/null
-cmake --build "$win_dir" -j "$(nproc)"
+build_tree win64 "$win_dir" -DCRACKTRO_HOST_BUILD_DIR="$(realpath "$build_dir")"
 "$win_dir/wine_run.sh" # the prefix, made once before the tests list themselves
 
-# Why a skipped test skipped: the line after a GoogleTest "Skipped" mark, or
-# else the last line it printed ("...: skipped: " taken off).
-skip_reason() {
-  local log=$1 name=$2
-  awk -v name="$name" '
-    $0 ~ "^[0-9]+/[0-9]+ Test: " && substr($0, index($0, ": ") + 2) == name { mine = 1; next }
-    mine && /^Output:$/ { getline; out = 1; next }
-    mine && out && /^<end of output>$/ { exit }
-    mine && out {
-      if (after_mark && reason == "") reason = $0
-      if ($0 ~ /: Skipped$/) after_mark = 1
-      if ($0 != "") last = $0
-    }
-    END { r = reason != "" ? reason : last; sub(/.*skipped: /, "", r); print r }
-  ' "$log"
-}
-
-# Runs one tree's tests (with any further ctest arguments) and adds them to
-# the totals.
+# Runs one tree's tests as its test preset filters them (with the preset's
+# environment, where the caller has not set a variable already) into
+# DIR/Testing/junit.xml; what failed runs once more, alone, into
+# junit-rerun.xml: a test that passes then is counted as passed but named in
+# the summary, so that a test which fails now and then on a busy machine is
+# seen without holding up the run. (ctest --preset would test the preset's
+# own folder only, not one that the variables above name.)
+trees=()
 run_tests() {
-  local dir=$1 out total failed_here skipped_here
-  shift
-  out=$(mktemp)
+  local preset=$1 dir=$2 junit rerun line arguments=() environment=()
+  junit=$(realpath "$dir")/Testing/junit.xml
+  rerun=$(realpath "$dir")/Testing/junit-rerun.xml
+  rm -f "$junit" "$rerun"
+  mapfile -t arguments < <(python3 scripts/test_preset.py arguments "$preset")
+  while IFS= read -r line; do
+    if [ -z "$(printenv "${line%%=*}" || true)" ]; then environment+=("$line"); fi
+  done < <(python3 scripts/test_preset.py environment "$preset")
+  # A skip's reason is at the end of its output, which CTest keeps whole
+  # only for failures: for the rest, its first and last 4 KB.
+  local ctest=(env "${environment[@]}" ctest --test-dir "$dir" "${arguments[@]}"
+    --test-output-size-passed 8192 --test-output-truncation middle)
   set +e
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" | tee "$out"
+  "${ctest[@]}" -j "$jobs" --output-junit "$junit"
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -f "$junit" ] && grep -q 'status="fail"' "$junit"; then
+    echo "test.sh: $(grep -c 'status="fail"' "$junit") failed in $dir; running them once more on their own"
+    "${ctest[@]}" --rerun-failed --output-junit "$rerun"
+  fi
   set -e
-  total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$out" | tail -1)
-  failed_here=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$out" | tail -1)
-  if [ -z "$total" ]; then
-    failures+=("the tests of $dir (ctest did not finish)")
-    failed=$((failed + 1))
-    rm -f "$out"
-    return
-  fi
-  skipped_here=0
-  while read -r name; do
-    skips+=("$name: $(skip_reason "$dir/Testing/Temporary/LastTest.log" "$name")")
-    skipped_here=$((skipped_here + 1))
-  done < <(sed -n '/^The following tests did not run:/,/^$/s/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$out")
-  local first=() still=() name
-  while read -r name; do
-    first+=("$name")
-  done < <(failed_names "$out")
-  # What failed runs once more, alone: a test that passes then is counted as
-  # passed but named in the summary, so that a test which fails now and then
-  # on a busy machine is seen without holding up the whole run.
-  if [ "${#first[@]}" -gt 0 ]; then
-    echo "test.sh: ${#first[@]} failed in $dir; running them once more on their own"
-    set +e
-    ctest --test-dir "$dir" --output-on-failure --rerun-failed "$@" | tee "$out"
-    set -e
-    if grep -q ' tests failed out of ' "$out"; then
-      while read -r name; do
-        still+=("$name")
-      done < <(failed_names "$out")
-    else
-      still=("${first[@]}")
-    fi
-    for name in "${first[@]}"; do
-      if printf '%s\n' "${still[@]}" | grep -qxF -- "$name"; then
-        failures+=("$name")
-      else
-        second_tries+=("$name")
-      fi
-    done
-    failed_here=${#still[@]}
-  fi
-  passed=$((passed + total - failed_here - skipped_here))
-  failed=$((failed + failed_here))
-  skipped=$((skipped + skipped_here))
-  rm -f "$out"
+  trees+=("$dir=$junit,$rerun")
 }
 
-# The names under ctest's "The following tests FAILED:".
-failed_names() {
-  sed -n '/^The following tests FAILED:/,/^$/s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$1"
-}
+run_tests normal "$build_dir"
+run_tests sanitize "$sanitize_dir"
+run_tests tsan "$tsan_dir"
+run_tests fuzz "$fuzz_dir"
+run_tests win64 "$win_dir"
 
-run_tests "$build_dir"
-
-# Under the sanitizers every finding ends the test that made it. Left out:
-# the run of scripts/run.sh from a clean copy, which builds a tree of its own
-# without sanitizers and so tests nothing more here than in the normal tree.
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
-  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  run_tests "$sanitize_dir" -E '^e2e\.run_script_'
-
-# The seam test keeps to the disk driver's pace, which ThreadSanitizer's slower
-# engine cannot promise on a busy machine; the other trees run it.
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
-  run_tests "$tsan_dir" -R '^(music|audio|wave_contract)\.' -E 'without_a_seam'
-
-run_tests "$fuzz_dir"
-
-run_tests "$win_dir"
-
-# The items joined by "; ", each as it stands (a reason may hold a ";" itself).
-join() {
-  local out="" item
-  for item in "$@"; do out+="${out:+; }$item"; done
-  echo "$out"
-}
-summary="test.sh: $passed passed"
-[ "${#second_tries[@]}" -gt 0 ] &&
-  summary="$summary (${#second_tries[@]} on a second try: $(join "${second_tries[@]}"))"
-summary="$summary, $failed failed"
-[ "$failed" -gt 0 ] && summary="$summary ($(join "${failures[@]}"))"
-summary="$summary, $skipped skipped"
-[ "$skipped" -gt 0 ] && summary="$summary ($(join "${skips[@]}"))"
 echo
-echo "$summary, in $((SECONDS / 60)) min $((SECONDS % 60)) s"
-[ "$failed" -eq 0 ]
+python3 scripts/test_summary.py --list "$build_dir/test-results.txt" --seconds "$SECONDS" \
+  --passed "$format_passed" "${format_failures[@]}" "${trees[@]}"

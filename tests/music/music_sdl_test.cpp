@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,20 @@
 namespace {
 
 sdl_disk_audio disk;
+
+// Waits until SDL's disk driver has written `bytes` into its file, or 30 s
+// have passed: the phases of a test go by what the device has played, never
+// by the clock, which a busy machine stretches.
+uintmax_t wait_for_output(uintmax_t bytes) {
+    std::error_code error;
+    uintmax_t size = 0;
+    for (int waited = 0; waited < 30000; waited += 5) {
+        size = std::filesystem::file_size(disk.file, error);
+        if (!error && size >= bytes) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return error ? 0 : size;
+}
 
 class music_on_sdl : public ::testing::Test {
   protected:
@@ -45,10 +60,12 @@ TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
     const std::vector<int16_t> expected = reference(image, 40 * music_buffer_frames);
     music_start(image.data(), image.size());
     ASSERT_NE(device_handle, wave_device{});
-    // Half a second is queued, yet nothing may come out while paused.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Half a second is queued, yet nothing may come out while paused: eight
+    // callbacks of 1,024 frames go by first.
+    const uintmax_t paused = wait_for_output(8 * 1024 * 4);
     music_resume();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Then six buffers, five boundaries between them.
+    wait_for_output(paused + 6 * music_buffer_bytes);
     music_stop();
 
     const std::vector<int16_t> file = disk.samples();
@@ -56,8 +73,7 @@ TEST_F(music_on_sdl, silent_until_the_resume_then_the_stream_without_a_seam) {
     while (2 * first < file.size() && file[2 * first] == 0 && file[2 * first + 1] == 0) ++first;
     size_t end = file.size() / 2;
     while (end > first && file[2 * end - 2] == 0 && file[2 * end - 1] == 0) --end;
-    // 100 ms at this speed is about 8 callbacks of 1,024 frames.
-    EXPECT_GT(first, size_t(4 * 1024)) << "sound before the resume";
+    EXPECT_GE(first, size_t(8 * 1024)) << "sound before the resume";
     const size_t frames = end - first;
     ASSERT_GT(frames, size_t(4 * music_buffer_frames)) << "a few buffer boundaries at least";
     // Both begin where the stream's first sound is.

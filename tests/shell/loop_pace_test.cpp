@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int64_t per_second = 1000000; // the double's counter
 constexpr double run_seconds = 30.0;
 
 struct loop_pace_case {

@@ -106,8 +106,14 @@ class video_tool : public ::testing::Test {
     // another.
     std::vector<uint8_t> decode_frames(const fs::path& video_path, const std::vector<int>& wanted) {
         std::string select;
-        for (int k : wanted)
-            select += (select.empty() ? "" : "+") + ("eq(n\\," + std::to_string(k - 1) + ")");
+        // Appended piece by piece: "..." + std::to_string() trips GCC 12's
+        // -Wrestrict at -O3.
+        for (int k : wanted) {
+            if (!select.empty()) select += '+';
+            select += "eq(n\\,";
+            select += std::to_string(k - 1);
+            select += ')';
+        }
         const fs::path out = mine / "decoded.rgba";
         const std::string command =
             "ffmpeg -v error -y -i " + video_path.string() + " -vf 'select=" + select +

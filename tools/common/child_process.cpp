@@ -36,7 +36,7 @@ std::string child_find_on_path(const std::string& name) {
     for (;;) {
         const size_t to = folders.find(separator, from);
         std::string folder = folders.substr(from, to == std::string::npos ? to : to - from);
-        if (folder.empty()) folder = ".";
+        if (folder.empty()) folder.push_back('.'); // = "." trips GCC 12's -Wrestrict at -O3
         const fs::path candidate = fs::path(folder) / file;
         std::error_code error;
         if (fs::is_regular_file(candidate, error)) {
@@ -124,7 +124,8 @@ bool child_start(const std::string& program, const std::vector<std::string>& arg
     HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     std::string command = quoted(program);
-    for (const std::string& a : args) command += " " + quoted(a);
+    // Appended in two steps: " " + quoted(a) trips GCC 12's -Wrestrict at -O3.
+    for (const std::string& a : args) command.append(" ").append(quoted(a));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -93,7 +93,10 @@ struct tune_song {
 // Set by fail(): the song has an error.
 extern bool failed;
 // Says what is wrong at the song's line, and marks the song failed.
-void fail(const tune_song& song, int line, const char* format, ...);
+// printf's format: the callers' arguments are checked against it, and clang
+// takes the format it passes on to vfprintf.
+__attribute__((format(printf, 3, 4))) void fail(const tune_song& song, int line, const char* format,
+                                                ...);
 int octave_shift(const tune_wave& wave);
 bool read_song(const char* path, tune_song* song);
 

@@ -89,6 +89,7 @@ void core_wave_hand_back_all(core_wave_device& d) {
 
 void core_wave_notify(int slot, os_wave_out handle) {
     core_wave_device* d = &core_wave_devices[slot];
+    wave_driver_notifier_started(slot);
     {
         // Started before the sink, which may then fail to open.
         std::unique_lock<std::mutex> guard(d->lock);

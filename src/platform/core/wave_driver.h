@@ -25,6 +25,10 @@ constexpr int core_max_wave_devices = 4;
 // True: completions on a thread of the core's (the sink calls core_wave_fill);
 // false: on the caller's, in core_wave_deliver (the sink plays copies).
 bool wave_driver_threaded();
+// Threaded: called on slot `slot`'s completion thread as it starts, before
+// its first completion (SDL raises its priority to that of its own audio
+// thread, which the refills feed).
+void wave_driver_notifier_started(int slot);
 // The lowest and the highest rate the sink plays.
 void wave_driver_rates(uint32_t* lowest, uint32_t* highest);
 // Makes slot `slot`'s sink at a format the core has checked (PCM, 8 or 16

@@ -38,6 +38,15 @@ bool wave_driver_threaded() {
     return true;
 }
 
+// The completions refill what SDL's audio thread plays, and SDL raises that
+// thread's priority: left at the process's own, a refill on a busy machine
+// (or in a program started with nice) comes after the queue has run dry, and
+// a buffer's worth of silence is heard. Where the system allows no raise, the
+// thread stays as it was.
+void wave_driver_notifier_started(int) {
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+}
+
 void wave_driver_rates(uint32_t* lowest, uint32_t* highest) {
     *lowest = 1000;
     *highest = 192000;

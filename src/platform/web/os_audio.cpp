@@ -175,6 +175,8 @@ bool wave_driver_threaded() {
     return false;
 }
 
+void wave_driver_notifier_started(int) {} // never threaded
+
 void wave_driver_rates(uint32_t* lowest, uint32_t* highest) {
     *lowest = 3000;
     *highest = 96000;
