@@ -7,10 +7,10 @@
 #include "render/cube.h"
 #include "render/present.h"
 #include "render/screen_buffer.h"
-#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_compose.h"
 #include "shell/intro_window.h"
+#include "timeline/display_settings.h"
 
 namespace {
 

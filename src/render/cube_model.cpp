@@ -2,8 +2,8 @@
 
 #include "render/raster.h"
 
-#include "data/cube_model.inc"
 #include "data/colour_ramps.inc"
+#include "data/cube_model.inc"
 
 // Corner orders as drawn; normals are filled in by cube_setup.
 const face_record cube_model_faces[cube_face_count] = {

@@ -4,8 +4,8 @@
 #include "music/tunes.h"
 #include "render/cube_model.h"
 #include "render/present.h"
-#include "timeline/display_settings.h"
 #include "shell/intro_compose.h"
+#include "timeline/display_settings.h"
 
 void intro_setup() {
     music_start(main_tune_image, main_tune_image_length);

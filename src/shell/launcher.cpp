@@ -4,8 +4,8 @@
 
 #include "music/music.h"
 #include "music/tunes.h"
-#include "timeline/display_settings.h"
 #include "shell/shell.h"
+#include "timeline/display_settings.h"
 
 const char launcher_title[] = "Amiga Cracktro Remake";
 const bool launcher_vsync_initial = true;

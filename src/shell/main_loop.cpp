@@ -1,14 +1,14 @@
 #include "music/music.h"
 #include "platform/os.h"
 #include "shared/intro_state.h"
-#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
-#include "timeline/pacing.h"
-#include "timeline/timeline.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
+#include "timeline/timeline.h"
 
 bool exit_requested = false;
 

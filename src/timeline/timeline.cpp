@@ -1,7 +1,7 @@
 #include "timeline/timeline.h"
 
-#include "shared/intro_state.h"
 #include "shared/interval_timer.h"
+#include "shared/intro_state.h"
 #include "timeline/display_settings.h"
 #include "timeline/pacing.h"
 

@@ -11,9 +11,9 @@
 #include "platform/os.h"
 #include "render/present.h"
 #include "render/screen_buffer.h"
-#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
+#include "timeline/display_settings.h"
 
 namespace {
 

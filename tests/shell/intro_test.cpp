@@ -11,9 +11,9 @@
 #include "music/tunes.h"
 #include "render/cube_model.h"
 #include "render/present.h"
-#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_compose.h"
+#include "timeline/display_settings.h"
 
 namespace {
 

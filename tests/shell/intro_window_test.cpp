@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "render/present.h"
-#include "timeline/display_settings.h"
 #include "shell/intro_window.h"
 #include "shell_fixture.h"
+#include "timeline/display_settings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "music/tunes.h"
-#include "timeline/display_settings.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
+#include "timeline/display_settings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "shared/intro_state.h"
-#include "timeline/display_settings.h"
-#include "timeline/pacing.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "platform/core/message_queue.h"
 #include "shared/intro_state.h"
-#include "timeline/display_settings.h"
 #include "shell/intro_window.h"
-#include "timeline/pacing.h"
 #include "shell/shell.h"
 #include "shell_fixture.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "shared/intro_state.h"
+#include "shell_fixture.h"
 #include "timeline/display_settings.h"
 #include "timeline/pacing.h"
-#include "shell_fixture.h"
 
 namespace {
 

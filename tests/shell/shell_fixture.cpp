@@ -6,13 +6,13 @@
 #include "music/tunes.h"
 #include "render/present.h"
 #include "shared/intro_state.h"
-#include "timeline/display_settings.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
-#include "timeline/pacing.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
+#include "timeline/display_settings.h"
+#include "timeline/pacing.h"
 
 std::function<void()> fake_frame_observer;
 const uint8_t* fake_music_image = nullptr;

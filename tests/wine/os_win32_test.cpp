@@ -20,11 +20,11 @@
 
 #include "platform/os.h"
 #include "platform/resources.h"
-#include "timeline/display_settings.h"
 #include "shell/intro_window.h"
 #include "shell/launcher.h"
 #include "shell/shell.h"
 #include "shell/swap_interval.h"
+#include "timeline/display_settings.h"
 #include "window_contract.h"
 
 namespace {

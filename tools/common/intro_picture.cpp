@@ -1,7 +1,7 @@
 #include "intro_picture.h"
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 void intro_picture_compose(uint8_t* rgb) {

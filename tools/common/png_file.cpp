@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include "engine/byte_order.h"
+
 namespace {
 
 constexpr std::array<uint32_t, 256> crc_table() {
@@ -18,10 +20,9 @@ constexpr std::array<uint32_t, 256> crc_table() {
 constexpr auto crc_lookup = crc_table();
 
 void put_u32_be(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(uint8_t(v >> 24));
-    out->push_back(uint8_t(v >> 16));
-    out->push_back(uint8_t(v >> 8));
-    out->push_back(uint8_t(v));
+    uint8_t word[4];
+    byte_order_put_be32(word, v);
+    out->insert(out->end(), word, word + 4);
 }
 
 void put_chunk(std::vector<uint8_t>* out, const char type[4], const std::vector<uint8_t>& data) {

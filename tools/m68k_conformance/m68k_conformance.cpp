@@ -1,9 +1,9 @@
 // m68k-conformance DIR: runs every single-instruction test vector file
 // (*.json.bin) in DIR through the 68000 core on a flat 16 MB bus and reports
 // the passes and failures per file.
+#include "cli/cli.h"
 #include "engine/byte_order.h"
 #include "engine/m68k/m68k.h"
-#include "cli/cli.h"
 
 #include <algorithm>
 #include <cerrno>

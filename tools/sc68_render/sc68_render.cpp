@@ -17,9 +17,9 @@
 #include "engine/byte_order.h"
 #include "engine/machine.h"
 #include "engine/sc68_file.h"
+#include "music/music_render.h"
 #include "output_file.h"
 #include "wav_file.h"
-#include "music/music_render.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // tune-compile's second stage: the song checked as a whole and what its data
 // needs worked out (the routine, the period table's range, the durations).
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // instruments, chords, patterns a bar a line, the order lines), each error said
 // with its line.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // tune-compile's third stage: the 68000 source of the song's data, in the
 // routines' byte format, with the routine it plays on included.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>

@@ -91,13 +91,13 @@ void m68k_build_table(m68k_table_builder* t) {
         if (t->table[opcode] == nullptr) t->table[opcode] = op_illegal;
 }
 
+// Built by the first caller, whichever thread it is on: a function-local
+// static is made once and seen whole by every thread after it.
 bool m68k_init_tables() {
-    static bool built = false, clean = false;
-    if (!built) {
+    static const bool clean = [] {
         m68k_table_builder t{m68k_table, 0, 0};
         m68k_build_table(&t);
-        clean = t.errors == 0;
-        built = true;
-    }
+        return t.errors == 0;
+    }();
     return clean;
 }

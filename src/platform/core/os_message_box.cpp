@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_dialog.h"
 #include "platform/core/os_dialog_paint.h"
+#include "platform/os_dialog.h"
 
 namespace {
 
