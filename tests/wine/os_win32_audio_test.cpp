@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "music/music_player.h"
+#include "music/music_player_internal.h"
 #include "music/wave_out.h"
 #include "music_fixture.h"
 #include "platform/os_audio.h"
