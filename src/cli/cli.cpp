@@ -206,6 +206,7 @@ int cli_parse(const cli_tool& tool, int argc, char** argv, std::vector<const cha
     }
     arguments->clear();
     bool options_done = false;
+    std::vector<const cli_option*> given;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         // "-" and negative numbers are arguments: no option of ours starts
@@ -232,6 +233,9 @@ int cli_parse(const cli_tool& tool, int argc, char** argv, std::vector<const cha
             return cli_usage_error(tool, "%s takes no value", name.c_str());
         const cli_option* o = find_option(tool, name);
         if (!o) return cli_usage_error(tool, "unknown option %s", name.c_str());
+        if (o->once && std::find(given.begin(), given.end(), o) != given.end())
+            return cli_usage_error(tool, "%s given more than once", o->name);
+        given.push_back(o);
         if (is_switch(*o)) {
             if (value) return cli_usage_error(tool, "%s takes no value", o->name);
             *o->on = true;

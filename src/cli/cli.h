@@ -43,6 +43,9 @@ struct cli_option {
     // The values taken, in the help and the messages, where low to high says
     // too much ("50 or 60"); the program itself refuses the others.
     const char* range_shown = nullptr;
+    // Refused when given more than once, where a second one is a mistake
+    // rather than a change of mind.
+    bool once = false;
 };
 
 // One argument that is not an option, for the help.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
@@ -7,14 +9,41 @@
 
 namespace {
 
+// The launcher's choice given on the command line instead. Either of the two
+// choices alone skips the launcher as well: whoever types --fullscreen wants
+// the intro full screen now, not a dialog with the box ticked.
+bool start_now = false;
+bool fullscreen = false;
+bool no_vsync = false;
+
+const cli_option options[] = {
+    {.name = "--start",
+     .meaning = "skip the launcher and its tune: the intro at once, in a window, with VSync",
+     .on = &start_now,
+     .once = true},
+    {.name = "--fullscreen",
+     .meaning = "skip the launcher: the intro full screen at 640 x 480 (where the display has "
+                "no such mode, a question offers a window instead)",
+     .on = &fullscreen,
+     .once = true},
+    {.name = "--no-vsync",
+     .meaning = "skip the launcher: the intro without VSync, frames as fast as they come",
+     .on = &no_vsync,
+     .once = true},
+};
+
 const cli_tool program = {
     .name = "cracktro",
     .synopsis = "",
     .summary = "Shows the intro: a shaded cube tumbling on an imitated 320 x 200 Amiga screen\n"
                "while four pages of greetings are typed and our chip-music tune plays.\n"
                "A launcher dialog comes first: tick FullScreen and VSync, then Retro! starts\n"
-               "the intro, and or Die! or closing the dialog leaves.",
+               "the intro, and or Die! or closing the dialog leaves. Any of the options below\n"
+               "starts the intro at once instead, with the choice they give (they combine).",
+    .options = options,
     .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
+             "\n"
+             "Example: cracktro --fullscreen --no-vsync\n"
              "\n"
 #ifndef _WIN32
              "Environment:\n"
@@ -30,18 +59,37 @@ const cli_tool program = {
              "display went away under it, 2 bad arguments.\n",
 };
 
+// Each argument one of the options, none twice.
+bool only_start_choices(int argc, char** argv) {
+    std::vector<std::string_view> seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool known = std::any_of(std::begin(options), std::end(options),
+                                       [&](const cli_option& o) { return arg == o.name; });
+        if (!known || std::find(seen.begin(), seen.end(), arg) != seen.end()) return false;
+        seen.push_back(arg);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!cli_open_standard_streams()) return cli_status_failure;
     std::vector<const char*> arguments;
-    // Only options make the program print, and then it ends at once.
-    if (argc > 1) os_use_parent_console();
+    // Only a command line that says how to start goes on to run, and keeps
+    // off the console it was started from (whose Ctrl+C would end it
+    // outright); any other makes the program print and end at once.
+    if (!only_start_choices(argc, argv)) os_use_parent_console();
     if (const int status = cli_parse(program, argc, argv, &arguments); status != cli_go_on)
         return status;
     // Nowhere to show the intro: os_start has said so.
     if (!os_start()) return 1;
-    const int32_t status = shell_run();
+    shell_start_choice start;
+    start.skip_launcher = start_now || fullscreen || no_vsync;
+    start.fullscreen = fullscreen;
+    start.vsync = !no_vsync;
+    const int32_t status = shell_run(start);
     os_finish();
     return status;
 }

@@ -72,10 +72,15 @@ static int32_t shell_loop() {
     }
 }
 
-int32_t shell_run() {
-    // Without memory for the launcher's template nothing can be offered.
-    if (!run_launcher_dialog()) return 1;
-    if (exit_requested) return 0;
+int32_t shell_run(const shell_start_choice& start) {
+    if (start.skip_launcher) {
+        display_settings.fullscreen = start.fullscreen;
+        display_settings.vsync = start.vsync;
+    } else {
+        // Without memory for the launcher's template nothing can be offered.
+        if (!run_launcher_dialog()) return 1;
+        if (exit_requested) return 0;
+    }
     if (display_settings.fullscreen) {
         display_settings.width = display_settings.fullscreen_width;
         display_settings.height = display_settings.fullscreen_height;

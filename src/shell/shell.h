@@ -5,8 +5,18 @@
 
 extern bool exit_requested; // set by the launcher when the user leaves
 
+// How the intro is started. By default through the launcher, whose boxes
+// choose full screen and vsync; from the command line (a shortcut, a script)
+// the launcher can be skipped with its choice given instead, as if ticked
+// and Retro! pressed: its tune is then not played.
+struct shell_start_choice {
+    bool skip_launcher = false;
+    bool fullscreen = false; // read only when the launcher is skipped
+    bool vsync = true;       // likewise; the launcher's box starts ticked too
+};
+
 // Runs the intro from start-up to shut-down; returns the process exit status.
-int32_t shell_run();
+int32_t shell_run(const shell_start_choice& start = {});
 
 // exit_requested off and the loop's clock unread, as at program start.
 void shell_reset();
