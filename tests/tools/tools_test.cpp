@@ -72,7 +72,11 @@ struct tool_entry {
 };
 
 const tool_entry tools[] = {
-    {"cracktro", PATH_CRACKTRO, {"Escape", "SDL_VIDEODRIVER", "Exit status: 0"}, "cracktro.6.in"},
+    {"cracktro",
+     PATH_CRACKTRO,
+     {"--start", "--fullscreen", "--no-vsync", "Escape", "SDL_VIDEODRIVER", "Exit status: 0",
+      "Example:"},
+     "cracktro.6.in"},
     {"cracktro-frames",
      PATH_CRACKTRO_FRAMES,
      {"--frames N", "--out DIR", "--every K", "--raw", "--step S", "--flip-from F",
@@ -190,6 +194,13 @@ TEST_F(tools_test, rejected_values_and_failures_say_what_and_why) {
         std::string said; // stderr's first line, less the program's name
     } cases[] = {
         {PATH_CRACKTRO, {"extra"}, 2, "unexpected argument 'extra'"},
+        {PATH_CRACKTRO, {"--start", "--start"}, 2, "--start given more than once"},
+        {PATH_CRACKTRO,
+         {"--fullscreen", "--no-vsync", "--fullscreen"},
+         2,
+         "--fullscreen given more than once"},
+        {PATH_CRACKTRO, {"--no-vsync=yes"}, 2, "--no-vsync takes no value"},
+        {PATH_CRACKTRO, {"--start", "--windowed"}, 2, "unknown option --windowed"},
         {PATH_CRACKTRO_FRAMES,
          {"--frames", "-5"},
          2,
