@@ -7,3 +7,11 @@
 void music_start(const uint8_t* image, size_t length);
 void music_resume();
 void music_stop();
+
+// Muted, the tune goes on being rendered at its pace but what reaches the
+// device is silence, so that it is heard again in step. Takes effect from
+// the next quarter second rendered (the half second already queued plays
+// out); holds across starts, the launcher's tune and the intro's alike.
+// From the main thread; the device's thread only reads it.
+void music_set_muted(bool muted);
+bool music_muted();

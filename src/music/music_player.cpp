@@ -4,6 +4,8 @@
 // again, so the main thread only starts, resumes and stops.
 #include "music/music_player_internal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -31,6 +33,14 @@ std::mutex music_lock;
 std::condition_variable music_refill_ended;
 int stop_requested = 0;
 bool refill_running = false;
+
+std::atomic<bool> muted{false};
+
+// What the device is handed from a buffer just rendered.
+void music_silence_if_muted(int16_t* buffer) {
+    if (muted.load(std::memory_order_relaxed))
+        std::fill(buffer, buffer + 2 * music_buffer_frames, int16_t(0));
+}
 
 void* music_alloc(size_t size) {
     return std::malloc(size);
@@ -70,6 +80,7 @@ int music_refill(wave_device device, wave_header* header, uint32_t value) {
     int16_t* buffer = header == header_a ? buffer_a : header == header_b ? buffer_b : nullptr;
     if (buffer) {
         music_render(engine_handle, buffer, music_buffer_frames, music_back_to_track_1);
+        music_silence_if_muted(buffer);
         wave_prepare(device, header, buffer, music_buffer_bytes);
         wave_write(device, header, music_refill, value);
     }
@@ -102,10 +113,20 @@ void music_start(const uint8_t* image, size_t length) {
     if (wave_create_header(&header_b) != wave_ok) return;
     api68_process(engine_handle, buffer_a, music_buffer_frames);
     api68_process(engine_handle, buffer_b, music_buffer_frames);
+    music_silence_if_muted(buffer_a);
+    music_silence_if_muted(buffer_b);
     wave_prepare(device_handle, header_a, buffer_a, music_buffer_bytes);
     wave_prepare(device_handle, header_b, buffer_b, music_buffer_bytes);
     wave_write(device_handle, header_a, music_refill, 0);
     wave_write(device_handle, header_b, music_refill, 0);
+}
+
+void music_set_muted(bool on) {
+    muted.store(on, std::memory_order_relaxed);
+}
+
+bool music_muted() {
+    return muted.load(std::memory_order_relaxed);
 }
 
 void music_resume() {

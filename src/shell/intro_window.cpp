@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "music/music.h"
 #include "platform/resources.h"
 #include "render/present.h"
 #include "timeline/display_settings.h"
@@ -172,6 +173,11 @@ intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, 
     case os_msg_key_up:
         // A code outside the table is no key of ours: never index past it.
         if (wparam < os_key_count) keys[wparam] = message == os_msg_key_down;
+        // M mutes and unmutes, once a press: a held key's repeats do not
+        // toggle it again.
+        if (message == os_msg_key_down && wparam == intro_key_mute &&
+            (uint32_t(lparam) & os_key_data_was_down) == 0)
+            music_set_muted(!music_muted());
         return 0;
     case os_msg_system_command:
         if (wparam == os_command_screen_save || wparam == os_command_monitor_power) return 0;

@@ -24,6 +24,9 @@ extern const os_pixel_format_request intro_pixel_format;
 extern bool window_active;      // off while the intro window is minimised
 extern bool keys[os_key_count]; // on between a key's press and its release
 
+// The key that mutes and unmutes the music.
+constexpr uint32_t intro_key_mute = os_key_letter_a + ('M' - 'A');
+
 // True when the window, its context (current on this thread) and the GL state
 // are ready; false once the failure has been shown and what was made released.
 // Clears display_settings.fullscreen when the user accepts windowed mode.

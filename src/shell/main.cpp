@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "music/music.h"
 #include "platform/os.h"
 #include "shell/shell.h"
 
@@ -15,6 +16,7 @@ namespace {
 bool start_now = false;
 bool fullscreen = false;
 bool no_vsync = false;
+bool mute = false;
 
 const cli_option options[] = {
     {.name = "--start",
@@ -30,6 +32,10 @@ const cli_option options[] = {
      .meaning = "skip the launcher: the intro without VSync, frames as fast as they come",
      .on = &no_vsync,
      .once = true},
+    {.name = "--mute",
+     .meaning = "start with the music muted, the launcher's tune too (M unmutes)",
+     .on = &mute,
+     .once = true},
 };
 
 const cli_tool program = {
@@ -38,10 +44,12 @@ const cli_tool program = {
     .summary = "Shows the intro: a shaded cube tumbling on an imitated 320 x 200 Amiga screen\n"
                "while four pages of greetings are typed and our chip-music tune plays.\n"
                "A launcher dialog comes first: tick FullScreen and VSync, then Retro! starts\n"
-               "the intro, and or Die! or closing the dialog leaves. Any of the options below\n"
-               "starts the intro at once instead, with the choice they give (they combine).",
+               "the intro, and or Die! or closing the dialog leaves. --start, --fullscreen\n"
+               "and --no-vsync start the intro at once instead, with the choice they give\n"
+               "(they combine).",
     .options = options,
     .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
+             "M mutes the music and unmutes it; muted, it goes on in step, unheard.\n"
              "\n"
              "Example: cracktro --fullscreen --no-vsync\n"
              "\n"
@@ -77,7 +85,7 @@ bool only_start_choices(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (!cli_open_standard_streams()) return cli_status_failure;
     std::vector<const char*> arguments;
-    // Only a command line that says how to start goes on to run, and keeps
+    // Only a command line of these choices goes on to run, and keeps
     // off the console it was started from (whose Ctrl+C would end it
     // outright); any other makes the program print and end at once.
     if (!only_start_choices(argc, argv)) os_use_parent_console();
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
     start.skip_launcher = start_now || fullscreen || no_vsync;
     start.fullscreen = fullscreen;
     start.vsync = !no_vsync;
+    music_set_muted(mute);
     const int32_t status = shell_run(start);
     os_finish();
     return status;

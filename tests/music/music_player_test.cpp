@@ -50,6 +50,7 @@ class music_player : public ::testing::Test {
     void SetUp() override { os_double_reset(); }
     void TearDown() override {
         music_stop();
+        music_set_muted(false);
         EXPECT_EQ(engine_handle, nullptr);
         EXPECT_EQ(device_handle, wave_device{});
         EXPECT_EQ(os_double_audio_now().stale_calls, 0);
@@ -105,6 +106,37 @@ TEST_F(music_player, start_queues_half_a_second_that_stays_silent_until_the_resu
     EXPECT_EQ(played(), expected);
     EXPECT_EQ(os_double_audio_now().queued, 2);
     EXPECT_EQ(boxes(), 0);
+}
+
+// Muted, the device is handed silence while the tune goes on: unmuted, the
+// next quarter second rendered is the tune's own at that point, not where it
+// was muted; each change takes effect from the next buffer rendered.
+TEST_F(music_player, muted_it_hands_silence_and_unmuted_the_tune_in_step) {
+    const std::vector<uint8_t> image = counter_image(200);
+    const std::vector<int16_t> expected = reference(image, 8 * quarter);
+    const std::vector<int16_t> silence(2 * size_t(quarter), 0);
+    ASSERT_NE(frames_of(expected, 3 * quarter, quarter), silence);
+    music_set_muted(true);
+    EXPECT_TRUE(music_muted());
+    start(image); // the two buffers rendered at the start are silent too
+    music_resume();
+    ASSERT_EQ(os_double_audio_play(1), 1); // its refill renders frames 2q to 3q, muted
+    music_set_muted(false);
+    ASSERT_EQ(os_double_audio_play(5), 5); // refilled from 3q on, unmuted
+    music_set_muted(true);
+    ASSERT_EQ(os_double_audio_play(2), 2); // rendered before, then muted from 8q on
+    const std::vector<int16_t> out = played();
+    ASSERT_EQ(out.size(), 2 * 8 * size_t(quarter));
+    for (int b = 0; b < 8; ++b) {
+        const bool heard = b >= 3;
+        EXPECT_EQ(frames_of(out, size_t(b) * quarter, quarter),
+                  heard ? frames_of(expected, size_t(b) * quarter, quarter) : silence)
+            << "buffer " << b;
+    }
+    ASSERT_EQ(os_double_audio_play(2), 2);
+    EXPECT_EQ(frames_of(played(), 8 * size_t(quarter), 2 * quarter),
+              std::vector<int16_t>(4 * size_t(quarter), 0));
+    music_set_muted(false);
 }
 
 TEST_F(music_player, end_of_track_inside_a_refill_goes_back_to_track_one_at_that_frame) {

@@ -132,6 +132,24 @@ TEST_F(main_loop_test, ends_on_quit_click_escape_and_close_with_the_right_frames
     }
 }
 
+// M toggles the mute once a press (a held key's repeats and its release do
+// not), and the intro goes on drawing meanwhile.
+TEST_F(main_loop_test, m_mutes_and_unmutes_once_a_press_while_the_intro_goes_on) {
+    const intptr_t repeat = intptr_t(os_key_data_was_down | 1);
+    os_double.messages = {message(os_msg_key_down, intro_key_mute, 1),
+                          message(os_msg_key_down, intro_key_mute, repeat),
+                          message(os_msg_key_up, intro_key_mute, intptr_t(0xC0000001)),
+                          message(os_msg_key_down, 'N', 1),
+                          message(os_msg_key_down, intro_key_mute, 1),
+                          message(os_msg_key_up, intro_key_mute, intptr_t(0xC0000001)),
+                          message(os_msg_key_down, intro_key_mute, 1),
+                          message(os_msg_quit)};
+    EXPECT_EQ(shell_run(), 0);
+    EXPECT_EQ(calls_starting_with({"music_set_muted"}),
+              (call_list{"music_set_muted on", "music_set_muted off", "music_set_muted on"}));
+    EXPECT_EQ(count_calls("intro_draw_frame"), 8);
+}
+
 TEST_F(main_loop_test, every_other_message_is_translated_and_dispatched) {
     os_double.messages = {idle, message(os_msg_key_up, 'A'), message(os_msg_quit)};
     shell_run();

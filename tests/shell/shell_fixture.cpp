@@ -45,6 +45,16 @@ void music_resume() {
 void music_stop() {
     os_double_record("music_stop");
 }
+namespace {
+bool fake_muted = false;
+}
+void music_set_muted(bool muted) {
+    os_double_record(muted ? "music_set_muted on" : "music_set_muted off");
+    fake_muted = muted;
+}
+bool music_muted() {
+    return fake_muted;
+}
 
 void shell_test_reset() {
     os_double_reset();
@@ -54,6 +64,7 @@ void shell_test_reset() {
     fake_frame_observer = nullptr;
     fake_music_image = nullptr;
     fake_music_length = 0;
+    fake_muted = false;
     display_settings_reset();
     shell_reset();
     intro_window_reset();
