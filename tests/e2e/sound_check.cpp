@@ -14,6 +14,11 @@
 //       played (another tune may come first, silence between and after): the
 //       reference's first tenth of a second of sound is looked for in it, and
 //       from there on it is compared as above.
+//   sound_check resumed PLAYED.raw REFERENCE.wav MUTED SECONDS
+//       PLAYED is a run muted at first and unmuted later: at least MUTED
+//       seconds of silence, then a tenth of a second of sound that must be in
+//       the reference at least MUTED seconds into the tune (it went on while
+//       unheard), and from there on it is compared as above.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +144,64 @@ int compare(const char* played_path, const char* reference_path, double seconds,
     return 0;
 }
 
+// Where PLAYED's tenth of a second from P0 on is in the reference, or the
+// reference's size if it is nowhere.
+size_t find_in_reference(const std::vector<int16_t>& played, const std::vector<int16_t>& reference,
+                         size_t p0) {
+    const size_t probe = 4410, frames = reference.size() / 2;
+    if (p0 + probe > played.size() / 2) return frames;
+    for (size_t at = 0; at + probe <= frames; ++at)
+        if (std::memcmp(&reference[2 * at], &played[2 * p0], probe * 4) == 0) return at;
+    return frames;
+}
+
+int resumed(const char* played_path, const char* reference_path, double muted, double seconds) {
+    std::vector<unsigned char> played_file, reference_file;
+    if (!read_file(played_path, &played_file) || !read_file(reference_path, &reference_file))
+        return 1;
+    const std::vector<int16_t> played = samples_of(played_file.data(), played_file.size());
+    std::vector<int16_t> reference;
+    if (!wav_samples(reference_file, &reference)) {
+        std::fprintf(stderr, "sound_check: %s is no WAV file\n", reference_path);
+        return 1;
+    }
+    const size_t p0 = first_sound(played), p1 = end_of_sound(played);
+    std::printf("played: %zu frames (%.2f s) of silence, then %zu frames of sound\n", p0,
+                double(p0) / 44100.0, p1 > p0 ? p1 - p0 : 0);
+    if (double(p0) < muted * 44100.0) {
+        std::fprintf(stderr, "sound_check: only %.2f s of silence, not %.2f\n",
+                     double(p0) / 44100.0, muted);
+        return 1;
+    }
+    const size_t r = find_in_reference(played, reference, p0);
+    if (r >= reference.size() / 2) {
+        std::fprintf(stderr, "sound_check: the first sound after the silence is not the tune's\n");
+        return 1;
+    }
+    std::printf("heard from %.2f s into the tune\n", double(r) / 44100.0);
+    if (double(r) < muted * 44100.0) {
+        std::fprintf(stderr, "sound_check: the tune waited while muted (heard from %.2f s)\n",
+                     double(r) / 44100.0);
+        return 1;
+    }
+    const size_t frames = p1 - p0;
+    if (r + frames > reference.size() / 2) {
+        std::fprintf(stderr, "sound_check: the reference is shorter than what was played\n");
+        return 1;
+    }
+    if (std::memcmp(&played[2 * p0], &reference[2 * r], frames * 4) != 0) {
+        std::fprintf(stderr, "sound_check: what was heard is not the tune sample for sample\n");
+        return 1;
+    }
+    if (double(frames) < seconds * 44100.0) {
+        std::fprintf(stderr, "sound_check: only %.2f s were heard, not %.2f\n",
+                     double(frames) / 44100.0, seconds);
+        return 1;
+    }
+    std::printf("then the tune, sample for sample, for %.2f s\n", double(frames) / 44100.0);
+    return 0;
+}
+
 int write_tune(const char* which, const uint8_t* image, size_t length, const char* path) {
     if (length == 0) {
         std::printf("sound_check: this build carries no %s yet\n", which);
@@ -160,7 +223,10 @@ int main(int argc, char** argv) {
         return compare(argv[2], argv[3], std::atof(argv[4]), false);
     if (argc == 5 && std::strcmp(argv[1], "find") == 0)
         return compare(argv[2], argv[3], std::atof(argv[4]), true);
+    if (argc == 6 && std::strcmp(argv[1], "resumed") == 0)
+        return resumed(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "usage: sound_check tune|dialog-tune OUT.sc68 | compare|find "
-                         "PLAYED.raw REFERENCE.wav SECONDS\n");
+                         "PLAYED.raw REFERENCE.wav SECONDS | resumed PLAYED.raw REFERENCE.wav "
+                         "MUTED SECONDS\n");
     return 2;
 }
