@@ -1,8 +1,9 @@
 // Start, resume, play and stop, over and over, with the refills running on the
 // double's playing thread as they do on a device's notification thread, and
 // the stop coming at every stage: before the resume, at once after it, and
-// while refills follow each other. Built under ThreadSanitizer too. Nothing
-// may deadlock, and once a stop has returned no completion may act.
+// while refills follow each other, the mute changed meanwhile. Built under
+// ThreadSanitizer too. Nothing may deadlock, and once a stop has returned no
+// completion may act.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +78,8 @@ TEST(music_stress, cycles_with_refills_on_the_devices_thread) {
             break;
         case 3:
             music_resume();
+            // The mute changed while the refills read it, half the time.
+            music_set_muted(i % 8 == 7);
             ASSERT_TRUE(wait_for_played(before + 3)) << "cycle " << i;
             refills_waited_for += 3;
             break;
@@ -96,6 +99,7 @@ TEST(music_stress, cycles_with_refills_on_the_devices_thread) {
     }
     const os_double_audio_state end = os_double_audio_now();
     os_double_audio_stop_thread();
+    music_set_muted(false);
     EXPECT_EQ(end.opened, cycles);
     EXPECT_EQ(end.closed, cycles);
     std::printf("%d cycles, %lld buffers played (each a completion), %lld of them waited for, "
