@@ -35,7 +35,9 @@ in_console --help
 help=$shown
 [ $status = 0 ] || fail "--help: exit status $status"
 grep -qx 'Usage: cracktro' <<<"$help" || fail "--help shows no usage line: [$help]"
-grep -q -- '--version   show the version and exit' <<<"$help" || fail "--help shows no options"
+# The column of meanings stands after the longest option.
+grep -qE -- '--version +show the version and exit' <<<"$help" || fail "--help shows no options"
+grep -qE -- '--start +skip the launcher' <<<"$help" || fail "--help shows no --start"
 grep -q 'SDL_' <<<"$help" && fail "--help names SDL's settings, which the Windows program has not"
 
 in_console --no-such-option
