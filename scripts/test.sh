@@ -2,10 +2,10 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # the formatting of every C++ file, the normal build tree (with the browser
 # tests of the web tree's site among its tests), a second tree built
-# with AddressSanitizer and UndefinedBehaviorSanitizer as a release, a
-# ThreadSanitizer tree built with clang (every target, so that the whole
-# program stays clean under a second compiler; the tests where threads meet
-# run), the fuzz targets' clang tree, and the Windows cross build as a
+# with AddressSanitizer and UndefinedBehaviorSanitizer by clang as a release
+# (so that the whole program stays clean under a second compiler), a
+# ThreadSanitizer tree of the tests where threads meet, the fuzz targets'
+# clang tree, and the Windows cross build as a
 # release, whose tests run under Wine. The trees and their test filters are
 # CMakePresets.json's, with warnings as errors. What fails runs once more on
 # its own. The results come from CTest's JUnit files; the summary groups the
@@ -49,7 +49,7 @@ build_tree() {
     echo "$said" >&2
     return 1
   }
-  # A tree made before with another compiler (build-tsan was GCC's): CMake
+  # A tree made before with another compiler (build-sanitize was GCC's): CMake
   # starts its cache afresh, but without the preset's settings, which a second
   # run gives it.
   if grep -q 'require your cache to be deleted' <<<"$said"; then
@@ -68,7 +68,10 @@ NODE_PATH=/usr/share/nodejs cmake --preset web -B "$web_dir" >/dev/null
 WEB_BUILD_DIR=$web_dir WEB_JOBS=$jobs scripts/web.sh build
 build_tree normal "$build_dir" -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
 build_tree sanitize "$sanitize_dir"
-build_tree tsan "$tsan_dir"
+# Only the sound devices' and the music player's tests (the devices' contract
+# among them): there the notification thread meets the main thread.
+build_tree tsan "$tsan_dir" music_tests music_sdl_tests platform_audio_tests \
+  wave_contract_double_tests wave_contract_sdl_tests
 # The fuzz targets need clang's libFuzzer: a build of the engine alone.
 build_tree fuzz "$fuzz_dir"
 # The Windows cross build (MinGW-w64); its outputs are checked against those
