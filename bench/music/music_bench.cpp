@@ -25,7 +25,13 @@ namespace {
 std::atomic<long> heap_allocations{0};
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// GCC says so by its macros, clang by __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MUSIC_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(MUSIC_BENCH_SANITIZED)
 constexpr bool allocations_counted = false;
 #else
 constexpr bool allocations_counted = true;
