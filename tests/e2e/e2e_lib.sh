@@ -152,3 +152,18 @@ e2e_expect_exit_0() {
     pid=
     [ $status = 0 ] || fail "exit status $status after $what"
 }
+
+# PulseAudio and sway refuse to run as root: as root, the daemon runs as
+# nobody, in FOLDER (inside the test's scratch folder WORK), which it owns and
+# alone may enter, and the program reaches it by its socket there. Sets
+# e2e_as_daemon_user to what starts the daemon's command (nothing when not root).
+e2e_daemon_folder() {
+    local work=$1 folder=$2
+    e2e_as_daemon_user=()
+    if [ "$(id -u)" = 0 ]; then
+        chmod 711 "$work" # the daemon needs a way in to its folder
+        chown -R 65534:65534 "$folder"
+        e2e_as_daemon_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    chmod 700 "$folder"
+}

@@ -44,18 +44,8 @@ load-module module-pipe-sink sink_name=out file=$server/out.fifo format=s16le ra
 load-module module-native-protocol-unix socket=$server/native auth-anonymous=1
 set-default-sink out
 END
-load-module module-null-sink sink_name=out rate=44100 channels=2 format=s16le
-load-module module-native-protocol-unix socket=$server/native auth-anonymous=1
-set-default-sink out
-END
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    chmod 711 "$work" # the daemon needs a way in to its folder
-    chown -R 65534:65534 "$server"
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-chmod 700 "$server"
-"${as_user[@]}" env -i HOME="$server" XDG_RUNTIME_DIR="$server" PATH="$PATH" \
+e2e_daemon_folder "$work" "$server"
+"${e2e_as_daemon_user[@]}" env -i HOME="$server" XDG_RUNTIME_DIR="$server" PATH="$PATH" \
     pulseaudio -n -F "$server/default.pa" --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --disable-shm=yes --log-target=stderr >"$server/log" 2>&1 &
 daemon=$!

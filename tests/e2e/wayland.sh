@@ -40,14 +40,8 @@ fail() {
 runtime=$work/runtime
 mkdir "$runtime"
 echo "output HEADLESS-1 resolution 1280x1024" >"$runtime/config"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    chmod 711 "$work" # the compositor needs a way in to its folder
-    chown -R 65534:65534 "$runtime"
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-chmod 700 "$runtime"
-"${as_user[@]}" env -i HOME="$runtime" XDG_RUNTIME_DIR="$runtime" PATH="$PATH" \
+e2e_daemon_folder "$work" "$runtime"
+"${e2e_as_daemon_user[@]}" env -i HOME="$runtime" XDG_RUNTIME_DIR="$runtime" PATH="$PATH" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$runtime/config" >"$runtime/log" 2>&1 &
 compositor=$!
