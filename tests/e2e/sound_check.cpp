@@ -78,30 +78,36 @@ size_t end_of_sound(const std::vector<int16_t>& s) {
     return frame;
 }
 
-// Where the reference's sound, from R0 on, begins in PLAYED: the first frame
-// from which a tenth of a second matches it, or PLAYED's size if none does.
-size_t find_tune(const std::vector<int16_t>& played, const std::vector<int16_t>& reference,
-                 size_t r0) {
-    const size_t probe = 4410, frames = played.size() / 2;
-    if (r0 + probe > reference.size() / 2) return frames;
-    for (size_t at = 0; at + probe <= frames; ++at) {
-        if (std::memcmp(&played[2 * at], &reference[2 * r0], probe * 4) == 0) return at;
-    }
+// Where NEEDLE's tenth of a second from frame FROM on first stands in
+// HAYSTACK, or HAYSTACK's size in frames if it stands nowhere.
+size_t find_tenth(const std::vector<int16_t>& haystack, const std::vector<int16_t>& needle,
+                  size_t from) {
+    const size_t probe = 4410, frames = haystack.size() / 2;
+    if (from + probe > needle.size() / 2) return frames;
+    for (size_t at = 0; at + probe <= frames; ++at)
+        if (std::memcmp(&haystack[2 * at], &needle[2 * from], probe * 4) == 0) return at;
     return frames;
 }
 
-int compare(const char* played_path, const char* reference_path, double seconds, bool search) {
+// What the device played and the reference WAV's samples.
+bool read_both(const char* played_path, const char* reference_path, std::vector<int16_t>* played,
+               std::vector<int16_t>* reference) {
     std::vector<unsigned char> played_file, reference_file;
     if (!read_file(played_path, &played_file) || !read_file(reference_path, &reference_file))
-        return 1;
-    const std::vector<int16_t> played = samples_of(played_file.data(), played_file.size());
-    std::vector<int16_t> reference;
-    if (!wav_samples(reference_file, &reference)) {
+        return false;
+    *played = samples_of(played_file.data(), played_file.size());
+    if (!wav_samples(reference_file, reference)) {
         std::fprintf(stderr, "sound_check: %s is no WAV file\n", reference_path);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int compare(const char* played_path, const char* reference_path, double seconds, bool search) {
+    std::vector<int16_t> played, reference;
+    if (!read_both(played_path, reference_path, &played, &reference)) return 1;
     const size_t r0 = first_sound(reference);
-    const size_t p0 = search ? find_tune(played, reference, r0) : first_sound(played);
+    const size_t p0 = search ? find_tenth(played, reference, r0) : first_sound(played);
     const size_t p1 = end_of_sound(played);
     if (search && p0 >= played.size() / 2) {
         std::fprintf(stderr,
@@ -144,27 +150,9 @@ int compare(const char* played_path, const char* reference_path, double seconds,
     return 0;
 }
 
-// Where PLAYED's tenth of a second from P0 on is in the reference, or the
-// reference's size if it is nowhere.
-size_t find_in_reference(const std::vector<int16_t>& played, const std::vector<int16_t>& reference,
-                         size_t p0) {
-    const size_t probe = 4410, frames = reference.size() / 2;
-    if (p0 + probe > played.size() / 2) return frames;
-    for (size_t at = 0; at + probe <= frames; ++at)
-        if (std::memcmp(&reference[2 * at], &played[2 * p0], probe * 4) == 0) return at;
-    return frames;
-}
-
 int resumed(const char* played_path, const char* reference_path, double muted, double seconds) {
-    std::vector<unsigned char> played_file, reference_file;
-    if (!read_file(played_path, &played_file) || !read_file(reference_path, &reference_file))
-        return 1;
-    const std::vector<int16_t> played = samples_of(played_file.data(), played_file.size());
-    std::vector<int16_t> reference;
-    if (!wav_samples(reference_file, &reference)) {
-        std::fprintf(stderr, "sound_check: %s is no WAV file\n", reference_path);
-        return 1;
-    }
+    std::vector<int16_t> played, reference;
+    if (!read_both(played_path, reference_path, &played, &reference)) return 1;
     const size_t p0 = first_sound(played), p1 = end_of_sound(played);
     std::printf("played: %zu frames (%.2f s) of silence, then %zu frames of sound\n", p0,
                 double(p0) / 44100.0, p1 > p0 ? p1 - p0 : 0);
@@ -173,7 +161,7 @@ int resumed(const char* played_path, const char* reference_path, double muted, d
                      double(p0) / 44100.0, muted);
         return 1;
     }
-    const size_t r = find_in_reference(played, reference, p0);
+    const size_t r = find_tenth(reference, played, p0);
     if (r >= reference.size() / 2) {
         std::fprintf(stderr, "sound_check: the first sound after the silence is not the tune's\n");
         return 1;
