@@ -26,6 +26,15 @@ win_dir=${WIN_BUILD_DIR:-build-win64}
 web_dir=${WEB_BUILD_DIR:-build-web}
 
 jobs=$(nproc)
+# How long each step took, for the summary: the suite has a time budget on
+# a small machine, and this says where it goes.
+phases=()
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  phases+=(--phase "$name=$((SECONDS - start))")
+}
 format_passed=0 format_failures=()
 if scripts/format.sh --check; then
   format_passed=1
@@ -65,19 +74,19 @@ build_tree() {
 # The web tree first: the normal tree's browser tests load its site. web.sh
 # builds it; configured here first, it keeps the preset's settings.
 NODE_PATH=/usr/share/nodejs cmake --preset web -B "$web_dir" >/dev/null
-WEB_BUILD_DIR=$web_dir WEB_JOBS=$jobs scripts/web.sh build
-build_tree normal "$build_dir" -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
-build_tree sanitize "$sanitize_dir"
+WEB_BUILD_DIR=$web_dir WEB_JOBS=$jobs timed "building the web tree" scripts/web.sh build
+timed "building normal" build_tree normal "$build_dir" -DCRACKTRO_WEB_SITE_DIR="$(realpath "$web_dir")/site"
+timed "building sanitize" build_tree sanitize "$sanitize_dir"
 # Only the sound devices' and the music player's tests (the devices' contract
 # among them): there the notification thread meets the main thread.
-build_tree tsan "$tsan_dir" music_tests music_sdl_tests platform_audio_tests \
+timed "building tsan" build_tree tsan "$tsan_dir" music_tests music_sdl_tests platform_audio_tests \
   wave_contract_double_tests wave_contract_sdl_tests
 # The fuzz targets need clang's libFuzzer: a build of the engine alone.
-build_tree fuzz "$fuzz_dir"
+timed "building fuzz" build_tree fuzz "$fuzz_dir"
 # The Windows cross build (MinGW-w64); its outputs are checked against those
 # of the normal tree, its programs run under Wine in a prefix of its own.
-build_tree win64 "$win_dir" -DCRACKTRO_HOST_BUILD_DIR="$(realpath "$build_dir")"
-"$win_dir/wine_run.sh" # the prefix, made once before the tests list themselves
+timed "building win64" build_tree win64 "$win_dir" -DCRACKTRO_HOST_BUILD_DIR="$(realpath "$build_dir")"
+timed "making the Wine prefix" "$win_dir/wine_run.sh" # the prefix, made once before the tests list themselves
 
 # Runs one tree's tests as its test preset filters them (with the preset's
 # environment, where the caller has not set a variable already) into
@@ -111,12 +120,12 @@ run_tests() {
   trees+=("$dir=$junit,$rerun")
 }
 
-run_tests normal "$build_dir"
-run_tests sanitize "$sanitize_dir"
-run_tests tsan "$tsan_dir"
-run_tests fuzz "$fuzz_dir"
-run_tests win64 "$win_dir"
+timed "testing normal" run_tests normal "$build_dir"
+timed "testing sanitize" run_tests sanitize "$sanitize_dir"
+timed "testing tsan" run_tests tsan "$tsan_dir"
+timed "testing fuzz" run_tests fuzz "$fuzz_dir"
+timed "testing win64" run_tests win64 "$win_dir"
 
 echo
 python3 scripts/test_summary.py --list "$build_dir/test-results.txt" --seconds "$SECONDS" \
-  --passed "$format_passed" "${format_failures[@]}" "${trees[@]}"
+  --passed "$format_passed" "${format_failures[@]}" "${phases[@]}" "${trees[@]}"

@@ -60,6 +60,11 @@ def skip_reason(case):
     return case["note"] or "no reason given"
 
 
+def duration(seconds):
+    minutes, seconds = divmod(seconds, 60)
+    return f"{minutes} min {seconds} s" if minutes else f"{seconds} s"
+
+
 def short(name):
     return PARAMETER_TAIL.sub("", name)
 
@@ -70,6 +75,8 @@ def main():
     parser.add_argument("--seconds", type=int, required=True)
     parser.add_argument("--passed", type=int, default=0)
     parser.add_argument("--failure", action="append", default=[])
+    parser.add_argument("--phase", action="append", default=[],
+                        help="NAME=SECONDS: a step of the run and how long it took")
     parser.add_argument("trees", nargs="*")
     args = parser.parse_args()
 
@@ -125,6 +132,12 @@ def main():
         print(f"test.sh: passed only on a second try: {'; '.join(second_tries)}")
     if failures:
         print(f"test.sh: failed: {'; '.join(failures)}")
+    if args.phase:
+        steps = []
+        for given in args.phase:
+            name, _, took = given.rpartition("=")
+            steps.append(f"{name} {duration(int(took))}")
+        print(f"test.sh: where the time went: {'; '.join(steps)}")
     minutes, seconds = divmod(args.seconds, 60)
     print(f"test.sh: {passed} passed, {len(failures)} failed, {skipped} skipped, "
           f"in {minutes} min {seconds} s (each test's result: {args.list})")
