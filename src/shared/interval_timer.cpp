@@ -36,15 +36,9 @@ int64_t interval_timer_reading() {
 }
 
 void interval_timer_skip(interval_timer* timer, int64_t from_reading, int64_t to_reading) {
-    if (timer_source.counter_available && timer_source.read_counter) {
-        timer->start_count += to_reading - from_reading;
-    } else {
-        // The tick's readings are compared modulo 2^32; so is the move.
-        const uint32_t moved =
-            static_cast<uint32_t>(timer->start_count) +
-            (static_cast<uint32_t>(to_reading) - static_cast<uint32_t>(from_reading));
-        timer->start_count = moved;
-    }
+    // The tick's differences are taken modulo 2^32, so a move over its wrap
+    // comes out right as well.
+    timer->start_count += to_reading - from_reading;
 }
 
 void interval_timer_reset() {

@@ -63,12 +63,12 @@ static void shell_follow_pause(int64_t now) {
 
 // Held, the last frame is shown again at the display's pace. With vsync the
 // swap keeps that pace; without, nothing would, and the loop would spin: it
-// waits for input instead, a refresh at most.
+// waits for input after the swap instead, a refresh at most.
 static void shell_present_paused() {
-    if (!display_settings.vsync && display_settings.display_refresh > 0)
-        os_wait_message(uint32_t(1000 / display_settings.display_refresh));
     intro_draw_paused_frame();
     os_swap_buffers(intro_window.device);
+    if (!display_settings.vsync && display_settings.display_refresh > 0)
+        os_wait_message(uint32_t(1000 / display_settings.display_refresh));
 }
 
 // Runs passes until the intro ends; returns the exit status.
