@@ -6,6 +6,10 @@
 
 void music_start(const uint8_t* image, size_t length);
 void music_resume();
+// Holds the tune where it is: the device stops playing (what is queued stays
+// queued), no refill comes, and music_resume goes on from the very next
+// sample. From the main thread.
+void music_pause();
 void music_stop();
 
 // Muted, the tune goes on being rendered at its pace but what reaches the

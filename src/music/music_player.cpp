@@ -135,6 +135,12 @@ void music_resume() {
     device_resumed = 1;
 }
 
+void music_pause() {
+    if (device_handle == wave_device{} || !device_resumed) return;
+    wave_pause(device_handle);
+    device_resumed = 0;
+}
+
 void music_stop() {
     if (device_handle != wave_device{}) {
         {

@@ -147,6 +147,10 @@ bool os_kill_timer(os_window window, uintptr_t id);
 
 // The message queue.
 bool os_peek_message(os_message* message); // takes at most one, never waits
+// Waits until a message is waiting or `milliseconds` have passed, whichever
+// comes first, and takes none; at once when one is waiting already. True when
+// one is. A loop with nothing to do gives the time back to the system so.
+bool os_wait_message(uint32_t milliseconds);
 bool os_translate_message(const os_message* message);
 intptr_t os_dispatch_message(const os_message* message);
 intptr_t os_send_message(os_window window, uint32_t id, uintptr_t wparam, intptr_t lparam);

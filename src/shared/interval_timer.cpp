@@ -31,6 +31,16 @@ bool interval_timer_elapsed_exceeds(const interval_timer* timer, float seconds) 
     return elapsed > static_cast<double>(seconds);
 }
 
+int64_t interval_timer_reading() {
+    return timer_now();
+}
+
+void interval_timer_skip(interval_timer* timer, int64_t from_reading, int64_t to_reading) {
+    // The tick's differences are taken modulo 2^32, so a move over its wrap
+    // comes out right as well.
+    timer->start_count += to_reading - from_reading;
+}
+
 void interval_timer_reset() {
     timer_source = interval_timer_source{};
 }

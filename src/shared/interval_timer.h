@@ -24,6 +24,12 @@ void interval_timer_start(interval_timer* timer);
 // True when strictly more than `seconds` have passed since the last start.
 bool interval_timer_elapsed_exceeds(const interval_timer* timer, float seconds);
 
+// The timers' clock as they read it (counts, or milliseconds of the tick).
+int64_t interval_timer_reading();
+// Moves the start on by the time between two readings, so that the timer
+// counts as having stood still in between.
+void interval_timer_skip(interval_timer* timer, int64_t from_reading, int64_t to_reading);
+
 // The source as at program start: until pointed at a clock again, every
 // timer reads 0.
 void interval_timer_reset();

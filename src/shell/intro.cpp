@@ -20,6 +20,12 @@ void intro_draw_frame() {
     present_layers();
 }
 
+void intro_draw_paused_frame() {
+    // The screen buffer still holds the last frame composed.
+    present_begin_frame();
+    present_layers();
+}
+
 void intro_shutdown() {
     delete_screen_texture();
 }

@@ -9,5 +9,8 @@ void intro_setup();
 // Clears the window, draws the band, composes the software screen and shows
 // its two layers.
 void intro_draw_frame();
+// While paused: the window cleared and the last frame's picture shown again,
+// with nothing moved on.
+void intro_draw_paused_frame();
 // Deletes the screen texture.
 void intro_shutdown();

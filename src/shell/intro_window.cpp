@@ -13,6 +13,7 @@ const char intro_window_title[] = "Amiga Cracktro Remake";
 
 bool window_active = true;
 bool keys[os_key_count] = {};
+bool intro_paused = false;
 
 // Everything not named is 0: no particular channel sizes or shifts, no
 // accumulation, stencil or auxiliary buffers, no masks.
@@ -173,11 +174,13 @@ intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, 
     case os_msg_key_up:
         // A code outside the table is no key of ours: never index past it.
         if (wparam < os_key_count) keys[wparam] = message == os_msg_key_down;
-        // M mutes and unmutes, once a press: a held key's repeats do not
-        // toggle it again.
-        if (message == os_msg_key_down && wparam == intro_key_mute &&
-            (uint32_t(lparam) & os_key_data_was_down) == 0)
-            music_set_muted(!music_muted());
+        // M mutes and unmutes, P pauses and goes on, once a press: a held
+        // key's repeats do not toggle them again. The loop carries the pause
+        // out on its next pass, picture and music together.
+        if (message == os_msg_key_down && (uint32_t(lparam) & os_key_data_was_down) == 0) {
+            if (wparam == intro_key_mute) music_set_muted(!music_muted());
+            if (wparam == intro_key_pause) intro_paused = !intro_paused;
+        }
         return 0;
     case os_msg_system_command:
         if (wparam == os_command_screen_save || wparam == os_command_monitor_power) return 0;
@@ -198,4 +201,5 @@ void intro_window_reset() {
     intro_window = intro_window_resources{};
     window_active = true;
     std::memset(keys, 0, sizeof keys);
+    intro_paused = false;
 }

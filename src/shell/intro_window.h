@@ -23,9 +23,12 @@ extern const os_pixel_format_request intro_pixel_format;
 // Kept by the window procedure for the main loop.
 extern bool window_active;      // off while the intro window is minimised
 extern bool keys[os_key_count]; // on between a key's press and its release
+extern bool intro_paused;       // on from one press of the pause key to the next
 
 // The key that mutes and unmutes the music.
 constexpr uint32_t intro_key_mute = os_key_letter_a + ('M' - 'A');
+// The key that holds the picture and the music, and lets them go on.
+constexpr uint32_t intro_key_pause = os_key_letter_a + ('P' - 'A');
 
 // True when the window, its context (current on this thread) and the GL state
 // are ready; false once the failure has been shown and what was made released.
@@ -34,5 +37,5 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
 void close_intro_window();
 intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
-// No window, the window active, no key down: as at program start.
+// No window, the window active, no key down, not paused: as at program start.
 void intro_window_reset();

@@ -50,6 +50,8 @@ const cli_tool program = {
     .options = options,
     .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
              "M mutes the music and unmutes it; muted, it goes on in step, unheard.\n"
+             "P pauses the picture and the music together, and lets them go on from\n"
+             "where they were; while paused, Escape, a click, closing and M still work.\n"
              "\n"
              "Example: cracktro --fullscreen --no-vsync\n"
              "\n"

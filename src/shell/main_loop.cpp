@@ -16,9 +16,13 @@ bool exit_requested = false;
 // platform without one.
 static bool loop_has_counter = false;
 
+// Whether the loop has carried out the pause that intro_paused asks for.
+static bool loop_paused = false;
+
 void shell_reset() {
     exit_requested = false;
     loop_has_counter = false;
+    loop_paused = false;
 }
 
 static int64_t shell_read_counter() {
@@ -42,6 +46,31 @@ static void shell_start_clocks() {
     timeline_begin(frequency, shell_loop_clock());
 }
 
+// The picture and the music held, or let go on, together, at the pass's own
+// reading of the clock: the pass that goes on draws the frame the held pass
+// would have drawn, its timers and its pace as they would have been.
+static void shell_follow_pause(int64_t now) {
+    if (intro_paused == loop_paused) return;
+    loop_paused = intro_paused;
+    if (loop_paused) {
+        timeline_pause(now);
+        music_pause();
+    } else {
+        music_resume();
+        timeline_resume(now);
+    }
+}
+
+// Held, the last frame is shown again at the display's pace. With vsync the
+// swap keeps that pace; without, nothing would, and the loop would spin: it
+// waits for input after the swap instead, a refresh at most.
+static void shell_present_paused() {
+    intro_draw_paused_frame();
+    os_swap_buffers(intro_window.device);
+    if (!display_settings.vsync && display_settings.display_refresh > 0)
+        os_wait_message(uint32_t(1000 / display_settings.display_refresh));
+}
+
 // Runs passes until the intro ends; returns the exit status.
 static int32_t shell_loop() {
     for (;;) {
@@ -63,10 +92,15 @@ static int32_t shell_loop() {
             // Escape is a normal end too: status 0, and no further frame.
             if (keys[os_key_escape]) return 0;
             const int64_t now = shell_loop_clock();
-            timeline_pass(now);
-            intro_draw_frame();
-            os_swap_buffers(intro_window.device);
-            timeline_presented(now);
+            shell_follow_pause(now);
+            if (loop_paused) {
+                shell_present_paused();
+            } else {
+                timeline_pass(now);
+                intro_draw_frame();
+                os_swap_buffers(intro_window.device);
+                timeline_presented(now);
+            }
         }
         if (end) return status;
     }

@@ -9,6 +9,10 @@ namespace {
 
 int64_t frame_clock_now = 0;
 
+// Where the clocks stood when the timeline was paused.
+int64_t paused_loop_reading = 0;
+int64_t paused_timer_reading = 0;
+
 int64_t frame_clock_read() {
     return frame_clock_now;
 }
@@ -28,6 +32,18 @@ void timeline_pass(int64_t loop_now) {
 
 void timeline_presented(int64_t loop_now) {
     pacing_frame_presented(loop_now);
+}
+
+void timeline_pause(int64_t loop_now) {
+    paused_loop_reading = loop_now;
+    paused_timer_reading = interval_timer_reading();
+}
+
+void timeline_resume(int64_t loop_now) {
+    pacing.previous_timestamp += loop_now - paused_loop_reading;
+    const int64_t timer_now = interval_timer_reading();
+    interval_timer_skip(&intro_timer, paused_timer_reading, timer_now);
+    interval_timer_skip(&page_hold_timer, paused_timer_reading, timer_now);
 }
 
 void timeline_start_frame_clock(int32_t refresh_hz) {

@@ -15,6 +15,13 @@ void timeline_pass(int64_t loop_now);
 // After the frame is presented.
 void timeline_presented(int64_t loop_now);
 
+// The intro held: from the pause's reading of the loop's clock to the
+// resume's, the timeline stands still. The resume moves the last frame's
+// timestamp and both timers on by the time held, so that the next pass
+// measures, flips and ends a page's hold as it would have without it.
+void timeline_pause(int64_t loop_now);
+void timeline_resume(int64_t loop_now);
+
 // The frame clock: a display of `refresh_hz` that the swap paces (vsync on, as
 // the launcher offers it), every pass one refresh after the one before. The
 // timers and the loop read whole refreshes, so the first pass reads one

@@ -19,6 +19,10 @@
 //       seconds of silence, then a tenth of a second of sound that must be in
 //       the reference at least MUTED seconds into the tune (it went on while
 //       unheard), and from there on it is compared as above.
+//   sound_check paused PLAYED.raw REFERENCE.wav HELD SECONDS
+//       PLAYED is a run paused once: the tune from its start, at least HELD
+//       seconds of silence, then the tune again from the very sample where it
+//       stopped (none lost, none played twice), SECONDS heard in all.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +194,68 @@ int resumed(const char* played_path, const char* reference_path, double muted, d
     return 0;
 }
 
+bool is_silent(const std::vector<int16_t>& s, size_t frame) {
+    return s[2 * frame] == 0 && s[2 * frame + 1] == 0;
+}
+
+int paused(const char* played_path, const char* reference_path, double held, double seconds) {
+    std::vector<int16_t> played, reference;
+    if (!read_both(played_path, reference_path, &played, &reference)) return 1;
+    const size_t r0 = first_sound(reference), p0 = first_sound(played), p1 = end_of_sound(played);
+    // The first run of silence of at least HELD seconds: the pause.
+    const size_t least = size_t(held * 44100.0);
+    size_t q0 = p0, q1 = p0;
+    for (size_t at = p0; at < p1; ++at) {
+        if (!is_silent(played, at)) continue;
+        size_t end = at;
+        while (end < p1 && is_silent(played, end)) ++end;
+        if (end - at >= least) {
+            q0 = at;
+            q1 = end;
+            break;
+        }
+        at = end;
+    }
+    if (q1 == p0) {
+        std::fprintf(stderr, "sound_check: no silence of %.2f s between sounds\n", held);
+        return 1;
+    }
+    std::printf("played: %.2f s of the tune, %.2f s of silence, then %.2f s\n",
+                double(q0 - p0) / 44100.0, double(q1 - q0) / 44100.0, double(p1 - q1) / 44100.0);
+    const size_t before = q0 - p0, after = p1 - q1;
+    // The tune's own silent frames on either side of the pause look like it;
+    // after them the tune must go on with the sample where it stopped.
+    size_t r1 = r0 + before;
+    while (r1 < reference.size() / 2 && is_silent(reference, r1)) ++r1;
+    if (r1 + after > reference.size() / 2) {
+        std::fprintf(stderr, "sound_check: the reference is shorter than what was played\n");
+        return 1;
+    }
+    if (std::memcmp(&played[2 * p0], &reference[2 * r0], before * 4) != 0) {
+        std::fprintf(stderr,
+                     "sound_check: before the pause it is not the tune sample for sample\n");
+        return 1;
+    }
+    if (std::memcmp(&played[2 * q1], &reference[2 * r1], after * 4) != 0) {
+        const size_t found = find_tenth(reference, played, q1);
+        if (found < reference.size() / 2)
+            std::fprintf(stderr,
+                         "sound_check: after the pause the tune went on at %.4f s, not at %.4f s "
+                         "where it stopped\n",
+                         double(found - r0) / 44100.0, double(r1 - r0) / 44100.0);
+        else
+            std::fprintf(stderr, "sound_check: after the pause it is not the tune\n");
+        return 1;
+    }
+    if (double(before + after) < seconds * 44100.0) {
+        std::fprintf(stderr, "sound_check: only %.2f s were heard, not %.2f\n",
+                     double(before + after) / 44100.0, seconds);
+        return 1;
+    }
+    std::printf("then the tune on from where it stopped, sample for sample\n");
+    return 0;
+}
+
 int write_tune(const char* which, const uint8_t* image, size_t length, const char* path) {
     if (length == 0) {
         std::printf("sound_check: this build carries no %s yet\n", which);
@@ -213,8 +279,10 @@ int main(int argc, char** argv) {
         return compare(argv[2], argv[3], std::atof(argv[4]), true);
     if (argc == 6 && std::strcmp(argv[1], "resumed") == 0)
         return resumed(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
+    if (argc == 6 && std::strcmp(argv[1], "paused") == 0)
+        return paused(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "usage: sound_check tune|dialog-tune OUT.sc68 | compare|find "
-                         "PLAYED.raw REFERENCE.wav SECONDS | resumed PLAYED.raw REFERENCE.wav "
-                         "MUTED SECONDS\n");
+                         "PLAYED.raw REFERENCE.wav SECONDS | resumed|paused PLAYED.raw "
+                         "REFERENCE.wav MUTED|HELD SECONDS\n");
     return 2;
 }

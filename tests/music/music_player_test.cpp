@@ -1,7 +1,8 @@
 // The music player over the real engine and the scripted sound device: what
 // a start queues and in which order, silence until the resume, the stream
-// sample for sample across the buffers, the go-back to track 1 in the middle
-// of a refill, a tune after a tune, and the quiet ways in which it fails.
+// sample for sample across the buffers and across a pause, the go-back to
+// track 1 in the middle of a refill, a tune after a tune, and the quiet ways
+// in which it fails.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,6 +138,39 @@ TEST_F(music_player, muted_it_hands_silence_and_unmuted_the_tune_in_step) {
     EXPECT_EQ(frames_of(played(), 8 * size_t(quarter), 2 * quarter),
               std::vector<int16_t>(4 * size_t(quarter), 0));
     music_set_muted(false);
+}
+
+// Paused, the device holds what it has queued and nothing is rendered; on
+// resuming it plays on from the very next sample, none lost or repeated.
+TEST_F(music_player, paused_it_holds_the_queue_and_resumes_at_the_next_sample) {
+    const std::vector<uint8_t> image = counter_image(200);
+    const std::vector<int16_t> expected = reference(image, 8 * quarter);
+    music_pause(); // nothing to pause yet
+    EXPECT_TRUE(os_double_audio_calls().empty());
+    start(image);
+    music_pause(); // not playing yet: the start's own pause stands
+    EXPECT_EQ(device_calls(), priming);
+    music_resume();
+    ASSERT_EQ(os_double_audio_play(3), 3);
+
+    const size_t before = device_calls().size();
+    music_pause();
+    music_pause();
+    EXPECT_TRUE(os_double_audio_now().paused);
+    EXPECT_EQ(os_double_audio_play(2), 0) << "a paused device plays nothing";
+    EXPECT_EQ(os_double_audio_now().queued, 2) << "what was queued stays queued";
+    std::vector<std::string> calls = device_calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + long(before), calls.end()),
+              std::vector<std::string>{"wave_pause"})
+        << "paused once, and nothing rendered or queued meanwhile";
+
+    music_resume();
+    EXPECT_FALSE(os_double_audio_now().paused);
+    ASSERT_EQ(os_double_audio_play(5), 5);
+    EXPECT_EQ(played(), expected);
+    calls = device_calls();
+    EXPECT_EQ(calls.at(before + 1), "wave_restart");
+    EXPECT_EQ(boxes(), 0);
 }
 
 TEST_F(music_player, end_of_track_inside_a_refill_goes_back_to_track_one_at_that_frame) {

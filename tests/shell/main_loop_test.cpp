@@ -150,6 +150,64 @@ TEST_F(main_loop_test, m_mutes_and_unmutes_once_a_press_while_the_intro_goes_on)
     EXPECT_EQ(count_calls("intro_draw_frame"), 8);
 }
 
+// P holds the intro once a press, like M: the held passes show the last
+// frame again (nothing drawn anew) and the music is paused, until the next
+// press lets both go on.
+TEST_F(main_loop_test, p_pauses_and_goes_on_once_a_press) {
+    display_settings.vsync = true;
+    const intptr_t repeat = intptr_t(os_key_data_was_down | 1);
+    const intptr_t release = intptr_t(0xC0000001);
+    os_double.messages = {message(os_msg_key_down, intro_key_pause, 1),
+                          message(os_msg_key_down, intro_key_pause, repeat),
+                          message(os_msg_key_up, intro_key_pause, release),
+                          idle,
+                          message(os_msg_key_down, intro_key_pause, 1),
+                          message(os_msg_key_up, intro_key_pause, release),
+                          message(os_msg_quit)};
+    EXPECT_EQ(shell_run(), 0);
+    EXPECT_EQ(
+        calls_starting_with({"intro_draw", "music_pause", "music_resume"}),
+        (call_list{"music_resume", "music_pause", "intro_draw_paused_frame",
+                   "intro_draw_paused_frame", "intro_draw_paused_frame", "intro_draw_paused_frame",
+                   "music_resume", "intro_draw_frame", "intro_draw_frame", "intro_draw_frame"}));
+    EXPECT_EQ(count_calls("swap_buffers"), 7) << "a held pass presents too";
+    EXPECT_EQ(count_calls("wait_message 16"), 0) << "with vsync the swap keeps the pace";
+}
+
+// Held, the window answers as ever: Escape, a click and a close end it, M
+// mutes; without vsync each held pass waits for input, a refresh at most.
+TEST_F(main_loop_test, paused_it_still_ends_mutes_and_waits_without_vsync) {
+    const os_message pause = message(os_msg_key_down, intro_key_pause, 1);
+    const struct {
+        const char* name;
+        bool vsync;
+        os_message then;
+        int held_passes;
+        const char* muted;
+    } cases[] = {
+        {"Escape", true, message(os_msg_key_down, os_key_escape, 1), 2, nullptr},
+        {"a click", true, message(os_msg_left_down, os_button_left), 3, nullptr},
+        {"a close request", true, message(os_msg_close), 4, nullptr},
+        {"M, then a close request", false, message(os_msg_key_down, intro_key_mute, 1), 5,
+         "music_set_muted on"},
+    };
+    for (const auto& c : cases) {
+        shell_test_reset();
+        display_settings.vsync = c.vsync;
+        os_double.messages = {pause, idle, c.then};
+        if (c.muted) os_double.messages.push_back(message(os_msg_close));
+        EXPECT_EQ(shell_run(), 0) << c.name;
+        EXPECT_EQ(count_calls("intro_draw_frame"), 0) << c.name;
+        EXPECT_EQ(count_calls("intro_draw_paused_frame"), c.held_passes) << c.name;
+        EXPECT_EQ(count_calls("idle_peek_limit"), 0) << c.name;
+        EXPECT_EQ(count_calls("intro_shutdown"), 1) << c.name;
+        EXPECT_EQ(count_calls("wait_message 16"), c.vsync ? 0 : c.held_passes) << c.name;
+        if (c.muted) {
+            EXPECT_EQ(calls_starting_with({"music_set_muted"}), call_list{c.muted});
+        }
+    }
+}
+
 TEST_F(main_loop_test, every_other_message_is_translated_and_dispatched) {
     os_double.messages = {idle, message(os_msg_key_up, 'A'), message(os_msg_quit)};
     shell_run();

@@ -8,6 +8,7 @@
 #include "shell_fixture.h"
 #include "timeline/display_settings.h"
 #include "timeline/pacing.h"
+#include "timeline/timeline.h"
 
 namespace {
 
@@ -228,7 +229,13 @@ struct timed_case {
     int64_t check;
     bool expect_flip;
     bool expect_page_complete;
+    // The intro held between these readings (none when equal): the timers
+    // stand still meanwhile.
+    int64_t held_from = 0;
+    int64_t held_to = 0;
 };
+
+constexpr int64_t tick_wrap = int64_t(1) << 32;
 
 const timed_case timed_cases[] = {
     {"exactly 8.5 s does not flip yet", true, 100, false, 0, 8500000, false, false},
@@ -239,6 +246,19 @@ const timed_case timed_cases[] = {
     {"the tick stands in for a missing counter", false, 100, false, 0, 8501, true, false},
     {"the tick at exactly 8.5 s does not flip", false, 100, false, 0, 8500, false, false},
     {"the tick measures the page hold too", false, 100, true, 100, 2101, false, false},
+    {"held for 1 s, no flip 9.5 s in", true, 100, false, 0, 9500000, false, false, 1000000,
+     2000000},
+    {"held for 1 s, the flip just after 9.5 s", true, 100, false, 0, 9500001, true, false, 1000000,
+     2000000},
+    {"held for 3 s, a page still held 5 s after it completed", true, 100, true, 1000000, 6000000,
+     false, true, 2000000, 5000000},
+    {"held for 3 s, a page released just after", true, 100, true, 1000000, 6000001, false, false,
+     2000000, 5000000},
+    // 1 s held, 10 s held across the wrap, then 1 s (or a millisecond more).
+    {"held across the tick's wrap, a page still held", false, 100, true, tick_wrap - 7000,
+     tick_wrap + 5000, false, true, tick_wrap - 6000, tick_wrap + 4000},
+    {"held across the tick's wrap, a page released", false, 100, true, tick_wrap - 7000,
+     tick_wrap + 5001, false, false, tick_wrap - 6000, tick_wrap + 4000},
 };
 
 class timed_table : public ::testing::TestWithParam<timed_case> {
@@ -258,6 +278,12 @@ TEST_P(timed_table, events) {
     interval_timer_start(&intro_timer);
     interval_timer_start(&page_hold_timer);
     page_complete = c.page_complete;
+    if (c.held_to != c.held_from) {
+        test_counter = c.held_from;
+        timeline_pause(c.held_from);
+        test_counter = c.held_to;
+        timeline_resume(c.held_to);
+    }
     test_counter = c.check;
     pacing_timed_events();
     EXPECT_EQ(cube_flip_enabled, c.expect_flip);

@@ -15,6 +15,7 @@
 #include "timeline/pacing.h"
 
 std::function<void()> fake_frame_observer;
+std::function<void()> fake_paused_frame_observer;
 const uint8_t* fake_music_image = nullptr;
 size_t fake_music_length = 0;
 
@@ -31,6 +32,10 @@ void intro_draw_frame() {
     os_double_record("intro_draw_frame");
     if (fake_frame_observer) fake_frame_observer();
 }
+void intro_draw_paused_frame() {
+    os_double_record("intro_draw_paused_frame");
+    if (fake_paused_frame_observer) fake_paused_frame_observer();
+}
 void intro_shutdown() {
     os_double_record("intro_shutdown");
 }
@@ -41,6 +46,9 @@ void music_start(const uint8_t* image, size_t length) {
 }
 void music_resume() {
     os_double_record("music_resume");
+}
+void music_pause() {
+    os_double_record("music_pause");
 }
 void music_stop() {
     os_double_record("music_stop");
@@ -62,6 +70,7 @@ void shell_test_reset() {
     // off; the launcher's own tests let it open.
     os_double.dialog_box_ok = false;
     fake_frame_observer = nullptr;
+    fake_paused_frame_observer = nullptr;
     fake_music_image = nullptr;
     fake_music_length = 0;
     fake_muted = false;

@@ -12,6 +12,8 @@
 
 // Called by the stand-in intro_draw_frame, to look at the state each frame sees.
 extern std::function<void()> fake_frame_observer;
+// Likewise for the stand-in intro_draw_paused_frame.
+extern std::function<void()> fake_paused_frame_observer;
 // What the stand-in music_start was last handed.
 extern const uint8_t* fake_music_image;
 extern size_t fake_music_length;

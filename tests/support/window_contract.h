@@ -288,6 +288,24 @@ inline std::string the_quit_message_comes_once_the_queue_is_empty(const window_c
     return "";
 }
 
+// A wait for input ends once a message waits (at once, when one already
+// does) and leaves it in the queue for the peek.
+inline std::string a_wait_for_input_ends_with_one_and_takes_none(const window_contract_env& env) {
+    scene s;
+    if (!s.add_class("ContractClass", first_procedure)) return "the class was not registered";
+    const os_window w = s.window();
+    if (w == os_window{}) return "no window was made";
+    env.wait(0.05);
+    take_all();
+    env.press_key(w, os_key_space);
+    env.wait(0.05);
+    if (!os_wait_message(10000)) return "the wait ended without the key press waiting";
+    os_message m{};
+    for (int i = 0; i < 1000 && os_peek_message(&m); ++i)
+        if (m.id == os_msg_key_down && m.window == w && m.wparam == os_key_space) return "";
+    return "the key press was not in the queue after the wait";
+}
+
 inline std::string
 a_close_request_reaches_the_procedure_and_the_default_destroys(const window_contract_env& env) {
     scene s;
@@ -579,6 +597,8 @@ inline const window_contract_case window_contract_cases[] = {
      window_contract::sent_and_dispatched_messages_reach_the_windows_procedure},
     {"the_quit_message_comes_once_the_queue_is_empty",
      window_contract::the_quit_message_comes_once_the_queue_is_empty},
+    {"a_wait_for_input_ends_with_one_and_takes_none",
+     window_contract::a_wait_for_input_ends_with_one_and_takes_none},
     {"a_close_request_reaches_the_procedure_and_the_default_destroys",
      window_contract::a_close_request_reaches_the_procedure_and_the_default_destroys,
      "the double's default procedure only writes to its log"},

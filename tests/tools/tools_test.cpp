@@ -74,8 +74,8 @@ struct tool_entry {
 const tool_entry tools[] = {
     {"cracktro",
      PATH_CRACKTRO,
-     {"--start", "--fullscreen", "--no-vsync", "--mute", "M mutes", "Escape", "SDL_VIDEODRIVER",
-      "Exit status: 0", "Example:"},
+     {"--start", "--fullscreen", "--no-vsync", "--mute", "M mutes", "P pauses", "Escape",
+      "SDL_VIDEODRIVER", "Exit status: 0", "Example:"},
      "cracktro.6.in"},
     {"cracktro-frames",
      PATH_CRACKTRO_FRAMES,

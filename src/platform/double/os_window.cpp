@@ -156,6 +156,15 @@ bool os_peek_message(os_message* message) {
     return false;
 }
 
+bool os_wait_message(uint32_t milliseconds) {
+    os_double_record("wait_message " + std::to_string(milliseconds));
+    if (!os_double.messages.empty() || core_queue_count() > 0 || double_quit_pending) return true;
+    // Nothing comes while it waits: the whole time goes by.
+    double_clock += int64_t(milliseconds) * os_double.counter_frequency / 1000;
+    os_double.tick_ms += milliseconds;
+    return false;
+}
+
 bool os_translate_message(const os_message* message) {
     os_double_record("translate " + double_hex(message ? message->id : 0));
     return true;

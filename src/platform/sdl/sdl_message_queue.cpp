@@ -37,6 +37,12 @@ bool sdl_close_request(os_message* m) {
     return false;
 }
 
+bool os_wait_message(uint32_t milliseconds) {
+    if (sdl_interrupted || core_queue_count() > 0) return true;
+    if (!sdl_started) return false;
+    return SDL_WaitEventTimeout(nullptr, int(milliseconds)) == 1;
+}
+
 bool os_peek_message(os_message* message) {
     if (sdl_interrupted) {
         sdl_interrupted = 0;

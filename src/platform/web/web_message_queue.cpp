@@ -1,6 +1,7 @@
 // The thread's message queue over the page's events: polling, which yields to
 // the browser when a loop polls without ever swapping (dispatching, the quit
 // message and the default procedure are the core's).
+#include "platform/core/message_queue.h"
 #include "platform/web/web_internal.h"
 
 bool os_peek_message(os_message* message) {
@@ -11,4 +12,12 @@ bool os_peek_message(os_message* message) {
     // that waits would never end while a timer ticks faster than frames come
     // (they wait for the next poll).
     return core_take_quit(message) || (!yielded && core_take_due_timer(message));
+}
+
+// The page's events come in while it waits for a frame; the thread cannot
+// wait for less.
+bool os_wait_message(uint32_t) {
+    if (core_queue_count() > 0) return true;
+    web_wait_for_frame();
+    return core_queue_count() > 0;
 }

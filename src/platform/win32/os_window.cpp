@@ -135,6 +135,13 @@ bool os_peek_message(os_message* message) {
     return true;
 }
 
+bool os_wait_message(uint32_t milliseconds) {
+    // Input already in the queue counts too, not only what came since the
+    // last look.
+    return MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT,
+                                       MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
+
 bool os_translate_message(const os_message* message) {
     if (!message) return false;
     const MSG m = win32_message(message);
