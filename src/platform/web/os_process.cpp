@@ -42,9 +42,9 @@ void os_use_parent_console() {}
 // encodes it (a link's "+" stays a plus sign), beside any other "&NAME=VALUE".
 // Its length in UTF-8, -1 when there is none and -2 when it cannot be decoded.
 EM_JS(int, web_host_pages_length, (), {
-    var parts = location.hash.replace(/^#/, '').split('&');
+    var parts = location.hash.substring(1).split("&");
     for (var i = 0; i < parts.length; i++) {
-        if (parts[i].indexOf('pages=') !== 0) continue;
+        if (parts[i].indexOf("pages=") !== 0) continue;
         try {
             Module.cracktroHostPages = decodeURIComponent(parts[i].slice(6));
         } catch (e) {
@@ -63,9 +63,9 @@ EM_JS(void, web_host_pages_copy, (char* out, int size), {
 EM_JS(void, web_host_pages_note, (const char* why), {
     var text = UTF8ToString(why);
     console.warn(text);
-    var note = document.getElementById('pages-note');
+    var note = document.getElementById("pages-note");
     if (note) note.textContent = text;
-    document.body.dataset.pages = 'refused';
+    document.body.dataset.pages = "refused";
 });
 // clang-format on
 
