@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,17 @@ namespace {
 constexpr int bar_width = 30;
 constexpr size_t help_width = 79;
 
+void (*before_first_message)() = nullptr;
+
 // Marked as printf-like so that clang checks the callers' formats instead of
 // refusing the one passed on here.
 __attribute__((format(printf, 2, 0))) void say(const cli_tool& tool, const char* format,
                                                va_list list) {
+    if (before_first_message) {
+        void (*before)() = before_first_message;
+        before_first_message = nullptr;
+        before();
+    }
     std::fprintf(stderr, "%s: ", tool.name);
     std::vfprintf(stderr, format, list);
     std::fputc('\n', stderr);
@@ -259,6 +267,10 @@ int cli_parse(const cli_tool& tool, int argc, char** argv, std::vector<const cha
     return cli_go_on;
 }
 
+void cli_on_first_message(void (*before)()) {
+    before_first_message = before;
+}
+
 int cli_usage_error(const cli_tool& tool, const char* format, ...) {
     va_list list;
     va_start(list, format);
@@ -374,7 +386,12 @@ bool cli_make_folder(const cli_tool& tool, const char* path) {
     return true;
 }
 
-bool cli_read_file(const cli_tool& tool, const std::string& path, std::vector<uint8_t>* bytes) {
+namespace {
+
+// Reads up to `most` + 1 bytes, so that a file that goes on (a device, a
+// FIFO) is read no further than it takes to tell that it is too large.
+bool read_file(const cli_tool& tool, const std::string& path, size_t most,
+               std::vector<uint8_t>* bytes) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         cli_failure(tool, "cannot open %s: %s", path.c_str(), std::strerror(errno));
@@ -383,12 +400,29 @@ bool cli_read_file(const cli_tool& tool, const std::string& path, std::vector<ui
     bytes->clear();
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    while (bytes->size() <= most &&
+           (n = std::fread(buffer, 1, std::min(sizeof buffer, most + 1 - bytes->size()), f)) > 0)
         bytes->insert(bytes->end(), buffer, buffer + n);
-    const bool ok = std::ferror(f) == 0;
+    bool ok = std::ferror(f) == 0;
     if (!ok) cli_failure(tool, "cannot read %s: %s", path.c_str(), std::strerror(errno));
     std::fclose(f);
+    if (ok && bytes->size() > most) {
+        cli_failure(tool, "cannot use %s: it is larger than %s", path.c_str(),
+                    cli_size_text(most).c_str());
+        ok = false;
+    }
     return ok;
+}
+
+} // namespace
+
+bool cli_read_file(const cli_tool& tool, const std::string& path, std::vector<uint8_t>* bytes) {
+    return read_file(tool, path, SIZE_MAX - 1, bytes);
+}
+
+bool cli_read_small_file(const cli_tool& tool, const std::string& path, size_t most,
+                         std::vector<uint8_t>* bytes) {
+    return read_file(tool, path, most, bytes);
 }
 
 bool cli_write_file(const cli_tool& tool, const std::string& path, const void* data, size_t size) {

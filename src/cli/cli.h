@@ -94,6 +94,11 @@ const char* cli_version();
 extern const char cli_copyright[];
 extern const char cli_licence[];
 
+// Calls `before` once, just before the first of the messages below goes to
+// stderr: a program that runs on without a console takes its parent's only
+// once it has something to say there.
+void cli_on_first_message(void (*before)());
+
 // "tool: ..." and a pointer to --help on stderr; returns 2.
 int cli_usage_error(const cli_tool& tool, const char* format, ...) CLI_PRINTF(2, 3);
 // "tool: ..." on stderr; returns 1.
@@ -142,5 +147,9 @@ bool cli_make_folder(const cli_tool& tool, const char* path);
 // Reads a whole file in place of what `bytes` held; false after saying which
 // and why.
 bool cli_read_file(const cli_tool& tool, const std::string& path, std::vector<uint8_t>* bytes);
+// The same for a file that is never large: false, saying so, when it holds
+// more than `most` bytes, of which no more than one past `most` are read.
+bool cli_read_small_file(const cli_tool& tool, const std::string& path, size_t most,
+                         std::vector<uint8_t>* bytes);
 // Writes a whole file; false after saying which and why.
 bool cli_write_file(const cli_tool& tool, const std::string& path, const void* data, size_t size);

@@ -2,6 +2,7 @@
 // instance handle, the high-resolution counter and the millisecond tick.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/os_types.h"
@@ -17,6 +18,15 @@ os_instance os_module_instance();
 // console for the streams that go nowhere. Nothing to do elsewhere. Not for
 // a program that goes on to run: the console's Ctrl+C would end it outright.
 void os_use_parent_console();
+
+// The pages a host hands the intro beside its command line: in a browser, the
+// text that the page's address carries (#pages=, encoded for a link),
+// decoded, `length` bytes of UTF-8 (a zero among them is the text's). Null
+// when it carries none, as outside a browser; valid until the next call.
+const char* os_host_pages(size_t* length);
+// Says why the host's pages are not typed, where the user sees it (in a
+// browser: the page itself and its console).
+void os_host_pages_refused(const char* why);
 
 bool os_counter_frequency(int64_t* counts_per_second);
 bool os_read_counter(int64_t* count);

@@ -45,6 +45,12 @@ static_assert(pages_fill_their_slots(), "every page is exactly 17 rows of 60 cha
 
 } // namespace
 
+text_page_set typer_pages = text_pages;
+
+void typer_use_pages(text_page_set pages) {
+    typer_pages = pages;
+}
+
 int32_t typer_page;
 int32_t typer_char_index;
 int32_t typer_column;
@@ -86,7 +92,7 @@ void typer_step() {
         ++typer_row;
         return;
     }
-    const int32_t code = static_cast<int8_t>(text_pages[typer_page][typer_char_index]);
+    const int32_t code = static_cast<int8_t>(typer_pages[typer_page][typer_char_index]);
     blit_glyph(text_left, text_top, typer_column * glyph_width, typer_row * line_pitch,
                code - font_first_code, text_colour, text_colour, text_colour);
     ++typer_char_index;

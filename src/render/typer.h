@@ -22,6 +22,11 @@ constexpr int text_page_slot = 1024;
 using font_bitmap_rows = std::array<std::array<uint8_t, font_bitmap_width>, glyph_height>;
 extern const font_bitmap_rows font_bitmap;
 extern const char text_pages[text_page_count][text_page_slot];
+// The pages the typer types: text_pages unless others were given (a user's
+// own). They stay the caller's, for as long as the typer types.
+using text_page_set = const char (*)[text_page_slot];
+extern text_page_set typer_pages;
+void typer_use_pages(text_page_set pages);
 
 extern int32_t typer_page;
 extern int32_t typer_char_index;

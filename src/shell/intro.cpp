@@ -7,8 +7,20 @@
 #include "shell/intro_compose.h"
 #include "timeline/display_settings.h"
 
+namespace {
+
+const uint8_t* intro_tune = main_tune_image;
+size_t intro_tune_length = main_tune_image_length;
+
+} // namespace
+
+void intro_use_tune(const uint8_t* image, size_t length) {
+    intro_tune = image;
+    intro_tune_length = length;
+}
+
 void intro_setup() {
-    music_start(main_tune_image, main_tune_image_length);
+    music_start(intro_tune, intro_tune_length);
     create_screen_texture();
     cube_setup();
     present_centre_picture(display_settings.width, display_settings.height);

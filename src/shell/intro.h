@@ -3,7 +3,13 @@
 // renderer and the music player meet.
 #pragma once
 
-// Starts the main tune (paused), creates the screen texture, sets up the cube
+#include <cstddef>
+#include <cstdint>
+
+// The tune the intro plays: the main tune unless a user's own image is given
+// (before intro_setup; the image stays the caller's for the whole run).
+void intro_use_tune(const uint8_t* image, size_t length);
+// Starts the intro's tune (paused), creates the screen texture, sets up the cube
 // and centres the picture in the window that display_settings describes.
 void intro_setup();
 // Clears the window, draws the band, composes the software screen and shows

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/tune_file.h"
 #include "music/music.h"
 #include "platform/os.h"
+#include "shell/intro.h"
+#include "shell/own_pages.h"
 #include "shell/shell.h"
 
 namespace {
@@ -17,6 +20,9 @@ bool start_now = false;
 bool fullscreen = false;
 bool no_vsync = false;
 bool mute = false;
+// An intro of the user's own: their pages, their tune.
+const char* pages_path = nullptr;
+const char* tune_path = nullptr;
 
 const cli_option options[] = {
     {.name = "--start",
@@ -36,6 +42,21 @@ const cli_option options[] = {
      .meaning = "start with the music muted, the launcher's tune too (M unmutes)",
      .on = &mute,
      .once = true},
+    {.name = "--pages",
+     .value = "FILE",
+     .meaning = "type the pages of FILE instead of ours: plain text, up to four pages of 17 "
+                "rows of 60 characters, a line of just % between pages; cracktro(6) tells the "
+                "rest",
+     .text = &pages_path,
+     .default_shown = "our own pages",
+     .once = true},
+    {.name = "--tune",
+     .value = "FILE",
+     .meaning = "play the SC68 music image FILE in the intro instead of our tune, from its "
+                "track 1 (the launcher keeps its own)",
+     .text = &tune_path,
+     .default_shown = "our own tune",
+     .once = true},
 };
 
 const cli_tool program = {
@@ -54,6 +75,7 @@ const cli_tool program = {
              "where they were; while paused, Escape, a click, closing and M still work.\n"
              "\n"
              "Example: cracktro --fullscreen --no-vsync\n"
+             "         cracktro --pages greetings.txt --tune tune.sc68\n"
              "\n"
 #ifndef _WIN32
              "Environment:\n"
@@ -66,20 +88,38 @@ const cli_tool program = {
 #endif
              "Exit status: 0 the intro ran and was ended or the launcher was left, 1 it\n"
              "could not be shown (no display, or the window could not be opened) or the\n"
-             "display went away under it, 2 bad arguments.\n",
+             "display went away under it, or the pages or the tune could not be used,\n"
+             "2 bad arguments.\n",
 };
 
-// Each argument one of the options, none twice.
+// Each argument one of the options, none twice, the files' with their names.
 bool only_start_choices(int argc, char** argv) {
     std::vector<std::string_view> seen;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool known = std::any_of(std::begin(options), std::end(options),
-                                       [&](const cli_option& o) { return arg == o.name; });
-        if (!known || std::find(seen.begin(), seen.end(), arg) != seen.end()) return false;
+        std::string_view arg = argv[i];
+        const size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string_view::npos)
+            arg = arg.substr(0, equals);
+        const auto option = std::find_if(std::begin(options), std::end(options),
+                                         [&](const cli_option& each) { return arg == each.name; });
+        if (option == std::end(options) || std::find(seen.begin(), seen.end(), arg) != seen.end())
+            return false;
+        const bool takes_value = option->text != nullptr;
+        if (takes_value != (equals != std::string_view::npos) && !(takes_value && ++i < argc))
+            return false;
         seen.push_back(arg);
     }
     return true;
+}
+
+// The pages a browser's address carries: a bad text is said on the page, and
+// the intro types its own.
+void use_host_pages() {
+    size_t length = 0;
+    const char* text = os_host_pages(&length);
+    if (text == nullptr) return;
+    std::string why;
+    if (!own_pages_from_text(std::string(text, length), &why)) os_host_pages_refused(why.c_str());
 }
 
 } // namespace
@@ -93,8 +133,20 @@ int main(int argc, char** argv) {
     if (!only_start_choices(argc, argv)) os_use_parent_console();
     if (const int status = cli_parse(program, argc, argv, &arguments); status != cli_go_on)
         return status;
+    // A file that cannot be used ends the program before it shows anything,
+    // and says why where it was started.
+    cli_on_first_message(os_use_parent_console);
+    if (pages_path != nullptr && !own_pages_from_file(program, pages_path))
+        return cli_status_failure;
+    static std::vector<uint8_t> tune;
+    if (tune_path != nullptr) {
+        if (!tune_file_check(program, tune_path, &tune)) return cli_status_failure;
+        intro_use_tune(tune.data(), tune.size());
+    }
+    cli_on_first_message(nullptr);
     // Nowhere to show the intro: os_start has said so.
     if (!os_start()) return 1;
+    if (pages_path == nullptr) use_host_pages();
     shell_start_choice start;
     start.skip_launcher = start_now || fullscreen || no_vsync;
     start.fullscreen = fullscreen;

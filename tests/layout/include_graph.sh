@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the includes between the folders of src/ point one way:
 #   shell -> render, music -> platform, engine; shell -> timeline   (shared and data below all;
-#   cli, the command line, below the shell)
+#   cli, the command line, below the shell and over the engine for the images it names)
 # and that system headers stay where they belong: SDL in platform/sdl, the
 # Windows headers in platform/win32, OpenGL in render and platform.
 #   include_graph.sh SRC_DIR        prints every include against the grain
@@ -18,7 +18,7 @@ allowed_for() {
   engine) echo "" ;;
   platform) echo "" ;;
   shared) echo "" ;;
-  cli) echo "" ;;
+  cli) echo "engine" ;;
   *) echo "?" ;;
   esac
 }

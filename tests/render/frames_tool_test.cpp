@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "render/cube.h"
+#include "render/page_text.h"
 #include "render/screen_buffer.h"
 #include "render/typer.h"
 #include "render_fixture.h"
@@ -275,6 +276,85 @@ TEST_F(frames_tool, flip_hold_and_step_options_drive_the_frames) {
     }
 }
 
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The cell of the character in `column` and `row` of the text area, against
+// the glyph rows the font table gives (4 left, 2 middle, 1 right pixel).
+void expect_typed(int column, int row, const char* glyph_rows) {
+    for (int r = 0; r < 8; ++r)
+        for (int j = 0; j < 4; ++j) {
+            const int bits = r < 7 ? glyph_rows[r] - '0' : 0;
+            const bool on = j < 3 && ((bits >> (2 - j)) & 1) != 0;
+            EXPECT_EQ(read_pixel(40 + 4 * column + j, 256 + 12 * row + r).a, on ? 255 : 0)
+                << "cell row " << r << " column " << j;
+        }
+}
+
+TEST_F(frames_tool, pages_option_types_the_files_pages) {
+    const fs::path file = scratch / "greetings.txt";
+    // Two pages, so that the second follows the first; written as they show.
+    write_text(file, "Q.\n\n  HELLO, WORLD\n%\nSECOND PAGE - ONE + ONE\n");
+    static char pages[text_page_count][text_page_slot];
+    page_text_error error;
+    ASSERT_TRUE(
+        page_text_parse("Q.\n\n  HELLO, WORLD\n%\nSECOND PAGE - ONE + ONE\n", pages, &error));
+    const struct { int frames; } cases[] = {{4}, {2200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        render_reset_all();
+        fs::remove_all(dir);
+        const run_result r = run_tool("--frames " + std::to_string(c.frames) + " --raw --out " +
+                                      dir.string() + " --hold-frames 2 --pages " + file.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        typer_use_pages(pages);
+        run_frames_here(c.frames, timeline_flip_from, 2, 1.0f);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.rgba", c.frames);
+        const std::vector<uint8_t> tool_frame = test_read_bytes(dir / name);
+        EXPECT_TRUE(tool_frame == buffer_copy());
+        if (c.frames == 4) {
+            // Q and a full stop, as the font draws them, in the tool's frame.
+            std::memcpy(screen_buffer, tool_frame.data(), screen_buffer_bytes);
+            expect_typed(0, 0, "2555573");
+            expect_typed(1, 0, "0000044");
+        }
+    }
+}
+
+TEST_F(frames_tool, pages_and_tune_files_that_cannot_be_used_end_with_status_1) {
+    fs::create_directories(scratch);
+    const fs::path pages = scratch / "pages.txt", big = scratch / "big.txt";
+    write_text(pages, "GOOD\nBAd\n");
+    write_text(big, std::string(page_text_largest + 1, ' '));
+    const std::string tunes = CRACKTRO_TUNES_DIR;
+    const struct {
+        std::string args, said;
+    } cases[] = {
+        {"--pages " + pages.string(), pages.string() + ":2:3: 'd' is not in the font"},
+        {"--pages " + big.string(), "cannot use " + big.string() + ": it is larger than 64 kB"},
+        {"--pages " + (scratch / "none.txt").string(), "cannot open"},
+        {"--tune " + pages.string(),
+         "cannot load " + pages.string() + ": it is not an SC68 music image"},
+        {"--tune " + (scratch / "none.sc68").string(), "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const run_result r = run_tool("--frames 3 --out " + dir.string() + " " + c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("cracktro-frames: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir)) << "nothing is written";
+    }
+    // A tune that plays: the frames are those without it.
+    const run_result r = run_tool("--frames 3 --raw --out " + dir.string() + " --tune " + tunes +
+                                  "/dialog_tune.sc68");
+    ASSERT_EQ(r.status, 0) << r.err;
+    run_frames_here(3, timeline_flip_from, timeline_hold, 1.0f);
+    EXPECT_TRUE(test_read_bytes(dir / "frame-00003.rgba") == buffer_copy());
+}
+
 // Just enough JSON to read back the dump: numbers, strings, arrays, objects.
 struct json_reader {
     const std::string& s;
@@ -382,6 +462,20 @@ TEST_F(frames_tool, dumps_the_model_and_the_pages) {
     }
     ASSERT_TRUE(j.eat(']'));
     EXPECT_TRUE(j.eat('}'));
+}
+
+TEST_F(frames_tool, dumps_the_pages_it_is_given) {
+    fs::create_directories(dir);
+    const fs::path pages = dir / "pages.txt", file = dir / "model.json";
+    write_text(pages, "ONE. TWO, THREE - FOUR + FIVE\n");
+    ASSERT_EQ(run_tool("--pages " + pages.string() + " --dump-model " + file.string()).status, 0);
+    const std::vector<uint8_t> bytes = test_read_bytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string row = "ONE. TWO, THREE - FOUR + FIVE";
+    const std::string page = "\"" + row + std::string(1020 - row.size(), ' ') + "\"";
+    EXPECT_NE(text.find("\"pages\": [" + page + ", " + page + ", " + page + ", " + page + "]"),
+              std::string::npos)
+        << text.substr(text.find("\"pages\""));
 }
 
 } // namespace

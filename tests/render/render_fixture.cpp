@@ -13,6 +13,7 @@ void render_reset_all() {
     raster_reset();
     cube_reset();
     typer_reset();
+    typer_use_pages(text_pages);
     intro_state_reset();
     interval_timer_reset();
 }

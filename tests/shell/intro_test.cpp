@@ -23,7 +23,8 @@ std::vector<std::string> calls;
 
 void music_start(const uint8_t* image, size_t length) {
     const bool main_tune = image == main_tune_image && length == main_tune_image_length;
-    calls.push_back(main_tune ? "music_start main tune" : "music_start other");
+    calls.push_back(main_tune ? "music_start main tune"
+                              : "music_start other of " + std::to_string(length) + " bytes");
 }
 void create_screen_texture() {
     calls.push_back("create_screen_texture");
@@ -64,6 +65,15 @@ TEST_F(intro_test, set_up_starts_the_main_tune_before_the_texture_and_centres_la
     intro_setup();
     EXPECT_EQ(calls, (call_list{"music_start main tune", "create_screen_texture", "cube_setup",
                                 "present_centre_picture 720x576"}));
+}
+
+TEST_F(intro_test, set_up_starts_the_tune_it_is_given_in_place_of_the_main_tune) {
+    static const uint8_t own_tune[5] = {'S', 'C', '6', '8', 0};
+    intro_use_tune(own_tune, sizeof own_tune);
+    intro_setup();
+    intro_use_tune(main_tune_image, main_tune_image_length);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "music_start other of 5 bytes");
 }
 
 TEST_F(intro_test, set_up_centres_in_the_window_the_settings_describe) {

@@ -196,12 +196,12 @@ class video_tool : public ::testing::Test {
         return frame;
     }
 
-    // What sc68-render writes for the main tune, as 16-bit stereo samples.
-    std::vector<int16_t> rendered_tune(double seconds) {
+    // What sc68-render writes for a tune, as 16-bit stereo samples.
+    std::vector<int16_t> rendered_tune(double seconds, const char* image = MAIN_TUNE_IMAGE) {
         const fs::path wav = mine / "tune.wav";
         const test_program_result r =
-            test_run_program(SC68_RENDER_TOOL, std::string(MAIN_TUNE_IMAGE) + " " + wav.string() +
-                                                   " " + std::to_string(seconds));
+            test_run_program(SC68_RENDER_TOOL, std::string(image) + " " + wav.string() + " " +
+                                                   std::to_string(seconds));
         EXPECT_EQ(r.status, 0) << r.err;
         const std::vector<uint8_t> b = test_read_bytes(wav);
         std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
@@ -437,6 +437,65 @@ TEST_F(video_tool, shows_its_progress_on_a_terminal) {
     EXPECT_NE(shown.find(" left"), std::string::npos);
     EXPECT_NE(shown.find("100%  180/180 frames  3.0 of 3.0 s"), std::string::npos);
     EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mp4"});
+}
+
+// An intro of one's own: the pages of a file typed, another image's tune,
+// both exactly as cracktro-frames and sc68-render give them.
+TEST_F(video_tool, lossless_video_has_the_pages_and_the_tune_it_is_given) {
+    const fs::path pages = mine / "pages.txt", out = work / "own.mkv";
+    std::ofstream(pages, std::ios::binary) << "OUR OWN GREETING\n%\nAND ITS SECOND PAGE\n";
+    const test_program_result r = video("--seconds 1.5 --pages " + pages.string() + " --tune " +
+                                        std::string(DIALOG_TUNE_IMAGE) + " " + out.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(left_in_work(), std::vector<std::string>{"own.mkv"});
+    const std::vector<int> frames = {2, 20, 90};
+    const int w = window_width, h = window_height;
+    const size_t frame_bytes = size_t(w) * h * 4;
+    const std::vector<uint8_t> decoded = decode_frames(out, frames);
+    ASSERT_EQ(decoded.size(), frame_bytes * frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::vector<uint8_t> got(decoded.begin() + long(i * frame_bytes),
+                                       decoded.begin() + long((i + 1) * frame_bytes));
+        const std::vector<uint8_t> want = expected_frame(frames[i], 1, "--pages " + pages.string());
+        EXPECT_TRUE(got == want) << "frame " << frames[i] << " differs, "
+                                 << first_difference(got, want, w);
+        // Not our pages: the default frame differs once a letter is typed.
+        if (frames[i] > 2) {
+            EXPECT_FALSE(got == expected_frame(frames[i], 1, ""));
+        }
+    }
+    const std::vector<int16_t> sound = decode_sound(out);
+    const int64_t lead = timeline_tune_lead_frames(sound_rate, 60);
+    const size_t sound_frames = size_t(90 * sound_rate / 60);
+    ASSERT_EQ(sound.size(), 2 * sound_frames);
+    const std::vector<int16_t> tune = rendered_tune(2.5, DIALOG_TUNE_IMAGE);
+    ASSERT_GE(tune.size(), 2 * (size_t(lead) + sound_frames));
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), tune.begin() + 2 * lead))
+        << "the video's sound is not sc68-render's of the tune given, from sample " << lead;
+    EXPECT_NE(std::count(sound.begin(), sound.end(), int16_t(0)), long(sound.size()));
+}
+
+// Pages or a tune that cannot be used: status 1, the file named, nothing
+// written, ffmpeg never started.
+TEST_F(video_tool, pages_or_tune_that_cannot_be_used_fail_with_status_1) {
+    const fs::path pages = mine / "pages.txt";
+    std::ofstream(pages, std::ios::binary) << "FINE\nFINE\nN\xC3\x96\n";
+    const struct {
+        std::string args, says;
+    } cases[] = {
+        {"--pages " + pages.string(),
+         pages.string() + ":3:2: '\xC3\x96' (U+00D6) is not in the font"},
+        {"--tune " + pages.string(), "cannot load " + pages.string() + ": it is not an SC68"},
+        {"--tune " + (mine / "none.sc68").string(), "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const test_program_result r = video(c.args + " intro.mkv");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cracktro-video: " + c.says), std::string::npos) << r.err;
+        EXPECT_EQ(left_in_work(), std::vector<std::string>{});
+        EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+    }
 }
 
 // Bad arguments: status 2, a pointer to --help, nothing written.

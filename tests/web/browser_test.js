@@ -363,6 +363,34 @@ group('phone', () => {
   });
 });
 
+// Frame N read back from the canvas against cracktro-frames' of the same
+// frame (run with OPTIONS): the picture at 2x, centred, over the grey band.
+function expect_frame(frames, n, work, options = []) {
+  const dir = path.join(work, String(n));
+  execFileSync(process.env.CRACKTRO_FRAMES, ['--frames', String(n), '--out', dir, ...options]);
+  const expected = web.read_png(path.join(dir, `frame-${String(n).padStart(5, '0')}.png`));
+  fs.rmSync(dir, {recursive: true, force: true});
+  const got = frames[n];
+  assert.ok(got, `frame ${n} was not read back`);
+  assert.deepEqual([got.width, got.height], [720, 576]);
+  const rgba = Buffer.from(got.rgba, 'base64');
+  // Rows come bottom-up from GL; the picture is centred, 640 x 400 from (40, 40).
+  const at = (x, y) => ((575 - y) * 720 + x) * 4;
+  let wrong = 0, first = '';
+  for (let y = 0; y < 400; y++)
+    for (let x = 0; x < 640; x++) {
+      const p = at(40 + x, 40 + y), e = ((y >> 1) * 320 + (x >> 1)) * 3;
+      if (rgba[p] !== expected.rgb[e] || rgba[p + 1] !== expected.rgb[e + 1] || rgba[p + 2] !== expected.rgb[e + 2]) {
+        if (!wrong) first = `(${x}, ${y}): ${rgba.subarray(p, p + 3).join(',')} for ${expected.rgb.subarray(e, e + 3).join(',')}`;
+        wrong++;
+      }
+    }
+  assert.equal(wrong, 0, `frame ${n}: ${wrong} pixels differ, the first at ${first}`);
+  // The grey band beside the picture, black above it.
+  assert.deepEqual(Array.from(rgba.subarray(at(10, 100), at(10, 100) + 4)), [34, 34, 34, 255]);
+  assert.deepEqual(Array.from(rgba.subarray(at(10, 20), at(10, 20) + 4)), [0, 0, 0, 255]);
+}
+
 group('frames', () => {
   // Frames from the first on, before the first page is held and before the
   // cube's flips begin (8.5 s in, which frame 300 stays before down to 35
@@ -376,31 +404,56 @@ group('frames', () => {
     await page.waitForFunction(n => window.cracktroTest.drawn >= n, {timeout: 30000}, wanted[wanted.length - 1]);
     const frames = await page.evaluate(() => window.cracktroTest.frames);
     await page.close();
-    for (const n of wanted) {
-      execFileSync(process.env.CRACKTRO_FRAMES, ['--frames', String(n), '--out', path.join(work, String(n))]);
-      const expected = web.read_png(path.join(work, String(n), `frame-${String(n).padStart(5, '0')}.png`));
-      const got = frames[n];
-      assert.ok(got, `frame ${n} was not read back`);
-      assert.deepEqual([got.width, got.height], [720, 576]);
-      const rgba = Buffer.from(got.rgba, 'base64');
-      // Rows come bottom-up from GL; the picture is centred, 640 x 400 from (40, 40).
-      const at = (x, y) => ((575 - y) * 720 + x) * 4;
-      let wrong = 0, first = '';
-      for (let y = 0; y < 400; y++)
-        for (let x = 0; x < 640; x++) {
-          const p = at(40 + x, 40 + y), e = ((y >> 1) * 320 + (x >> 1)) * 3;
-          if (rgba[p] !== expected.rgb[e] || rgba[p + 1] !== expected.rgb[e + 1] || rgba[p + 2] !== expected.rgb[e + 2]) {
-            if (!wrong) first = `(${x}, ${y}): ${rgba.subarray(p, p + 3).join(',')} for ${expected.rgb.subarray(e, e + 3).join(',')}`;
-            wrong++;
-          }
-        }
-      assert.equal(wrong, 0, `frame ${n}: ${wrong} pixels differ, the first at ${first}`);
-      // The grey band beside the picture, black above it.
-      assert.deepEqual(Array.from(rgba.subarray(at(10, 100), at(10, 100) + 4)), [34, 34, 34, 255]);
-      assert.deepEqual(Array.from(rgba.subarray(at(10, 20), at(10, 20) + 4)), [0, 0, 0, 255]);
-    }
+    for (const n of wanted) expect_frame(frames, n, work);
     fs.rmSync(work, {recursive: true, force: true});
   });
+});
+
+// A greeting shared as a link: the pages in the address, typed as
+// cracktro-frames types the same text from a file; a text that cannot be
+// typed leaves our own pages, and the page and its console say why.
+group('pages', () => {
+  const wanted = [2, 60, 180];
+  async function frames_of(address) {
+    const page = await web.open_page(browser, address, hooks, wanted, false);
+    await web.state_is(page, 'launcher');
+    const note = await page.evaluate(() => {
+      const e = document.getElementById('pages-note');
+      return {text: e.textContent, shown: getComputedStyle(e).display !== 'none'};
+    });
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await page.waitForFunction(n => window.cracktroTest.drawn >= n, {timeout: 30000}, wanted[wanted.length - 1]);
+    const frames = await page.evaluate(() => window.cracktroTest.frames);
+    const console_lines = page.console.slice();
+    await page.close();
+    return {frames, note, console_lines};
+  }
+  test.it('the address\'s pages are typed', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+    const text = 'GREETINGS FROM A LINK!\n\n  ONE, TWO. 1+1 (3/4)?\n%\nPAGE TWO\n';
+    fs.writeFileSync(path.join(work, 'pages.txt'), text);
+    // A link's other names are left alone, and a plus sign written as it
+    // is stays one (it is no space here).
+    const address = server.url + '#other=1&pages=' + encodeURIComponent(text).replace('%2B', '+');
+    const r = await frames_of(address);
+    assert.equal(r.note.shown, false, r.note.text);
+    for (const n of wanted) expect_frame(r.frames, n, work, ['--pages', path.join(work, 'pages.txt')]);
+    fs.rmSync(work, {recursive: true, force: true});
+  });
+  for (const bad of [
+    {name: 'a character the font lacks', hash: 'pages=' + encodeURIComponent('FINE\nNOt FINE'), says: 'line 2, column 3: \'t\' is not in the font'},
+    {name: 'a text not encoded for a link', hash: 'pages=%E0%A4%A', says: 'not encoded for a link'},
+  ]) {
+    test.it(`${bad.name}: our own pages, and the page says why`, async () => {
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+      const r = await frames_of(server.url + '#' + bad.hash);
+      assert.equal(r.note.shown, true);
+      assert.ok(r.note.text.includes(bad.says), r.note.text);
+      assert.ok(r.console_lines.some(line => line.includes(bad.says)), r.console_lines.join('\n'));
+      for (const n of wanted) expect_frame(r.frames, n, work);
+      fs.rmSync(work, {recursive: true, force: true});
+    });
+  }
 });
 
 group('sound', () => {

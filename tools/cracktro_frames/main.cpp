@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/tune_file.h"
 #include "intro_picture.h"
 #include "png_file.h"
 #include "render/cube.h"
+#include "render/page_text.h"
 #include "render/screen_buffer.h"
 #include "render/typer.h"
 #include "shared/intro_state.h"
 #include "shell/intro_compose.h"
+#include "shell/own_pages.h"
 #include "timeline/pacing.h"
 #include "timeline/timeline.h"
 
@@ -35,6 +38,8 @@ struct options {
     long flip_from = 0;   // the timeline's, set before the options are read
     long hold_frames = 0; // the same
     const char* dump_model = nullptr;
+    const char* pages = nullptr;
+    const char* tune = nullptr;
 };
 
 options o;
@@ -83,6 +88,19 @@ const cli_option option_table[] = {
      .meaning = "write the cube's model and the pages' text as JSON to FILE",
      .text = &o.dump_model,
      .default_shown = "none"},
+    {.name = "--pages",
+     .value = "FILE",
+     .meaning = "type the pages of FILE instead of ours, as cracktro --pages does",
+     .text = &o.pages,
+     .default_shown = "our own pages",
+     .once = true},
+    {.name = "--tune",
+     .value = "FILE",
+     .meaning = "the SC68 image cracktro --tune would play: checked as it checks it (the "
+                "frames have no sound, so they are the same)",
+     .text = &o.tune,
+     .default_shown = "our own tune",
+     .once = true},
 };
 
 const cli_tool tool = {
@@ -92,7 +110,8 @@ const cli_tool tool = {
     .summary = "Runs the intro's frames in software, as the intro would at a steady 60 frames\n"
                "a second, without a window, and writes what they show as 320 x 200 PNG files.",
     .options = option_table,
-    .notes = "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n"
+    .notes = "Exit status: 0 done, 1 the pages or the tune could not be used or a file\n"
+             "could not be written, 2 bad arguments.\n"
              "\n"
              "Example: the first ten seconds, one picture a second, into shots/:\n"
              "  cracktro-frames --frames 600 --every 60 --out shots\n",
@@ -145,34 +164,10 @@ bool write_frame(long frame) {
     return true;
 }
 
-// What a font code shows: the font draws some punctuation with the shape of
-// another, and blank glyphs show nothing, so the dump says what a reader sees.
-char shown_character(char code) {
-    switch (code) {
-    case '+':
-        return '.';
-    case ',':
-        return '-';
-    case '-':
-        return ',';
-    case '.':
-        return '+';
-    default:
-        break;
-    }
-    const int glyph = int(static_cast<unsigned char>(code)) - font_first_code;
-    if (glyph < 0 || glyph >= font_glyph_count) return '?';
-    for (int row = 0; row < glyph_height; ++row)
-        for (int column = 0; column < glyph_width; ++column)
-            if (font_bitmap[size_t(row)][size_t(glyph * 2 * glyph_width + column)] == 1)
-                return code;
-    return ' ';
-}
-
 void append_json_string(std::string* json, const char* text, size_t length) {
     json->push_back('"');
     for (size_t i = 0; i < length; ++i) {
-        const char c = shown_character(text[i]);
+        const char c = page_text_shown(text[i]);
         if (c == '"' || c == '\\') json->push_back('\\');
         json->push_back(c);
     }
@@ -197,7 +192,7 @@ bool dump_model(const char* path) {
     json += "], \"pages\": [";
     for (int p = 0; p < text_page_count; ++p) {
         if (p != 0) json += ", ";
-        append_json_string(&json, text_pages[p], text_page_chars);
+        append_json_string(&json, typer_pages[p], text_page_chars);
     }
     json += "]}\n";
     return cli_write_file(tool, path, json.data(), json.size());
@@ -219,6 +214,9 @@ int main(int argc, char** argv) {
     if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
         return status;
     if (const int status = check_options(); status != cli_go_on) return status;
+    if (o.pages != nullptr && !own_pages_from_file(tool, o.pages)) return cli_status_failure;
+    std::vector<uint8_t> tune;
+    if (o.tune != nullptr && !tune_file_check(tool, o.tune, &tune)) return cli_status_failure;
 
     // What intro_setup and the loop's start-up leave for the renderer.
     cube_setup();

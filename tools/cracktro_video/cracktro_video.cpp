@@ -3,6 +3,7 @@
 // and go to ffmpeg's standard input; the tune is rendered as the player
 // renders it, written as a WAV file first and handed to ffmpeg beside them.
 // ffmpeg runs as a program of its own, never linked.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "child_process.h"
 #include "cli/cli.h"
+#include "cli/tune_file.h"
 #include "engine/api68.h"
 #include "intro_picture.h"
 #include "music/music_render.h"
@@ -28,6 +30,7 @@
 #include "shared/interval_timer.h"
 #include "shared/intro_state.h"
 #include "shell/intro_compose.h"
+#include "shell/own_pages.h"
 #include "timeline/display_settings.h"
 #include "timeline/pacing.h"
 #include "timeline/timeline.h"
@@ -56,6 +59,8 @@ struct options {
     double seconds = 0; // 0: the default length
     long scale = 1;
     long fps = 60;
+    const char* pages = nullptr;
+    const char* tune = nullptr;
 };
 options o;
 
@@ -83,6 +88,19 @@ const cli_option option_table[] = {
      .low = 50,
      .high = 60,
      .range_shown = "50 or 60"},
+    {.name = "--pages",
+     .value = "FILE",
+     .meaning = "type the pages of FILE instead of ours, as cracktro --pages does",
+     .text = &o.pages,
+     .default_shown = "our own pages",
+     .once = true},
+    {.name = "--tune",
+     .value = "FILE",
+     .meaning = "the SC68 music image FILE instead of our tune, from its track 1, as cracktro "
+                "--tune plays it",
+     .text = &o.tune,
+     .default_shown = "our own tune",
+     .once = true},
 };
 
 const cli_argument argument_table[] = {
@@ -92,7 +110,7 @@ const cli_argument argument_table[] = {
 
 cli_tool tool = {
     .name = "cracktro-video",
-    .synopsis = "[--seconds S] [--scale N] [--fps 50|60] OUT",
+    .synopsis = "[--seconds S] [--scale N] [--fps 50|60]\n [--pages FILE] [--tune FILE] OUT",
     .summary = "Writes what the intro window shows, with the main tune, as a video file:\n"
                "720 x 576 (the imitated screen at twice its size over the grey band), the\n"
                "frames run off-line on the intro's own timeline and the tune as the intro\n"
@@ -101,9 +119,10 @@ cli_tool tool = {
     .arguments = argument_table,
     .fewest_arguments = 1,
     .most_arguments = 1,
-    .notes = "Exit status: 0 done, 1 ffmpeg is missing or failed, or a file could not be\n"
-             "written, 2 bad arguments, 130 interrupted (no partial file is left behind;\n"
-             "a device or FIFO keeps what was written to it).\n"
+    .notes = "Exit status: 0 done, 1 ffmpeg is missing or failed, the pages or the tune\n"
+             "could not be used, or a file could not be written, 2 bad arguments,\n"
+             "130 interrupted (no partial file is left behind; a device or FIFO keeps what\n"
+             "was written to it).\n"
              "\n"
              "Example: the first half minute, for a video site:\n"
              "  cracktro-video --seconds 30 --scale 2 intro.mp4\n",
@@ -189,16 +208,41 @@ int64_t pages_pass_frames(int32_t fps) {
     return frames;
 }
 
-double tune_loop_seconds() {
+// The tune the video plays: ours, or the image --tune names.
+const uint8_t* tune_image = main_tune_image;
+size_t tune_image_length = main_tune_image_length;
+// How long one pass of it plays, in seconds: ours starts over after its
+// song; another image's track 1 as long as it says (the intro's player goes
+// back to its start there), or 0 when it plays for ever.
+double tune_seconds = 0;
+
+double main_tune_loop_seconds() {
     return double(main_tune_loop_replay_frames) / main_tune_replay_hz;
 }
 
-// The default length in frames: the pages' pass or the tune's loop, whichever
-// is longer.
+// The default length in frames: the pages' pass or the tune's, whichever is
+// longer.
 int64_t default_frames(int32_t fps) {
     const int64_t pages = pages_pass_frames(fps);
-    const int64_t tune = int64_t(std::ceil(tune_loop_seconds() * fps));
+    const int64_t longest = int64_t(longest_seconds) * fps;
+    const int64_t tune = std::min(int64_t(std::ceil(tune_seconds * fps)), longest);
     return pages > tune ? pages : tune;
+}
+
+// The length of track 1 of a tune that --tune names, as its image gives it.
+double own_tune_seconds(std::vector<uint8_t>* image) {
+    api68_init_t init{};
+    init.alloc = malloc;
+    init.release = free;
+    api68_t* engine = api68_init(&init);
+    if (engine == nullptr) return 0;
+    double seconds = 0;
+    api68_music_info_t info;
+    if (api68_load_mem(engine, image->data(), image->size()) == 0 &&
+        api68_music_info(engine, &info, 1) == 0 && !tune_file_endless(info))
+        seconds = double(info.ms) / 1000.0;
+    api68_shutdown(engine);
+    return seconds;
 }
 
 std::string default_text() {
@@ -206,8 +250,9 @@ std::string default_text() {
     const int64_t at_60 = pages_pass_frames(60), at_50 = pages_pass_frames(50);
     std::snprintf(text, sizeof text,
                   "the longer of one whole pass of the four pages (%.2f s at 60 frames a second, "
-                  "%.2f s at 50) and one of the tune (%.2f s)",
-                  double(at_60) / 60, double(at_50) / 50, tune_loop_seconds());
+                  "%.2f s at 50) and one of the tune (%.2f s; with --tune, its track 1 as long "
+                  "as its image says, when that is not for ever)",
+                  double(at_60) / 60, double(at_50) / 50, main_tune_loop_seconds());
     return text;
 }
 
@@ -243,10 +288,9 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
         cli_failure(tool, "cannot create the music engine: out of memory");
         return false;
     }
-    if (api68_load_mem(engine, main_tune_image, main_tune_image_length) != 0 ||
-        api68_play(engine, 1) != 0) {
+    if (api68_load_mem(engine, tune_image, tune_image_length) != 0 || api68_play(engine, 1) != 0) {
         api68_shutdown(engine);
-        cli_failure(tool, "the main tune cannot be played");
+        cli_failure(tool, "the tune cannot be played");
         return false;
     }
     const int64_t lead = timeline_tune_lead_frames(sound_rate, fps);
@@ -453,6 +497,16 @@ int main(int argc, char** argv) {
     const format* f = format_of(arguments[0]);
     if (f == nullptr)
         return cli_usage_error(tool, "%s: the name must end in .mp4, .webm or .mkv", arguments[0]);
+    if (o.pages != nullptr && !own_pages_from_file(tool, o.pages)) return cli_status_failure;
+    std::vector<uint8_t> tune;
+    if (o.tune != nullptr) {
+        if (!tune_file_check(tool, o.tune, &tune)) return cli_status_failure;
+        tune_image = tune.data();
+        tune_image_length = tune.size();
+        tune_seconds = own_tune_seconds(&tune);
+    } else {
+        tune_seconds = main_tune_loop_seconds();
+    }
 
     const std::string ffmpeg = child_find_on_path(ffmpeg_name);
     if (ffmpeg.empty()) return cli_failure(tool, "%s", ffmpeg_missing);

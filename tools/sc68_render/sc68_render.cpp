@@ -1,22 +1,18 @@
 // sc68-render: renders an SC68 music image with our engine into a 16-bit
 // stereo 44,100 Hz WAV file, or tells what the image holds (--info).
 // Exit status: 0 done, 1 the image or a file could not be used, 2 bad arguments.
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/tune_file.h"
 #include "engine/api68.h"
-#include "engine/byte_order.h"
-#include "engine/machine.h"
-#include "engine/sc68_file.h"
 #include "music/music_render.h"
 #include "output_file.h"
 #include "wav_file.h"
@@ -88,73 +84,6 @@ const cli_tool tool = {
              "  sc68-render --track 2 tune.sc68 tune.wav 30\n",
 };
 
-// The engine's texts, taken off its list in order; they may quote the image
-// (an external replay's name), so they are shown escaped as its titles are.
-std::vector<std::string> engine_texts(api68_t* engine) {
-    std::vector<std::string> texts;
-    while (const char* text = api68_error(engine)) texts.push_back(cli_printable(text));
-    return texts;
-}
-
-// Texts that hold addresses (where in memory the engine read the image, where
-// the 68000 was) mean something to whoever debugs a tune, not to its listener.
-bool holds_address(const std::string& text) {
-    return text.find("mem://") != std::string::npos || text.find('$') != std::string::npos ||
-           text.find("0x") != std::string::npos;
-}
-
-// The engine's texts follow the plain words: the first one a listener can use
-// in brackets, all of them on lines of their own with --verbose.
-void say_with_engine_texts(const std::string& message, const std::vector<std::string>& texts) {
-    std::string detail;
-    for (const std::string& t : texts)
-        if (detail.empty() && !holds_address(t)) detail = t;
-    if (o.verbose || detail.empty())
-        cli_note(tool, "%s", message.c_str());
-    else
-        cli_note(tool, "%s (engine: %s)", message.c_str(), detail.c_str());
-    if (o.verbose)
-        for (const std::string& t : texts) std::fprintf(stderr, "  engine: %s\n", t.c_str());
-    else if (detail.empty() && !texts.empty())
-        std::fprintf(stderr, "  (--verbose shows the engine's own messages)\n");
-}
-
-bool contains(const std::vector<std::string>& texts, const char* part) {
-    for (const std::string& t : texts)
-        if (t.find(part) != std::string::npos) return true;
-    return false;
-}
-
-// The chunk that the loader found where no track had begun: its reason, in
-// brackets at the end of its failure text, is then that chunk's two-letter id
-// rather than words. Empty when it is not that.
-std::string misplaced_chunk(const std::vector<std::string>& texts) {
-    for (const std::string& t : texts) {
-        const size_t at = t.rfind(": Failed (");
-        if (at == std::string::npos) continue;
-        const std::string reason = t.substr(at + 10);
-        if (reason.size() == 3 && reason[2] == ')' && std::isupper(uint8_t(reason[0])) &&
-            std::isalnum(uint8_t(reason[1])))
-            return reason.substr(0, 2);
-    }
-    return "";
-}
-
-// Why an image was refused, in a listener's words, from the engine's texts.
-std::string load_failure_reason(const std::vector<std::string>& texts) {
-    if (contains(texts, "Not SC68 file")) return "it is not an SC68 music image";
-    if (contains(texts, "No music defined") || contains(texts, "as no data") ||
-        contains(texts, "(validation test)"))
-        return "it holds no music that can be played";
-    if (contains(texts, "(memory allocation)")) return "it is too large to load";
-    if (contains(texts, "(read data)") || contains(texts, "end of file"))
-        return "it is cut short or damaged";
-    if (const std::string id = misplaced_chunk(texts); !id.empty())
-        return "it is damaged: its " + id +
-               " chunk, which describes a track, comes before the first track begins (MU)";
-    return "the engine refused it";
-}
-
 std::string hardware_names(uint32_t flags) {
     static const char* const names[] = {"YM-2149", "MicroWire (STE)", "Amiga/Paula"};
     std::string out;
@@ -181,14 +110,6 @@ std::string length_text(uint32_t frames, uint32_t ms) {
 
 // The longest pass of a tune that --info looks for, in minutes of music.
 constexpr uint32_t loop_search_minutes = 20;
-
-// A track whose length is the largest the image can give (TI 0xFFFFFFFF:
-// 4,294,966,296 ms, some fifty days; or FR 0xFFFFFFFF) is meant to play for
-// ever.
-bool endless(const api68_music_info_t& info) {
-    constexpr auto endless_ms = static_cast<uint32_t>(0xFFFFFFFFull * 1000); // cut to 32 bits
-    return info.ms == endless_ms || info.frames == 0xFFFFFFFFu;
-}
 
 // Replay calls a second as the music plays here: at the track's rate, at most
 // one call an output frame.
@@ -220,7 +141,7 @@ std::vector<loop_answer> find_loops(api68_t* engine, uint64_t budget) {
         const int t = track == 0 ? first : track;
         if (track > 0 && t == first) continue;
         api68_music_info(engine, &info, t);
-        if (endless(info)) order.push_back(t);
+        if (tune_file_endless(info)) order.push_back(t);
     }
     uint64_t left = budget;
     for (size_t i = 0; i < order.size() && left > 0; ++i) {
@@ -251,7 +172,7 @@ std::string played_text(const api68_music_info_t& info, uint32_t frames) {
 // The samples need not repeat, as Paula's channels may then be elsewhere in
 // their waves.
 void print_length(const api68_music_info_t& info, const loop_answer& answer) {
-    if (!endless(info)) {
+    if (!tune_file_endless(info)) {
         printf("  length: %s\n", length_text(info.frames, info.ms).c_str());
         return;
     }
@@ -304,104 +225,12 @@ void print_info(api68_t* engine) {
     }
 }
 
-// Reads of IMAGE what the engine will read: its header, then as much as the
-// header's size counts and no more (the format never reads what follows), so
-// at most the identification text and a base chunk of the largest size its
-// signed 32-bit field can say: 2 GiB and 55 bytes. A
-// device or FIFO that never ends is read that far, no further; one that does
-// not begin as an SC68 image is read no further than its 64-byte header,
-// which the engine then refuses.
-bool read_image(const char* path, std::vector<uint8_t>* image) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        cli_failure(tool, "cannot open %s: %s", path, strerror(errno));
-        return false;
-    }
-    constexpr size_t header_size = sc68_id_size + 8;
-    image->assign(header_size, 0);
-    size_t have = std::fread(image->data(), 1, header_size, f);
-    uint64_t wanted = have;
-    if (have == header_size && memcmp(image->data(), sc68_file_id, sc68_id_size) == 0 &&
-        memcmp(image->data() + sc68_id_size, "SC68", 4) == 0) {
-        const auto size = static_cast<int32_t>(byte_order_get_le32(image->data() + 60));
-        if (size > 8) wanted = sc68_id_size + uint64_t(size);
-    }
-    bool ok = true;
-    try {
-        uint8_t buffer[65536];
-        while (have < wanted && std::ferror(f) == 0) {
-            const size_t n = std::fread(
-                buffer, 1, wanted - have < sizeof buffer ? size_t(wanted - have) : sizeof buffer,
-                f);
-            if (n == 0) break;
-            image->resize(have + n);
-            memcpy(image->data() + have, buffer, n);
-            have += n;
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-        cli_failure(tool, "cannot load %s: not enough memory for its %s", path,
-                    cli_size_text(wanted).c_str());
-    }
-    if (ok && std::ferror(f) != 0) {
-        ok = false;
-        cli_failure(tool, "cannot read %s: %s", path, strerror(errno));
-    }
-    std::fclose(f);
-    image->resize(have);
-    return ok;
-}
-
-api68_t* open_engine(const char* path, std::vector<uint8_t>* image, uint32_t rate) {
-    if (!read_image(path, image)) return nullptr;
-    if (image->empty()) {
-        cli_failure(tool, "cannot load %s: it is empty", path);
-        return nullptr;
-    }
-    api68_init_t init{};
-    init.sampling_rate = rate;
-    init.alloc = malloc;
-    init.release = free;
-    api68_t* engine = api68_init(&init);
-    if (engine == nullptr) {
-        cli_failure(tool, "cannot create the engine: out of memory");
-        return nullptr;
-    }
-    if (api68_load_mem(engine, image->data(), image->size()) != 0) {
-        const std::vector<std::string> texts = engine_texts(engine);
-        say_with_engine_texts(
-            std::string("cannot load ") + path + ": " + load_failure_reason(texts), texts);
-        api68_shutdown(engine);
-        return nullptr;
-    }
-    return engine;
-}
-
-// Why the track did not start, in words. A track whose data does not fit is
-// said with what the image asks (the engine's own text holds the same
-// numbers, among others that do not speak to a listener).
-std::string start_failure_reason(api68_t* engine, const std::vector<std::string>& texts) {
-    if (contains(texts, "do not fit in memory")) {
-        api68_music_info_t info;
-        api68_music_info(engine, &info, int(o.track));
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "its music data does not fit in memory (%u bytes at $%X, past the end of "
-                      "the %u KB the machine has)",
-                      static_cast<unsigned>(info.data_size),
-                      static_cast<unsigned>(info.load_address),
-                      static_cast<unsigned>(machine_ram_size / 1024));
-        return text;
-    }
-    return "its code failed as it started";
-}
-
 // Writes the WAV through output_file: an interrupted or failed run leaves no
 // WAV whose header promises more than it holds, and a device or FIFO named
 // as OUT is written, not replaced.
 int render(const char* image_path, const char* out_path, double seconds) {
     std::vector<uint8_t> image;
-    api68_t* engine = open_engine(image_path, &image, output_rate);
+    api68_t* engine = tune_file_load(tool, image_path, &image, output_rate, o.verbose);
     if (engine == nullptr) return 1;
     api68_music_info_t info;
     api68_music_info(engine, &info, 1);
@@ -413,8 +242,8 @@ int render(const char* image_path, const char* out_path, double seconds) {
                                    : ("tracks 1 to " + std::to_string(info.tracks)).c_str());
     }
     if (api68_play(engine, int(o.track)) != 0) {
-        say_with_engine_texts("cannot play track " + std::to_string(o.track) + " of " + image_path,
-                              engine_texts(engine));
+        tune_file_say(tool, "cannot play track " + std::to_string(o.track) + " of " + image_path,
+                      tune_file_engine_texts(engine), o.verbose);
         api68_shutdown(engine);
         return 1;
     }
@@ -424,10 +253,11 @@ int render(const char* image_path, const char* out_path, double seconds) {
     // The first block starts the track: a track that cannot start leaves no file.
     uint32_t frames = total < block_frames ? total : block_frames;
     if (music_render(engine, block.data(), static_cast<int>(frames), music_engine_goes_on) == -1) {
-        const std::vector<std::string> texts = engine_texts(engine);
-        say_with_engine_texts("cannot play track " + std::to_string(o.track) + " of " + image_path +
-                                  ": " + start_failure_reason(engine, texts),
-                              texts);
+        const std::vector<std::string> texts = tune_file_engine_texts(engine);
+        tune_file_say(tool,
+                      "cannot play track " + std::to_string(o.track) + " of " + image_path + ": " +
+                          tune_file_start_failure(engine, int(o.track), texts),
+                      texts, o.verbose);
         api68_shutdown(engine);
         return 1;
     }
@@ -457,7 +287,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
         frames = total - done < block_frames ? total - done : block_frames;
         music_render(engine, block.data(), static_cast<int>(frames), music_engine_goes_on);
     }
-    const std::vector<std::string> texts = engine_texts(engine);
+    const std::vector<std::string> texts = tune_file_engine_texts(engine);
     api68_shutdown(engine);
     if (output_file_interrupted() || !ok) {
         cli_progress_clear(&progress);
@@ -479,9 +309,10 @@ int render(const char* image_path, const char* out_path, double seconds) {
     // What went wrong on the way, if anything: the file is complete, the tune
     // may have gone silent.
     if (!texts.empty())
-        say_with_engine_texts(std::string("note: the tune's code failed on the way; the rest of ") +
-                                  out_path + " is silence",
-                              texts);
+        tune_file_say(tool,
+                      std::string("note: the tune's code failed on the way; the rest of ") +
+                          out_path + " is silence",
+                      texts, o.verbose);
     return 0;
 }
 
@@ -497,7 +328,7 @@ int main(int argc, char** argv) {
             return cli_usage_error(tool, "--info takes one IMAGE and nothing else");
         std::vector<uint8_t> image;
         // The loop search renders, and hears nothing: the lowest rate is enough.
-        api68_t* engine = open_engine(arguments[0], &image, 8000);
+        api68_t* engine = tune_file_load(tool, arguments[0], &image, 8000, o.verbose);
         if (engine == nullptr) return 1;
         print_info(engine);
         api68_shutdown(engine);

@@ -22,6 +22,15 @@ void os_use_parent_console() {
     os_double_record("use_parent_console");
 }
 
+const char* os_host_pages(size_t*) {
+    os_double_record("host_pages");
+    return nullptr;
+}
+
+void os_host_pages_refused(const char*) {
+    os_double_record("host_pages_refused");
+}
+
 os_instance os_module_instance() {
     os_double_record("module_instance");
     return os_instance(0x400000);

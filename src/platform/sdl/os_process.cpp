@@ -164,6 +164,13 @@ void os_finish() {
 // A program here prints to where it was started from already.
 void os_use_parent_console() {}
 
+// A command line is the only host here.
+const char* os_host_pages(size_t*) {
+    return nullptr;
+}
+
+void os_host_pages_refused(const char*) {}
+
 os_instance os_module_instance() {
     return os_instance(1);
 }

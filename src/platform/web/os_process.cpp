@@ -6,6 +6,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <string>
+
 #include "platform/core/dialog_driver.h"
 #include "platform/web/web_internal.h"
 
@@ -34,6 +36,60 @@ void os_finish() {
 }
 
 void os_use_parent_console() {}
+
+// clang-format off
+// The pages in the address: "#pages=TEXT", TEXT encoded as encodeURIComponent
+// encodes it (a link's "+" stays a plus sign), beside any other "&NAME=VALUE".
+// Its length in UTF-8, -1 when there is none and -2 when it cannot be decoded.
+EM_JS(int, web_host_pages_length, (), {
+    var parts = location.hash.substring(1).split("&");
+    for (var i = 0; i < parts.length; i++) {
+        if (parts[i].indexOf("pages=") !== 0) continue;
+        try {
+            Module.cracktroHostPages = decodeURIComponent(parts[i].slice(6));
+        } catch (e) {
+            return -2;
+        }
+        return lengthBytesUTF8(Module.cracktroHostPages);
+    }
+    return -1;
+});
+
+EM_JS(void, web_host_pages_copy, (char* out, int size), {
+    stringToUTF8(Module.cracktroHostPages, out, size);
+});
+
+// The page shows why beside the picture and the console has it.
+EM_JS(void, web_host_pages_note, (const char* why), {
+    var text = UTF8ToString(why);
+    console.warn(text);
+    var note = document.getElementById("pages-note");
+    if (note) note.textContent = text;
+    document.body.dataset.pages = "refused";
+});
+// clang-format on
+
+const char* os_host_pages(size_t* size) {
+    static std::string pages;
+    const int length = web_host_pages_length();
+    if (length == -2) {
+        os_host_pages_refused("the address's pages are not encoded for a link (as "
+                              "encodeURIComponent encodes them)");
+        return nullptr;
+    }
+    if (length < 0) return nullptr;
+    pages.assign(size_t(length) + 1, '\0');
+    web_host_pages_copy(pages.data(), length + 1);
+    pages.resize(size_t(length));
+    *size = pages.size();
+    return pages.data();
+}
+
+void os_host_pages_refused(const char* why) {
+    const std::string text = std::string("The pages in this address are not typed: ") + why +
+                             ". The intro types its own pages instead.";
+    web_host_pages_note(text.c_str());
+}
 
 os_instance os_module_instance() {
     return os_instance(1);

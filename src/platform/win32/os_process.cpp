@@ -53,6 +53,13 @@ void os_use_parent_console() {
     if (!err) win32_stream_to_console(stderr, 2);
 }
 
+// A command line is the only host here.
+const char* os_host_pages(size_t*) {
+    return nullptr;
+}
+
+void os_host_pages_refused(const char*) {}
+
 os_instance os_module_instance() {
     return os_instance(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
 }
