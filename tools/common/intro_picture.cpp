@@ -27,11 +27,23 @@ void intro_picture_compose(uint8_t* rgb) {
     }
 }
 
+uint8_t intro_fade_value(uint8_t value, int64_t part, int64_t whole) {
+    return uint8_t((int64_t(value) * part + whole / 2) / whole);
+}
+
+void intro_picture_fade(uint8_t* rgb, int64_t part, int64_t whole) {
+    uint8_t faded[256];
+    for (int v = 0; v < 256; ++v) faded[v] = intro_fade_value(uint8_t(v), part, whole);
+    for (size_t i = 0; i < size_t(intro_picture_width) * intro_picture_height * 3; ++i)
+        rgb[i] = faded[rgb[i]];
+}
+
 size_t intro_window_frame_bytes(int scale) {
     return size_t(intro_window_width) * intro_window_height * 3 * size_t(scale) * size_t(scale);
 }
 
-void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rgb) {
+void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
+                        uint8_t* frame_rgb) {
     const size_t row_bytes = size_t(intro_window_width) * 3 * size_t(scale);
     const int zoom = intro_window_picture_zoom * scale;
     const int band_top = intro_window_picture_top * scale;
@@ -47,8 +59,8 @@ void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rg
     // copies of it.
     for (int y = 0; y < intro_picture_height; ++y) {
         uint8_t* row = frame_rgb + size_t(band_top + y * zoom) * row_bytes;
-        std::memset(row, backdrop_grey, size_t(left) * 3);
-        std::memset(row + size_t(right) * 3, backdrop_grey,
+        std::memset(row, band_grey, size_t(left) * 3);
+        std::memset(row + size_t(right) * 3, band_grey,
                     size_t(intro_window_width * scale - right) * 3);
         const uint8_t* in = picture_rgb + size_t(y) * intro_picture_width * 3;
         uint8_t* out = row + size_t(left) * 3;
@@ -116,13 +128,14 @@ size_t intro_window_frame_yuv_bytes(int scale) {
     return luma + luma / 2;
 }
 
-void intro_window_frame_yuv(const uint8_t* picture_rgb, int scale, uint8_t* frame_yuv) {
+void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
+                            uint8_t* frame_yuv) {
     const int width = intro_window_width * scale, rows = intro_window_height * scale;
     const int chroma_width = width / 2, chroma_rows = rows / 2;
     uint8_t* luma = frame_yuv;
     uint8_t* planes[2] = {luma + size_t(width) * rows,
                           luma + size_t(width) * rows + size_t(chroma_width) * chroma_rows};
-    const uint8_t grey_rgb[3] = {backdrop_grey, backdrop_grey, backdrop_grey};
+    const uint8_t grey_rgb[3] = {band_grey, band_grey, band_grey};
     const uint8_t black_rgb[3] = {0, 0, 0};
     const yuv_tables& t = tables();
     const yuv grey = to_yuv(t, grey_rgb), black = to_yuv(t, black_rgb);

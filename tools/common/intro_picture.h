@@ -15,6 +15,11 @@ constexpr int intro_picture_height = screen_shown_rows;
 // The 320 x 200 picture, 3 bytes a pixel, row after row.
 void intro_picture_compose(uint8_t* rgb);
 
+// A fade to black: a value or every byte of the picture times `part` /
+// `whole` (at most 1), rounded to the nearest.
+uint8_t intro_fade_value(uint8_t value, int64_t part, int64_t whole);
+void intro_picture_fade(uint8_t* rgb, int64_t part, int64_t whole);
+
 // The intro window of the default size: 720 x 576, the picture at twice its
 // size with its top left at (40, 40), on a grey band across the window from
 // row 40 to row 439, black above and below.
@@ -25,9 +30,11 @@ constexpr int intro_window_picture_top = 40;
 constexpr int intro_window_picture_zoom = 2;
 
 // That window's picture with every pixel an N x N block, 3 bytes a pixel, row
-// after row, from a picture composed by intro_picture_compose.
+// after row, from a picture composed by intro_picture_compose, with the band
+// in `band_grey` (backdrop_grey, or less in a fade).
 size_t intro_window_frame_bytes(int scale);
-void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rgb);
+void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
+                        uint8_t* frame_rgb);
 
 // The same picture as 8-bit YUV 4:2:0 (planes Y, then Cb, then Cr), with
 // BT.709's matrix in limited range, what lossy video codecs take. Every pixel
@@ -36,4 +43,5 @@ void intro_window_frame(const uint8_t* picture_rgb, int scale, uint8_t* frame_rg
 // conversion runs once for each of the 320 x 200 pixels instead of each of
 // the window's.
 size_t intro_window_frame_yuv_bytes(int scale);
-void intro_window_frame_yuv(const uint8_t* picture_rgb, int scale, uint8_t* frame_yuv);
+void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
+                            uint8_t* frame_yuv);

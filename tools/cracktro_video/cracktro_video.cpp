@@ -56,6 +56,9 @@ struct options {
     double seconds = 0; // 0: the default length
     long scale = 1;
     long fps = 60;
+    double start = 0;
+    double fade = -1; // not given: the format's own
+    long crf = -1;    // not given: the format's own
 };
 options o;
 
@@ -83,6 +86,31 @@ const cli_option option_table[] = {
      .low = 50,
      .high = 60,
      .range_shown = "50 or 60"},
+    {.name = "--start",
+     .value = "S",
+     .meaning = "begin S seconds into the intro (to the nearest frame): the picture and the tune "
+                "as they are there, in step",
+     .number = &o.start,
+     .low = 0,
+     .high = longest_seconds},
+    {.name = "--fade",
+     .value = "S",
+     .meaning = "fade the sound down to silence and the picture to black over the last S "
+                "seconds (the whole video when it is shorter), so that it does not end at full "
+                "level with a click; 0: no fade",
+     .number = &o.fade,
+     .low = 0,
+     .high = longest_seconds,
+     .default_shown = "2 for .mp4 and .webm; 0 for .mkv, which stays exactly the intro's pixels "
+                      "and samples"},
+    {.name = "--crf",
+     .value = "N",
+     .meaning = "the lossy formats' quality: lower is better and larger",
+     .whole = &o.crf,
+     .low = 0,
+     .high = 63,
+     .default_shown = "18 for .mp4, 30 for .webm",
+     .range_shown = "a whole number, 0 to 51 for .mp4 (H.264) and 0 to 63 for .webm (VP9)"},
 };
 
 const cli_argument argument_table[] = {
@@ -92,7 +120,7 @@ const cli_argument argument_table[] = {
 
 cli_tool tool = {
     .name = "cracktro-video",
-    .synopsis = "[--seconds S] [--scale N] [--fps 50|60] OUT",
+    .synopsis = "[--seconds S] [--start S] [--fade S] [--scale N]\n [--fps 50|60] [--crf N] OUT",
     .summary = "Writes what the intro window shows, with the main tune, as a video file:\n"
                "720 x 576 (the imitated screen at twice its size over the grey band), the\n"
                "frames run off-line on the intro's own timeline and the tune as the intro\n"
@@ -114,6 +142,13 @@ struct format {
     const char* muxer;
     bool lossless; // fed RGB, encoded as it comes; the others are fed YUV 4:2:0
     std::vector<std::string> codecs;
+    // The lossy ones': the quality when none is asked, the largest the
+    // encoder takes (x264 clips above 51 at 8 bits; ffmpeg's VP9 refuses
+    // above 63), and the fade's length.
+    long crf = 0;
+    long highest_crf = 0;
+    const char* codec_name = "";
+    double fade = 0;
 };
 
 // What the YUV frames are (intro_window_frame_yuv), said in the stream, so
@@ -134,14 +169,23 @@ const format formats[] = {
      false,
      // superfast: at CRF 18 as sharp, in a larger file, and fast enough for
      // three seconds of video a second on one core.
-     {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart"}},
+     {"-c:v", "libx264", "-preset", "superfast", "-c:a", "aac", "-b:a", "192k", "-movflags",
+      "+faststart"},
+     18,
+     51,
+     "H.264",
+     2},
     {".webm",
      "webm",
      false,
-     {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
-      "-row-mt", "1", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"}},
-    // Lossless: decodes back to exactly our pixels and our samples.
+     {"-c:v", "libvpx-vp9", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+      "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"},
+     30,
+     63,
+     "VP9",
+     2},
+    // Lossless: decodes back to exactly our pixels and our samples, unless a
+    // fade is asked for.
     {".mkv", "matroska", true, {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
 };
 
@@ -206,7 +250,7 @@ std::string default_text() {
     const int64_t at_60 = pages_pass_frames(60), at_50 = pages_pass_frames(50);
     std::snprintf(text, sizeof text,
                   "the longer of one whole pass of the four pages (%.2f s at 60 frames a second, "
-                  "%.2f s at 50) and one of the tune (%.2f s)",
+                  "%.2f s at 50) and one of the tune (%.2f s), from --start on",
                   double(at_60) / 60, double(at_50) / 50, tune_loop_seconds());
     return text;
 }
@@ -233,8 +277,11 @@ std::string progress_detail(int64_t frame, int64_t frames, int32_t fps, double s
 }
 
 // The tune as the intro plays it, from the first video frame on: the player's
-// render from track 1, less what the intro has played before frame 1 shows.
-bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
+// render from track 1, less what the intro has played before frame 1 shows
+// and before the frames skipped, faded over the last `fade_frames` video
+// frames.
+bool write_sound(const std::string& path, int64_t skipped, int64_t frames, int64_t fade_frames,
+                 int32_t fps) {
     api68_init_t init{};
     init.alloc = malloc;
     init.release = free;
@@ -249,8 +296,10 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
         cli_failure(tool, "the main tune cannot be played");
         return false;
     }
-    const int64_t lead = timeline_tune_lead_frames(sound_rate, fps);
+    // Whole sound frames a video frame at either rate: 735 or 882.
+    const int64_t lead = timeline_tune_lead_frames(sound_rate, fps) + skipped * sound_rate / fps;
     const uint32_t total = uint32_t(frames * sound_rate / fps);
+    const int64_t fade = fade_frames * sound_rate / fps;
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         const int why = errno;
@@ -273,6 +322,7 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
     for (uint32_t done = 0; ok && done < total && !output_file_interrupted();) {
         const int n = total - done < uint32_t(block_frames) ? int(total - done) : block_frames;
         music_render(engine, block.data(), n, music_back_to_track_1);
+        music_fade_out(block.data(), n, done, total, fade);
         ok = wav_file_write_frames(out, block.data(), uint32_t(n));
         done += uint32_t(n);
     }
@@ -295,6 +345,7 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
                                   "-i", "file:" + sound, "-map", "0:v", "-map", "1:a"};
     a.insert(a.end(), f.codecs.begin(), f.codecs.end());
     if (!f.lossless) {
+        a.insert(a.end(), {"-crf", std::to_string(o.crf < 0 ? f.crf : o.crf)});
         a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
         a.insert(a.end(), lossy_headroom.begin(), lossy_headroom.end());
     }
@@ -351,6 +402,9 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     const int64_t frames =
         o.seconds > 0 ? int64_t(std::llround(o.seconds * fps)) : default_frames(fps);
     if (frames < 1) return cli_usage_error(tool, "--seconds %g: shorter than a frame", o.seconds);
+    const int64_t skipped = std::llround(o.start * fps);
+    const int64_t fade_asked = std::llround((o.fade < 0 ? f.fade : o.fade) * fps);
+    const int64_t fade_frames = fade_asked < frames ? fade_asked : frames;
 
     run_state r;
     // The scratch files live in a folder of their own, made new (never a
@@ -365,7 +419,7 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         return cli_status_interrupted;
     }
 
-    if (!write_sound(r.sound_path, frames, fps)) return failed_end(&r);
+    if (!write_sound(r.sound_path, skipped, frames, fade_frames, fps)) return failed_end(&r);
     if (output_file_interrupted()) return interrupted_end(&r, out_path);
 
     const int width = intro_window_width * scale, height = intro_window_height * scale;
@@ -392,6 +446,13 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
     std::vector<uint8_t> frame(f.lossless ? intro_window_frame_bytes(scale)
                                           : intro_window_frame_yuv_bytes(scale));
+    // The intro up to --start, drawn and not shown: every frame's step
+    // depends on the one before.
+    for (int64_t k = 1; k <= skipped && !output_file_interrupted(); ++k) {
+        timeline_frame_clock_pass();
+        intro_compose_software();
+        timeline_frame_clock_presented();
+    }
     cli_progress_start(&r.progress, tool, "frames", uint64_t(frames), frames >= 3 * fps);
     const double started = seconds_now();
     for (int64_t k = 1; k <= frames; ++k) {
@@ -399,10 +460,17 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         intro_compose_software();
         timeline_frame_clock_presented();
         intro_picture_compose(picture.data());
+        // In the fade the gain is the frames left after this one over the
+        // fade's length: black at the last.
+        uint8_t band = backdrop_grey;
+        if (frames - k < fade_frames) {
+            intro_picture_fade(picture.data(), frames - k, fade_frames);
+            band = intro_fade_value(backdrop_grey, frames - k, fade_frames);
+        }
         if (f.lossless)
-            intro_window_frame(picture.data(), scale, frame.data());
+            intro_window_frame(picture.data(), band, scale, frame.data());
         else
-            intro_window_frame_yuv(picture.data(), scale, frame.data());
+            intro_window_frame_yuv(picture.data(), band, scale, frame.data());
         const bool written = child_write(&r.ffmpeg, frame.data(), frame.size());
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
@@ -453,6 +521,12 @@ int main(int argc, char** argv) {
     const format* f = format_of(arguments[0]);
     if (f == nullptr)
         return cli_usage_error(tool, "%s: the name must end in .mp4, .webm or .mkv", arguments[0]);
+    if (o.crf >= 0 && f->lossless)
+        return cli_usage_error(tool, "--crf %ld: %s is lossless and takes no quality", o.crf,
+                               arguments[0]);
+    if (o.crf > f->highest_crf)
+        return cli_usage_error(tool, "--crf %ld: must be a whole number from 0 to %ld for %s (%s)",
+                               o.crf, f->highest_crf, f->extension, f->codec_name);
 
     const std::string ffmpeg = child_find_on_path(ffmpeg_name);
     if (ffmpeg.empty()) return cli_failure(tool, "%s", ffmpeg_missing);
