@@ -33,8 +33,9 @@ constexpr int intro_window_picture_zoom = 2;
 // after row, from a picture composed by intro_picture_compose, with the band
 // in `band_grey` (backdrop_grey, or less in a fade).
 size_t intro_window_frame_bytes(int scale);
+// With `picture_only`, as intro_window_frame_yuv's below.
 void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
-                        uint8_t* frame_rgb);
+                        uint8_t* frame_rgb, bool picture_only = false);
 
 // The same picture as 8-bit YUV 4:2:0 (planes Y, then Cb, then Cr), with
 // BT.709's matrix in limited range, what lossy video codecs take. Every pixel
@@ -43,5 +44,8 @@ void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale
 // conversion runs once for each of the 320 x 200 pixels instead of each of
 // the window's.
 size_t intro_window_frame_yuv_bytes(int scale);
+// With `picture_only` the rest (the band beside it, the black above and
+// below) is taken to be there already, as a call with the same band_grey
+// left it in the same frame: a frame used again needs only its picture.
 void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
-                            uint8_t* frame_yuv);
+                            uint8_t* frame_yuv, bool picture_only = false);

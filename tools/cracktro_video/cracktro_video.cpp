@@ -444,8 +444,17 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     cube_setup();
     timeline_start_frame_clock(fps);
     std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
-    std::vector<uint8_t> frame(f.lossless ? intro_window_frame_bytes(scale)
-                                          : intro_window_frame_yuv_bytes(scale));
+    const size_t frame_bytes =
+        f.lossless ? intro_window_frame_bytes(scale) : intro_window_frame_yuv_bytes(scale);
+    // The frames are lent to the pipe, not copied into it (where the system
+    // can): one must stay as it is until ffmpeg has read it, which is
+    // certain once a pipe's worth has been written after it. So they take
+    // turns in a ring a little larger than the pipe, each remembering the
+    // band it holds, so that only its picture is written again.
+    const size_t pipe_bytes = child_pipe_bytes(&r.ffmpeg);
+    const size_t ring = pipe_bytes == 0 ? 1 : pipe_bytes / frame_bytes + 2;
+    std::vector<std::vector<uint8_t>> frame_ring(ring, std::vector<uint8_t>(frame_bytes));
+    std::vector<int> band_held(ring, -1); // none yet
     // The intro up to --start, drawn and not shown: every frame's step
     // depends on the one before.
     for (int64_t k = 1; k <= skipped && !output_file_interrupted(); ++k) {
@@ -467,11 +476,15 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
             intro_picture_fade(picture.data(), frames - k, fade_frames);
             band = intro_fade_value(backdrop_grey, frames - k, fade_frames);
         }
+        const size_t turn = size_t(k) % ring;
+        uint8_t* frame = frame_ring[turn].data();
+        const bool picture_only = band_held[turn] == band;
+        band_held[turn] = band;
         if (f.lossless)
-            intro_window_frame(picture.data(), band, scale, frame.data());
+            intro_window_frame(picture.data(), band, scale, frame, picture_only);
         else
-            intro_window_frame_yuv(picture.data(), band, scale, frame.data());
-        const bool written = child_write(&r.ffmpeg, frame.data(), frame.size());
+            intro_window_frame_yuv(picture.data(), band, scale, frame, picture_only);
+        const bool written = child_lend(&r.ffmpeg, frame, frame_bytes);
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
             // ffmpeg stopped reading: it failed, and says why in its log
