@@ -5,24 +5,25 @@
 #include <initializer_list>
 
 void intro_picture_compose(uint8_t* rgb) {
-    for (int y = 0; y < intro_picture_height; ++y) {
-        for (int x = 0; x < intro_picture_width; ++x) {
-            uint8_t* out = rgb + (size_t(y) * intro_picture_width + x) * 3;
-            out[0] = out[1] = out[2] = backdrop_grey;
-            for (int layer_row : {y, front_layer_first_row + y}) {
-                const uint8_t* p =
-                    screen_buffer + (size_t(layer_row) * screen_buffer_width + x) * 4;
-                const unsigned a = p[3];
-                // The blend of the two alphas every pixel has, without the
-                // division; the same bytes as the formula below.
-                if (a == 0) continue;
-                if (a == 255) {
-                    out[0] = p[0], out[1] = p[1], out[2] = p[2];
-                    continue;
-                }
-                for (int c = 0; c < 3; ++c)
-                    out[c] = uint8_t((p[c] * a + out[c] * (255 - a) + 127) / 255);
+    for (int y = 0; y < intro_picture_height; ++y) intro_picture_compose_row(rgb, y);
+}
+
+void intro_picture_compose_row(uint8_t* rgb, int y) {
+    for (int x = 0; x < intro_picture_width; ++x) {
+        uint8_t* out = rgb + (size_t(y) * intro_picture_width + x) * 3;
+        out[0] = out[1] = out[2] = backdrop_grey;
+        for (int layer_row : {y, front_layer_first_row + y}) {
+            const uint8_t* p = screen_buffer + (size_t(layer_row) * screen_buffer_width + x) * 4;
+            const unsigned a = p[3];
+            // The blend of the two alphas every pixel has, without the
+            // division; the same bytes as the formula below.
+            if (a == 0) continue;
+            if (a == 255) {
+                out[0] = p[0], out[1] = p[1], out[2] = p[2];
+                continue;
             }
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t((p[c] * a + out[c] * (255 - a) + 127) / 255);
         }
     }
 }
@@ -43,7 +44,8 @@ size_t intro_window_frame_bytes(int scale) {
 }
 
 void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
-                        uint8_t* frame_rgb, bool picture_only) {
+                        uint8_t* frame_rgb, const bool* picture_rows) {
+    const bool picture_only = picture_rows != nullptr;
     const size_t row_bytes = size_t(intro_window_width) * 3 * size_t(scale);
     const int zoom = intro_window_picture_zoom * scale;
     const int band_top = intro_window_picture_top * scale;
@@ -63,6 +65,7 @@ void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale
     // One window row for each picture row; the other rows of its block are
     // copies of it.
     for (int y = 0; y < intro_picture_height; ++y) {
+        if (picture_only && !picture_rows[y]) continue;
         uint8_t* row = frame_rgb + size_t(band_top + y * zoom) * row_bytes;
         if (!picture_only) {
             std::memset(row, band_grey, size_t(left) * 3);
@@ -187,7 +190,8 @@ void convert_row(const yuv_tables& t, yuv_cache* cache, const uint8_t* in, int s
 } // namespace
 
 void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
-                            uint8_t* frame_yuv, bool picture_only) {
+                            uint8_t* frame_yuv, const bool* picture_rows) {
+    const bool picture_only = picture_rows != nullptr;
     const int width = intro_window_width * scale, rows = intro_window_height * scale;
     const int chroma_width = width / 2, chroma_rows = rows / 2;
     uint8_t* luma = frame_yuv;
@@ -222,6 +226,7 @@ void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int s
             continue;
         }
         const int picture_row = (cy - band_top) / scale;
+        if (picture_only && !picture_rows[picture_row]) continue;
         // The first chroma row of a picture row converts it; the others of
         // its block are copies.
         if ((cy - band_top) % scale != 0) {

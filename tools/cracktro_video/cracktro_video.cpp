@@ -455,6 +455,16 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     const size_t ring = pipe_bytes == 0 ? 1 : pipe_bytes / frame_bytes + 2;
     std::vector<std::vector<uint8_t>> frame_ring(ring, std::vector<uint8_t>(frame_bytes));
     std::vector<int> band_held(ring, -1); // none yet
+    // Most of the picture stays as it was from one frame to the next (the
+    // pages, the band, the rows the cube leaves): a picture row is composed
+    // again only where the screen's rows under it changed, and a frame of
+    // the ring written again only where its picture changed since.
+    constexpr size_t layer_row_bytes = size_t(intro_picture_width) * 4;
+    std::vector<uint8_t> layers_shown(size_t(2) * intro_picture_height * layer_row_bytes);
+    std::vector<int64_t> row_changed(intro_picture_height, 1); // the frame it last changed at
+    std::vector<int64_t> frame_held(ring, 0);                  // 0: none, or unknown
+    bool rows_written[intro_picture_height];
+    std::vector<uint8_t> faded(picture.size());
     // The intro up to --start, drawn and not shown: every frame's step
     // depends on the one before.
     for (int64_t k = 1; k <= skipped && !output_file_interrupted(); ++k) {
@@ -468,22 +478,44 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         timeline_frame_clock_pass();
         intro_compose_software();
         timeline_frame_clock_presented();
-        intro_picture_compose(picture.data());
-        // In the fade the gain is the frames left after this one over the
-        // fade's length: black at the last.
-        uint8_t band = backdrop_grey;
-        if (frames - k < fade_frames) {
-            intro_picture_fade(picture.data(), frames - k, fade_frames);
-            band = intro_fade_value(backdrop_grey, frames - k, fade_frames);
+        for (int y = 0; y < intro_picture_height; ++y) {
+            uint8_t* shown = layers_shown.data() + size_t(2 * y) * layer_row_bytes;
+            const uint8_t* back = screen_buffer + size_t(y) * screen_buffer_width * 4;
+            const uint8_t* front =
+                screen_buffer + size_t(front_layer_first_row + y) * screen_buffer_width * 4;
+            if (k > 1 && std::memcmp(shown, back, layer_row_bytes) == 0 &&
+                std::memcmp(shown + layer_row_bytes, front, layer_row_bytes) == 0)
+                continue;
+            std::memcpy(shown, back, layer_row_bytes);
+            std::memcpy(shown + layer_row_bytes, front, layer_row_bytes);
+            intro_picture_compose_row(picture.data(), y);
+            row_changed[size_t(y)] = k;
         }
         const size_t turn = size_t(k) % ring;
         uint8_t* frame = frame_ring[turn].data();
-        const bool picture_only = band_held[turn] == band;
+        // In the fade the gain is the frames left after this one over the
+        // fade's length: black at the last. Every row changes then.
+        const uint8_t* shown_picture = picture.data();
+        uint8_t band = backdrop_grey;
+        const bool fading = frames - k < fade_frames;
+        if (fading) {
+            faded = picture;
+            intro_picture_fade(faded.data(), frames - k, fade_frames);
+            band = intro_fade_value(backdrop_grey, frames - k, fade_frames);
+            shown_picture = faded.data();
+        }
+        const bool* rows = nullptr; // the whole frame
+        if (!fading && band_held[turn] == band && frame_held[turn] != 0) {
+            for (int y = 0; y < intro_picture_height; ++y)
+                rows_written[y] = row_changed[size_t(y)] > frame_held[turn];
+            rows = rows_written;
+        }
         band_held[turn] = band;
+        frame_held[turn] = fading ? 0 : k;
         if (f.lossless)
-            intro_window_frame(picture.data(), band, scale, frame, picture_only);
+            intro_window_frame(shown_picture, band, scale, frame, rows);
         else
-            intro_window_frame_yuv(picture.data(), band, scale, frame, picture_only);
+            intro_window_frame_yuv(shown_picture, band, scale, frame, rows);
         const bool written = child_lend(&r.ffmpeg, frame, frame_bytes);
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
