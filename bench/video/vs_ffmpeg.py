@@ -97,7 +97,12 @@ def main():
             # Once each before the pairs: files in the page cache, programs loaded.
             seconds_of(tool_argv)
             seconds_of(alone_argv)
+            # Matroska gives every file a random segment id: there only the
+            # frames given are compared (by the tests), not the files.
             same = open(video, "rb").read() == open(alone_out, "rb").read()
+            same_text = "yes" if same else "no"
+            if extension == "mkv":
+                same_text = "not comparable (a random segment id in each file)"
             tool_times, alone_times, ratios = [], [], []
             for _ in range(args.runs):
                 t = seconds_of(tool_argv)
@@ -109,7 +114,7 @@ def main():
             print(f".{extension}: the tool {t:.3f} s ({args.seconds / t:.2f}x real time), "
                   f"ffmpeg alone {a:.3f} s ({args.seconds / a:.2f}x): "
                   f"{statistics.median(ratios):.3f}x (pairs {min(ratios):.3f} to "
-                  f"{max(ratios):.3f}); the same bytes: {'yes' if same else 'no'}")
+                  f"{max(ratios):.3f}); the same bytes: {same_text}")
             shutil.rmtree(catch)
     return 0
 
