@@ -21,3 +21,10 @@ enum music_track_end {
 // the statuses of the frames' first calls taken together (bitwise or), so
 // -1 when a call failed.
 int music_render(api68_t* engine, int16_t* out, int frames, music_track_end at_end);
+
+// A fade to silence at the end of a render of `total` frames, so that it does
+// not stop at full level with a click: over its last `fade` frames the gain
+// falls in a straight line, to 0 at the last frame. `out` holds `frames`
+// frames from frame `first` (counted from 0) of the render; those before the
+// fade are left as they are.
+void music_fade_out(int16_t* out, int frames, int64_t first, int64_t total, int64_t fade);

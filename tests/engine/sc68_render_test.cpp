@@ -19,6 +19,7 @@
 
 #include "engine/api68.h"
 #include "engine/byte_order.h"
+#include "fade_check.h"
 #include "fixtures.h"
 #include "music/tunes.h"
 #include "sc68_pack.h"
@@ -111,6 +112,9 @@ TEST_F(sc68_render_test, bad_arguments_are_usage_errors_that_say_what_is_wrong) 
         {"--search 1 tune.sc68 out.wav 1", "--search goes with --info"},
         {"--info --search 601 tune.sc68", "--search 601: must be a number from 0 to 600"},
         {"--info --search -1 tune.sc68", "--search -1: must be a number from 0 to 600"},
+        {"--fade -1 tune.sc68 out.wav 1", "--fade -1: must be a number from 0 to 24000"},
+        {"--fade x tune.sc68 out.wav 1", "--fade x: must be a number from 0 to 24000"},
+        {"--info --fade 1 tune.sc68", "--fade goes with a render, not --info"},
     };
     for (const auto& c : cases) {
         run_result r = run(c.arguments);
@@ -458,6 +462,29 @@ TEST_F(sc68_render_test, writes_the_engines_samples_as_wav) {
             same = v == expected[i];
         }
         EXPECT_TRUE(same);
+        std::filesystem::remove(work_ + "/out.wav");
+    }
+}
+
+// --fade: the render's end faded to silence, the rest the engine's samples;
+// a fade longer than the render takes all of it.
+TEST_F(sc68_render_test, a_fade_ends_the_render_in_silence) {
+    const struct {
+        const char* fade;
+        size_t fade_frames;
+    } cases[] = {{"0.25", 11025}, {"0.1", 4410}, {"2", 22050}};
+    const std::vector<int16_t> expected = engine_render(1, 22050);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("--fade ") + c.fade);
+        const run_result r = run(std::string("--fade ") + c.fade + " tune.sc68 out.wav 0.5");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string wav = test_read_file(work_ + "/out.wav");
+        ASSERT_EQ(wav.size(), 44u + 22050u * 4u);
+        std::vector<int16_t> got(22050 * 2);
+        for (size_t i = 0; i < got.size(); ++i)
+            got[i] = static_cast<int16_t>(
+                byte_order_get_le16(reinterpret_cast<const uint8_t*>(wav.data()) + 44 + 2 * i));
+        EXPECT_EQ(fade_fault(got, expected, c.fade_frames), "");
         std::filesystem::remove(work_ + "/out.wav");
     }
 }

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fade_check.h"
 #include "test_program.h"
 #include "timeline/pacing.h"
 #include "timeline/timeline.h"
@@ -242,6 +243,22 @@ std::string first_difference(const std::vector<uint8_t>& got, const std::vector<
     return "none";
 }
 
+double decibels(double ratio) {
+    return 20 * std::log10(ratio);
+}
+
+template <typename T> double peak_of(const std::vector<T>& s, double full_scale) {
+    double peak = 0;
+    for (T v : s) peak = std::max(peak, std::fabs(double(v)) / full_scale);
+    return peak;
+}
+
+template <typename T> double rms_of(const std::vector<T>& s, double full_scale) {
+    double sum = 0;
+    for (T v : s) sum += (double(v) / full_scale) * (double(v) / full_scale);
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+}
+
 // The lossless video decodes to exactly what cracktro-frames shows, presented
 // as the window shows it, at the chosen frames, and to exactly sc68-render's
 // tune from where the intro has it when frame 1 shows.
@@ -304,8 +321,201 @@ TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
     }
 }
 
+// --fade in the lossless video: the frames and samples before it exactly
+// the intro's, then the sound down to silence at the last sample (fade_fault)
+// and the picture to black at the last frame, no pixel brighter than the
+// intro's and half as bright half way.
+TEST_F(video_tool, a_fade_ends_the_lossless_video_in_black_and_silence) {
+    constexpr int frames = 180, fade = 60;
+    const fs::path out = work / "intro.mkv";
+    const test_program_result r = video("--seconds 3 --fade 1 " + out.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::vector<int16_t> sound = decode_sound(out);
+    const std::vector<int16_t> tune = rendered_tune(4);
+    const long lead = long(timeline_tune_lead_frames(sound_rate, 60));
+    ASSERT_GE(tune.size(), 2 * size_t(lead + 3 * sound_rate));
+    const std::vector<int16_t> unfaded(tune.begin() + 2 * lead,
+                                       tune.begin() + 2 * (lead + 3 * sound_rate));
+    EXPECT_EQ(fade_fault(sound, unfaded, sound_rate), "");
+
+    // The last frame unfaded, the first two faded, the middle, the last two.
+    const std::vector<int> shown = {frames - fade, frames - fade + 1, frames - fade / 2, frames - 1,
+                                    frames};
+    const size_t frame_bytes = size_t(window_width) * window_height * 4;
+    const std::vector<uint8_t> decoded = decode_frames(out, shown);
+    ASSERT_EQ(decoded.size(), frame_bytes * shown.size());
+    int band_before = 256;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(shown[i]));
+        const std::vector<uint8_t> got(decoded.begin() + long(i * frame_bytes),
+                                       decoded.begin() + long((i + 1) * frame_bytes));
+        const std::vector<uint8_t> want = expected_frame(shown[i], 1, "");
+        if (i == 0) {
+            EXPECT_TRUE(got == want) << first_difference(got, want, window_width);
+        }
+        size_t brighter = 0, off_half = 0;
+        for (size_t b = 0; b < got.size(); ++b) {
+            if (b % 4 == 3) continue;
+            if (got[b] > want[b]) ++brighter;
+            if (std::abs(2 * int(got[b]) - int(want[b])) > 2) ++off_half;
+        }
+        EXPECT_EQ(brighter, 0u);
+        if (shown[i] == frames - fade / 2) {
+            EXPECT_EQ(off_half, 0u) << "not half as bright";
+        }
+        // The grey band left of the picture darkens frame by frame.
+        const int band = got[(size_t(100) * window_width + 10) * 4];
+        EXPECT_LE(band, band_before);
+        if (i > 0) {
+            EXPECT_LT(band, 34);
+        }
+        band_before = band;
+    }
+    const std::vector<uint8_t> last(decoded.end() - long(frame_bytes), decoded.end());
+    for (size_t b = 0; b < last.size(); b += 4)
+        ASSERT_TRUE(last[b] == 0 && last[b + 1] == 0 && last[b + 2] == 0)
+            << "the last frame is not black at pixel " << b / 4;
+}
+
+// The lossy formats fade by default, over 2 s: their last frame decodes to
+// black and their sound ends in silence, and before the fade the picture is
+// still the intro's.
+TEST_F(video_tool, lossy_videos_fade_out_by_default) {
+    constexpr int frames = 180;
+    for (const char* name : {"intro.mp4", "intro.webm"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = work / name;
+        const test_program_result r = video("--seconds 3 " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t frame_bytes = size_t(window_width) * window_height * 4;
+        const std::vector<uint8_t> decoded = decode_frames(out, {frames - 120, frames});
+        ASSERT_EQ(decoded.size(), 2 * frame_bytes);
+        const std::vector<uint8_t> before(decoded.begin(), decoded.begin() + long(frame_bytes));
+        // Measured 48.0 dB (mp4) and 43.6 dB (webm); a frame one step off
+        // gives 29.0.
+        const double measured = psnr(before, expected_frame(frames - 120, 1, ""));
+        std::printf("%s: frame %d at %.1f dB\n", name, frames - 120, measured);
+        EXPECT_GE(measured, 40.0);
+        // Black within the codecs' noise (4 at most, measured).
+        uint8_t brightest = 0;
+        for (size_t b = frame_bytes; b < decoded.size(); ++b)
+            if (b % 4 != 3) brightest = std::max(brightest, decoded[b]);
+        EXPECT_LE(brightest, 6) << "the last frame is not black";
+
+        // The level against the tune's: all of it (less the 2 dB of room)
+        // before the fade, about a quarter at three quarters of the way
+        // through, nothing at the end.
+        const std::vector<int16_t> sound = decode_sound(out);
+        const std::vector<int16_t> tune = rendered_tune(4);
+        const long lead = long(timeline_tune_lead_frames(sound_rate, 60));
+        ASSERT_GE(sound.size(), size_t(2 * 3 * sound_rate - 2 * 4410));
+        auto level = [&](const std::vector<int16_t>& s, long from, long to) {
+            const std::vector<int16_t> part(s.begin() + 2 * from, s.begin() + 2 * to);
+            return rms_of(part, 32768);
+        };
+        const long second = sound_rate;
+        const double room = std::pow(10.0, -2.0 / 20);
+        EXPECT_NEAR(level(sound, second / 4, second) /
+                        level(tune, lead + second / 4, lead + second),
+                    room, 0.1);
+        const long late = 5 * second / 2;
+        EXPECT_NEAR(level(sound, late, late + second / 10) /
+                        level(tune, lead + late, lead + late + second / 10),
+                    room * 0.25, 0.08);
+        EXPECT_LT(level(sound, 3 * second - second / 100, 3 * second - 1), 0.001);
+        fs::remove(out);
+    }
+}
+
+// --start: the video begins that far into the intro, its frames and samples
+// those of a video from the start at that offset.
+TEST_F(video_tool, a_later_start_shows_the_intro_from_there_in_step) {
+    const struct {
+        int fps;
+        const char* start;
+        int64_t skipped; // frames
+        std::vector<int> frames;
+    } cases[] = {
+        // Past the cube's first flip, the second page being typed.
+        {60, "9", 540, {1, 24}},
+        // To the nearest frame: 2.515 s at 50 is 125.75 frames. Before the
+        // flip and the first page's hold, which the 60 a second frames
+        // would have elsewhere, a step a frame at either rate.
+        {50, "2.515", 126, {1, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " frames a second from " + c.start + " s");
+        const fs::path out = work / "intro.mkv";
+        const test_program_result r = video("--seconds 0.4 --start " + std::string(c.start) +
+                                            " --fps " + std::to_string(c.fps) + " " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t frame_bytes = size_t(window_width) * window_height * 4;
+        const std::vector<uint8_t> decoded = decode_frames(out, c.frames);
+        ASSERT_EQ(decoded.size(), frame_bytes * c.frames.size());
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            const std::vector<uint8_t> got(decoded.begin() + long(i * frame_bytes),
+                                           decoded.begin() + long((i + 1) * frame_bytes));
+            const std::vector<uint8_t> want = expected_frame(int(c.skipped) + c.frames[i], 1, "");
+            EXPECT_TRUE(got == want) << "frame " << c.frames[i] << " differs, "
+                                     << first_difference(got, want, window_width);
+        }
+        const std::vector<int16_t> sound = decode_sound(out);
+        const size_t from =
+            size_t(timeline_tune_lead_frames(sound_rate, c.fps) + c.skipped * sound_rate / c.fps);
+        const std::vector<int16_t> tune = rendered_tune(std::atof(c.start) + 1);
+        ASSERT_EQ(sound.size(), size_t(2 * (sound_rate * 2 / 5)));
+        ASSERT_GE(tune.size(), 2 * from + sound.size());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), tune.begin() + long(2 * from)))
+            << "the sound is not the tune's from sample " << from;
+        fs::remove(out);
+    }
+}
+
+// --crf reaches the encoder as given, or the format's own when none is; the
+// lossless format is given none. x264 writes what it was given into the
+// stream itself.
+TEST_F(video_tool, the_quality_asked_reaches_the_encoder) {
+    const fs::path record = mine / "arguments";
+    const std::string recording =
+        fake_ffmpeg("printf '%s\n' \"$@\" >'" + record.string() + "'; exit 1\n");
+    const struct {
+        const char* args;
+        const char* crf; // "" when there must be none
+    } cases[] = {
+        {"--crf 23 a.mp4", "23"},  {"--crf 0 a.mp4", "0"},
+        {"--crf 51 a.mp4", "51"},  {"a.mp4", "18"},
+        {"--crf 63 a.webm", "63"}, {"--crf 4 a.webm", "4"},
+        {"a.webm", "30"},          {"a.mkv", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(record);
+        video(std::string("--seconds 0.1 ") + c.args, recording);
+        std::vector<std::string> given;
+        std::istringstream lines(test_read_file(record));
+        for (std::string line; std::getline(lines, line);) given.push_back(line);
+        ASSERT_FALSE(given.empty()) << "ffmpeg was not run";
+        const auto at = std::find(given.begin(), given.end(), "-crf");
+        if (*c.crf == 0) {
+            EXPECT_TRUE(at == given.end());
+            continue;
+        }
+        ASSERT_TRUE(at != given.end() && at + 1 != given.end());
+        EXPECT_EQ(at[1], c.crf);
+        EXPECT_EQ(std::count(given.begin(), given.end(), "-crf"), 1);
+    }
+
+    const fs::path out = work / "intro.mp4";
+    const test_program_result r = video("--crf 37 --seconds 0.2 " + out.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = test_read_file(out);
+    EXPECT_NE(stream.find(" crf=37.0 "), std::string::npos) << "x264 was not given CRF 37";
+}
+
 // The lossy formats: their codecs, 60 frames a second, the asked duration to
-// a frame, and a decoded frame close to ours.
+// a frame, and a decoded frame close to ours (without the fade at the end,
+// which would darken the frames compared).
 TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
     const struct {
         const char* name;
@@ -327,8 +537,9 @@ TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(c.scale));
         const fs::path out = work / c.name;
-        const test_program_result r = video("--seconds " + std::to_string(c.seconds) + " --scale " +
-                                            std::to_string(c.scale) + " " + out.string());
+        const test_program_result r =
+            video("--fade 0 --seconds " + std::to_string(c.seconds) + " --scale " +
+                  std::to_string(c.scale) + " " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(left_in_work(), std::vector<std::string>{c.name});
         EXPECT_EQ(probe(out, "stream=codec_name", "v:0"), c.video_codec);
@@ -369,22 +580,6 @@ TEST_F(video_tool, lossy_videos_hold_their_codecs_and_look_like_ours) {
     }
 }
 
-double decibels(double ratio) {
-    return 20 * std::log10(ratio);
-}
-
-template <typename T> double peak_of(const std::vector<T>& s, double full_scale) {
-    double peak = 0;
-    for (T v : s) peak = std::max(peak, std::fabs(double(v)) / full_scale);
-    return peak;
-}
-
-template <typename T> double rms_of(const std::vector<T>& s, double full_scale) {
-    double sum = 0;
-    for (T v : s) sum += (double(v) / full_scale) * (double(v) / full_scale);
-    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
-}
-
 // The lossy codecs' decoded sound overshoots the tune's peaks; their videos
 // leave them room, so that nothing clips, and the lossless one keeps the
 // samples exactly (lossless_video_is_our_frames_and_our_samples). Measured
@@ -404,7 +599,8 @@ TEST_F(video_tool, lossy_videos_leave_their_codecs_headroom) {
     for (const char* name : {"intro.webm", "intro.mp4"}) {
         SCOPED_TRACE(name);
         const fs::path out = work / name;
-        const test_program_result r = video("--seconds 12 " + out.string());
+        // Unfaded: the music's level throughout, to compare with the tune's.
+        const test_program_result r = video("--fade 0 --seconds 12 " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<float> sound = decode_sound_float(out);
         const double peak = peak_of(sound, 1.0), rms = rms_of(sound, 1.0);
@@ -516,6 +712,16 @@ TEST_F(video_tool, bad_arguments_are_usage_errors_that_leave_nothing) {
         {"a.avi", "a.avi: the name must end in .mp4, .webm or .mkv"},
         {"a", "the name must end in"},
         {"--bogus a.mkv", "--bogus"},
+        {"--crf 52 a.mp4", "--crf 52: must be a whole number from 0 to 51 for .mp4 (H.264)"},
+        {"--crf 64 a.webm", "--crf 64: must be a whole number, 0 to 51 for .mp4 (H.264) and 0 "
+                            "to 63 for .webm (VP9)"},
+        {"--crf -1 a.mp4", "--crf -1: must be a whole number"},
+        {"--crf 20.5 a.webm", "--crf 20.5: must be a whole number"},
+        {"--crf 20 a.mkv", "--crf 20: a.mkv is lossless and takes no quality"},
+        {"--fade -1 a.mp4", "--fade -1: must be a number from 0 to 24000"},
+        {"--fade 1e6 a.mkv", "--fade 1e6: must be a number from 0 to 24000"},
+        {"--start -0.5 a.mkv", "--start -0.5: must be a number from 0 to 24000"},
+        {"--start x a.mkv", "--start x: must be a number from 0 to 24000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

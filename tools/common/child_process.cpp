@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -165,6 +166,14 @@ bool child_write(child_process* child, const void* data, size_t size) {
     return true;
 }
 
+bool child_lend(child_process* child, const void* data, size_t size) {
+    return child_write(child, data, size);
+}
+
+size_t child_pipe_bytes(const child_process*) {
+    return 0;
+}
+
 void child_close_input(child_process* child) {
     if (!child->input_open) return;
     CloseHandle(reinterpret_cast<HANDLE>(child->input));
@@ -223,6 +232,12 @@ bool child_start(const std::string& program, const std::vector<std::string>& arg
         if (output_copy >= 0) close(output_copy);
         return false;
     }
+#ifdef __linux__
+    // A pipe of a megabyte (the most an unprivileged process may ask for,
+    // by default) rather than 64 KB: a large frame then goes in one or two
+    // turns of writer and reader instead of ten. Without it, 64 KB works.
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+#endif
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
@@ -270,6 +285,31 @@ bool child_write(child_process* child, const void* data, size_t size) {
         size -= size_t(wrote);
     }
     return true;
+}
+
+bool child_lend(child_process* child, const void* data, size_t size) {
+#ifdef __linux__
+    iovec piece = {const_cast<void*>(data), size};
+    while (piece.iov_len > 0) {
+        const ssize_t lent = vmsplice(int(child->input), &piece, 1, 0);
+        if (lent < 0) return false; // EPIPE (SIGPIPE ignored), EINTR on an interrupt
+        piece.iov_base = static_cast<char*>(piece.iov_base) + lent;
+        piece.iov_len -= size_t(lent);
+    }
+    return true;
+#else
+    return child_write(child, data, size);
+#endif
+}
+
+size_t child_pipe_bytes(const child_process* child) {
+#ifdef __linux__
+    const int bytes = fcntl(int(child->input), F_GETPIPE_SZ);
+    return bytes > 0 ? size_t(bytes) : 0;
+#else
+    (void)child;
+    return 0;
+#endif
 }
 
 void child_close_input(child_process* child) {

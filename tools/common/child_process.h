@@ -32,6 +32,15 @@ bool child_start(const std::string& program, const std::vector<std::string>& arg
 // Writes all of it to the child's input; false when the child is gone (a
 // broken pipe), on an interrupt, or another error (errno says which).
 bool child_write(child_process* child, const void* data, size_t size);
+
+// The same, but where the system can (Linux's vmsplice) the pipe takes the
+// pages themselves instead of a copy: the bytes must then stay as they are
+// until the child has read them, which is certain once child_pipe_bytes()
+// more have been written after them. Elsewhere a plain write.
+bool child_lend(child_process* child, const void* data, size_t size);
+// How much the pipe holds before a write waits: 0 where child_lend copies
+// (so the bytes can be changed as soon as it returns).
+size_t child_pipe_bytes(const child_process* child);
 void child_close_input(child_process* child);
 
 // Waits for the child's end. Its exit status, or -1 when a signal ended it;

@@ -61,6 +61,9 @@ struct options {
     long fps = 60;
     const char* pages = nullptr;
     const char* tune = nullptr;
+    double start = 0;
+    double fade = -1; // not given: the format's own
+    long crf = -1;    // not given: the format's own
 };
 options o;
 
@@ -101,6 +104,31 @@ const cli_option option_table[] = {
      .text = &o.tune,
      .default_shown = "our own tune",
      .once = true},
+    {.name = "--start",
+     .value = "S",
+     .meaning = "begin S seconds into the intro (to the nearest frame): the picture and the tune "
+                "as they are there, in step",
+     .number = &o.start,
+     .low = 0,
+     .high = longest_seconds},
+    {.name = "--fade",
+     .value = "S",
+     .meaning = "fade the sound down to silence and the picture to black over the last S "
+                "seconds (the whole video when it is shorter), so that it does not end at full "
+                "level with a click; 0: no fade",
+     .number = &o.fade,
+     .low = 0,
+     .high = longest_seconds,
+     .default_shown = "2 for .mp4 and .webm; 0 for .mkv, which stays exactly the intro's pixels "
+                      "and samples"},
+    {.name = "--crf",
+     .value = "N",
+     .meaning = "the lossy formats' quality: lower is better and larger",
+     .whole = &o.crf,
+     .low = 0,
+     .high = 63,
+     .default_shown = "18 for .mp4, 30 for .webm",
+     .range_shown = "a whole number, 0 to 51 for .mp4 (H.264) and 0 to 63 for .webm (VP9)"},
 };
 
 const cli_argument argument_table[] = {
@@ -110,7 +138,8 @@ const cli_argument argument_table[] = {
 
 cli_tool tool = {
     .name = "cracktro-video",
-    .synopsis = "[--seconds S] [--scale N] [--fps 50|60]\n [--pages FILE] [--tune FILE] OUT",
+    .synopsis = "[--seconds S] [--start S] [--fade S] [--scale N]\n [--fps 50|60] [--crf N] "
+                "[--pages FILE] [--tune FILE] OUT",
     .summary = "Writes what the intro window shows, with the main tune, as a video file:\n"
                "720 x 576 (the imitated screen at twice its size over the grey band), the\n"
                "frames run off-line on the intro's own timeline and the tune as the intro\n"
@@ -133,6 +162,13 @@ struct format {
     const char* muxer;
     bool lossless; // fed RGB, encoded as it comes; the others are fed YUV 4:2:0
     std::vector<std::string> codecs;
+    // The lossy ones': the quality when none is asked, the largest the
+    // encoder takes (x264 clips above 51 at 8 bits; ffmpeg's VP9 refuses
+    // above 63), and the fade's length.
+    long crf = 0;
+    long highest_crf = 0;
+    const char* codec_name = "";
+    double fade = 0;
 };
 
 // What the YUV frames are (intro_window_frame_yuv), said in the stream, so
@@ -153,14 +189,23 @@ const format formats[] = {
      false,
      // superfast: at CRF 18 as sharp, in a larger file, and fast enough for
      // three seconds of video a second on one core.
-     {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart"}},
+     {"-c:v", "libx264", "-preset", "superfast", "-c:a", "aac", "-b:a", "192k", "-movflags",
+      "+faststart"},
+     18,
+     51,
+     "H.264",
+     2},
     {".webm",
      "webm",
      false,
-     {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
-      "-row-mt", "1", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"}},
-    // Lossless: decodes back to exactly our pixels and our samples.
+     {"-c:v", "libvpx-vp9", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+      "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"},
+     30,
+     63,
+     "VP9",
+     2},
+    // Lossless: decodes back to exactly our pixels and our samples, unless a
+    // fade is asked for.
     {".mkv", "matroska", true, {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
 };
 
@@ -251,7 +296,7 @@ std::string default_text() {
     std::snprintf(text, sizeof text,
                   "the longer of one whole pass of the four pages (%.2f s at 60 frames a second, "
                   "%.2f s at 50) and one of the tune (%.2f s; with --tune, its track 1 as long "
-                  "as its image says, when that is not for ever)",
+                  "as its image says, when that is not for ever), from --start on",
                   double(at_60) / 60, double(at_50) / 50, main_tune_loop_seconds());
     return text;
 }
@@ -278,8 +323,11 @@ std::string progress_detail(int64_t frame, int64_t frames, int32_t fps, double s
 }
 
 // The tune as the intro plays it, from the first video frame on: the player's
-// render from track 1, less what the intro has played before frame 1 shows.
-bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
+// render from track 1, less what the intro has played before frame 1 shows
+// and before the frames skipped, faded over the last `fade_frames` video
+// frames.
+bool write_sound(const std::string& path, int64_t skipped, int64_t frames, int64_t fade_frames,
+                 int32_t fps) {
     api68_init_t init{};
     init.alloc = malloc;
     init.release = free;
@@ -293,8 +341,10 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
         cli_failure(tool, "the tune cannot be played");
         return false;
     }
-    const int64_t lead = timeline_tune_lead_frames(sound_rate, fps);
+    // Whole sound frames a video frame at either rate: 735 or 882.
+    const int64_t lead = timeline_tune_lead_frames(sound_rate, fps) + skipped * sound_rate / fps;
     const uint32_t total = uint32_t(frames * sound_rate / fps);
+    const int64_t fade = fade_frames * sound_rate / fps;
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         const int why = errno;
@@ -317,6 +367,7 @@ bool write_sound(const std::string& path, int64_t frames, int32_t fps) {
     for (uint32_t done = 0; ok && done < total && !output_file_interrupted();) {
         const int n = total - done < uint32_t(block_frames) ? int(total - done) : block_frames;
         music_render(engine, block.data(), n, music_back_to_track_1);
+        music_fade_out(block.data(), n, done, total, fade);
         ok = wav_file_write_frames(out, block.data(), uint32_t(n));
         done += uint32_t(n);
     }
@@ -339,6 +390,7 @@ std::vector<std::string> ffmpeg_arguments(const format& f, int width, int height
                                   "-i", "file:" + sound, "-map", "0:v", "-map", "1:a"};
     a.insert(a.end(), f.codecs.begin(), f.codecs.end());
     if (!f.lossless) {
+        a.insert(a.end(), {"-crf", std::to_string(o.crf < 0 ? f.crf : o.crf)});
         a.insert(a.end(), yuv_tags.begin(), yuv_tags.end());
         a.insert(a.end(), lossy_headroom.begin(), lossy_headroom.end());
     }
@@ -395,6 +447,9 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     const int64_t frames =
         o.seconds > 0 ? int64_t(std::llround(o.seconds * fps)) : default_frames(fps);
     if (frames < 1) return cli_usage_error(tool, "--seconds %g: shorter than a frame", o.seconds);
+    const int64_t skipped = std::llround(o.start * fps);
+    const int64_t fade_asked = std::llround((o.fade < 0 ? f.fade : o.fade) * fps);
+    const int64_t fade_frames = fade_asked < frames ? fade_asked : frames;
 
     run_state r;
     // The scratch files live in a folder of their own, made new (never a
@@ -409,7 +464,7 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         return cli_status_interrupted;
     }
 
-    if (!write_sound(r.sound_path, frames, fps)) return failed_end(&r);
+    if (!write_sound(r.sound_path, skipped, frames, fade_frames, fps)) return failed_end(&r);
     if (output_file_interrupted()) return interrupted_end(&r, out_path);
 
     const int width = intro_window_width * scale, height = intro_window_height * scale;
@@ -434,20 +489,79 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     cube_setup();
     timeline_start_frame_clock(fps);
     std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
-    std::vector<uint8_t> frame(f.lossless ? intro_window_frame_bytes(scale)
-                                          : intro_window_frame_yuv_bytes(scale));
+    const size_t frame_bytes =
+        f.lossless ? intro_window_frame_bytes(scale) : intro_window_frame_yuv_bytes(scale);
+    // The frames are lent to the pipe, not copied into it (where the system
+    // can): one must stay as it is until ffmpeg has read it, which is
+    // certain once a pipe's worth has been written after it. So they take
+    // turns in a ring a little larger than the pipe, each remembering the
+    // band it holds, so that only its picture is written again.
+    const size_t pipe_bytes = child_pipe_bytes(&r.ffmpeg);
+    const size_t ring = pipe_bytes == 0 ? 1 : pipe_bytes / frame_bytes + 2;
+    std::vector<std::vector<uint8_t>> frame_ring(ring, std::vector<uint8_t>(frame_bytes));
+    std::vector<int> band_held(ring, -1); // none yet
+    // Most of the picture stays as it was from one frame to the next (the
+    // pages, the band, the rows the cube leaves): a picture row is composed
+    // again only where the screen's rows under it changed, and a frame of
+    // the ring written again only where its picture changed since.
+    constexpr size_t layer_row_bytes = size_t(intro_picture_width) * 4;
+    std::vector<uint8_t> layers_shown(size_t(2) * intro_picture_height * layer_row_bytes);
+    std::vector<int64_t> row_changed(intro_picture_height, 1); // the frame it last changed at
+    std::vector<int64_t> frame_held(ring, 0);                  // 0: none, or unknown
+    bool rows_written[intro_picture_height];
+    std::vector<uint8_t> faded(picture.size());
+    // The intro up to --start, drawn and not shown: every frame's step
+    // depends on the one before.
+    for (int64_t k = 1; k <= skipped && !output_file_interrupted(); ++k) {
+        timeline_frame_clock_pass();
+        intro_compose_software();
+        timeline_frame_clock_presented();
+    }
     cli_progress_start(&r.progress, tool, "frames", uint64_t(frames), frames >= 3 * fps);
     const double started = seconds_now();
     for (int64_t k = 1; k <= frames; ++k) {
         timeline_frame_clock_pass();
         intro_compose_software();
         timeline_frame_clock_presented();
-        intro_picture_compose(picture.data());
+        for (int y = 0; y < intro_picture_height; ++y) {
+            uint8_t* shown = layers_shown.data() + size_t(2 * y) * layer_row_bytes;
+            const uint8_t* back = screen_buffer + size_t(y) * screen_buffer_width * 4;
+            const uint8_t* front =
+                screen_buffer + size_t(front_layer_first_row + y) * screen_buffer_width * 4;
+            if (k > 1 && std::memcmp(shown, back, layer_row_bytes) == 0 &&
+                std::memcmp(shown + layer_row_bytes, front, layer_row_bytes) == 0)
+                continue;
+            std::memcpy(shown, back, layer_row_bytes);
+            std::memcpy(shown + layer_row_bytes, front, layer_row_bytes);
+            intro_picture_compose_row(picture.data(), y);
+            row_changed[size_t(y)] = k;
+        }
+        const size_t turn = size_t(k) % ring;
+        uint8_t* frame = frame_ring[turn].data();
+        // In the fade the gain is the frames left after this one over the
+        // fade's length: black at the last. Every row changes then.
+        const uint8_t* shown_picture = picture.data();
+        uint8_t band = backdrop_grey;
+        const bool fading = frames - k < fade_frames;
+        if (fading) {
+            faded = picture;
+            intro_picture_fade(faded.data(), frames - k, fade_frames);
+            band = intro_fade_value(backdrop_grey, frames - k, fade_frames);
+            shown_picture = faded.data();
+        }
+        const bool* rows = nullptr; // the whole frame
+        if (!fading && band_held[turn] == band && frame_held[turn] != 0) {
+            for (int y = 0; y < intro_picture_height; ++y)
+                rows_written[y] = row_changed[size_t(y)] > frame_held[turn];
+            rows = rows_written;
+        }
+        band_held[turn] = band;
+        frame_held[turn] = fading ? 0 : k;
         if (f.lossless)
-            intro_window_frame(picture.data(), scale, frame.data());
+            intro_window_frame(shown_picture, band, scale, frame, rows);
         else
-            intro_window_frame_yuv(picture.data(), scale, frame.data());
-        const bool written = child_write(&r.ffmpeg, frame.data(), frame.size());
+            intro_window_frame_yuv(shown_picture, band, scale, frame, rows);
+        const bool written = child_lend(&r.ffmpeg, frame, frame_bytes);
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
             // ffmpeg stopped reading: it failed, and says why in its log
@@ -507,6 +621,12 @@ int main(int argc, char** argv) {
     } else {
         tune_seconds = main_tune_loop_seconds();
     }
+    if (o.crf >= 0 && f->lossless)
+        return cli_usage_error(tool, "--crf %ld: %s is lossless and takes no quality", o.crf,
+                               arguments[0]);
+    if (o.crf > f->highest_crf)
+        return cli_usage_error(tool, "--crf %ld: must be a whole number from 0 to %ld for %s (%s)",
+                               o.crf, f->highest_crf, f->extension, f->codec_name);
 
     const std::string ffmpeg = child_find_on_path(ffmpeg_name);
     if (ffmpeg.empty()) return cli_failure(tool, "%s", ffmpeg_missing);

@@ -28,6 +28,7 @@ struct options {
     bool info = false;
     double search_seconds = -1; // not given: 1
     bool verbose = false;
+    double fade_seconds = 0;
 };
 options o;
 
@@ -56,6 +57,13 @@ const cli_option option_table[] = {
     {.name = "--verbose",
      .meaning = "also print the engine's own messages, as they are",
      .on = &o.verbose},
+    {.name = "--fade",
+     .value = "SECONDS",
+     .meaning = "fade the sound down to silence over the last SECONDS, so that it does not stop "
+                "at full level with a click (the whole render when it is shorter); 0: no fade",
+     .number = &o.fade_seconds,
+     .low = 0,
+     .high = longest_seconds},
 };
 
 const cli_argument argument_table[] = {
@@ -69,7 +77,9 @@ const cli_argument argument_table[] = {
 
 const cli_tool tool = {
     .name = "sc68-render",
-    .synopsis = "[--track N] [--verbose] IMAGE OUT.wav SECONDS\n--info [--search SECONDS] IMAGE",
+    .synopsis =
+        "[--track N] [--fade SECONDS] [--verbose]\n IMAGE OUT.wav SECONDS\n--info [--search "
+        "SECONDS] IMAGE",
     .summary = "Plays an SC68 music image through our 68000 and Paula emulation and writes what\n"
                "it sounds like as a 16-bit stereo 44,100 Hz WAV file.",
     .options = option_table,
@@ -248,6 +258,8 @@ int render(const char* image_path, const char* out_path, double seconds) {
         return 1;
     }
     const uint32_t total = static_cast<uint32_t>(seconds * output_rate);
+    const int64_t fade_asked = std::llround(o.fade_seconds * output_rate);
+    const int64_t fade = fade_asked < int64_t(total) ? fade_asked : int64_t(total);
     std::vector<int16_t> block(2 * block_frames);
 
     // The first block starts the track: a track that cannot start leaves no file.
@@ -279,6 +291,7 @@ int render(const char* image_path, const char* out_path, double seconds) {
     int write_error = ok ? 0 : errno;
     uint32_t done = 0;
     while (ok && !output_file_interrupted()) {
+        music_fade_out(block.data(), static_cast<int>(frames), done, total, fade);
         ok = wav_file_write_frames(out.stream, block.data(), frames);
         if (!ok) write_error = errno;
         done += frames;
@@ -324,6 +337,8 @@ int main(int argc, char** argv) {
     if (const int status = cli_parse(tool, argc, argv, &arguments); status != cli_go_on)
         return status;
     if (o.info) {
+        if (o.fade_seconds > 0)
+            return cli_usage_error(tool, "--fade goes with a render, not --info");
         if (arguments.size() != 1)
             return cli_usage_error(tool, "--info takes one IMAGE and nothing else");
         std::vector<uint8_t> image;
