@@ -13,8 +13,11 @@ program (build/bench/start/bare_gl) makes a window of the intro's size with a
 GL context, clears it and swaps; its time runs from the moment it is started.
 Both say when their first frame was handed to the display on the steady clock
 (CRACKTRO_REPORT_FIRST_FRAME for the intro), which this script reads too.
-Programs and server run pinned to --cores (taskset). Sound goes to SDL's disk
-driver, at the pace of a real device, unless SDL_AUDIODRIVER names another.
+Programs and servers run pinned to --cores (taskset). The sound goes to a
+PulseAudio daemon of the benchmark's own with a null sink, as on a desktop
+(SDL's disk driver where pulseaudio is not installed, whose shared file makes
+a device wait for the one closing before it); SDL_AUDIODRIVER, when set,
+names another.
 """
 import argparse
 import ctypes
@@ -33,6 +36,38 @@ TITLE = "^Amiga Cracktro Remake$"
 LAUNCHER_SIZE = (360, 120)  # the launcher's client area
 RETRO = (150, 95)  # a point on Retro!, from the launcher's corner
 FIRST_FRAME = re.compile(rb"first frame (\d+)")
+
+
+def start_sound_server(work, cores):
+    """A PulseAudio daemon with a null sink; returns (process, environment)."""
+    folder = os.path.join(work, "pulse")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "default.pa"), "w") as f:
+        f.write("load-module module-null-sink sink_name=out\n"
+                f"load-module module-native-protocol-unix socket={folder}/native "
+                "auth-anonymous=1\nset-default-sink out\n")
+    as_user = []
+    if os.getuid() == 0:
+        # PulseAudio refuses to run as root: as nobody, in a folder of its own.
+        os.chmod(work, 0o711)
+        for path in (folder, os.path.join(folder, "default.pa")):
+            os.chown(path, 65534, 65534)
+        as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    os.chmod(folder, 0o700)
+    daemon = subprocess.Popen(
+        as_user + ["env", "-i", f"HOME={folder}", f"XDG_RUNTIME_DIR={folder}",
+                   f"PATH={os.environ.get('PATH', '/usr/bin:/bin')}", "taskset", "-c", cores,
+                   "pulseaudio", "-n", "-F", f"{folder}/default.pa", "--daemonize=no",
+                   "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(PULSE_SERVER=f"unix:{folder}/native", SDL_AUDIODRIVER="pulseaudio")
+    for _ in range(100):
+        if subprocess.run(["pactl", "info"], env=dict(os.environ, **env),
+                          capture_output=True).returncode == 0:
+            return daemon, env
+        time.sleep(0.1)
+    daemon.kill()
+    sys.exit("vs_bare_program: the PulseAudio daemon does not answer")
 
 
 def start_server(work, cores):
@@ -170,12 +205,17 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         server, display = start_server(work, args.cores)
+        sound = None
         try:
             env = dict(os.environ, DISPLAY=display, CRACKTRO_REPORT_FIRST_FRAME="1")
             env.pop("WAYLAND_DISPLAY", None)
             if "SDL_AUDIODRIVER" not in env:
-                env.update(SDL_AUDIODRIVER="disk",
-                           SDL_DISKAUDIOFILE=os.path.join(work, "sound.raw"))
+                if shutil.which("pulseaudio") and shutil.which("pactl"):
+                    sound, sound_env = start_sound_server(work, args.cores)
+                    env.update(sound_env)
+                else:
+                    env.update(SDL_AUDIODRIVER="disk",
+                               SDL_DISKAUDIOFILE=os.path.join(work, "sound.raw"))
             pointer = Pointer(display)
             intro, plain = [], []
             for run in range(args.runs):
@@ -190,15 +230,18 @@ def main():
                       f"bare program {plain[-1]:.1f} ms", flush=True)
             pointer.close()
         finally:
-            server.terminate()
-            server.wait()
+            for process in (sound, server):
+                if process:
+                    process.terminate()
+                    process.wait()
     a, b = statistics.median(intro), statistics.median(plain)
     print(f"Retro! to the intro's first frame: median {a:.1f} ms ({min(intro):.1f} to "
           f"{max(intro):.1f})")
     print(f"bare SDL2 + GL program, start to its first frame: median {b:.1f} ms "
           f"({min(plain):.1f} to {max(plain):.1f})")
     print(f"ratio {a / b:.2f}x ({args.runs} interleaved runs, cores {args.cores}, "
-          f"click {args.wait} s after the launcher showed)")
+          f"click {args.wait} s after the launcher showed, sound through "
+          f"{env['SDL_AUDIODRIVER']})")
     return 0
 
 
