@@ -190,6 +190,10 @@ void wave_driver_close(int slot) {
     }
 }
 
+void wave_driver_settle() {
+    sdl_wave_wait_all_closed();
+}
+
 void sdl_audio_wait_closed() {
     sdl_wave_wait_all_closed();
 }
