@@ -10,6 +10,8 @@ profile=${1:-all}
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  # Mesa's GL driver readied through EGL while the launcher shows.
+  libegl-dev libegl-mesa0
   binutils-m68k-linux-gnu
   xfonts-base
   # cracktro-frames' and make_art's PNGs are compressed by zlib.

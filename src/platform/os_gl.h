@@ -50,3 +50,7 @@ bool os_gl_delete_context(os_gl_context context);
 const char* os_gl_extensions();
 os_gl_entry os_gl_lookup(const char* name);
 bool os_swap_buffers(os_device device);
+// A GL window is coming, though not yet (the program waits for its user): the
+// system may load its GL driver ahead, off the caller's thread. A hint only,
+// with nothing to undo; the first window goes on as ever, once that is done.
+void os_gl_prepare();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
     start.skip_launcher = start_now || fullscreen || no_vsync;
     start.fullscreen = fullscreen;
     start.vsync = !no_vsync;
+    start.report_first_frame = std::getenv("CRACKTRO_REPORT_FIRST_FRAME") != nullptr;
     music_set_muted(mute);
     const int32_t status = shell_run(start);
     os_finish();

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <cstdio>
+
 #include "music/music.h"
 #include "platform/os.h"
 #include "shared/intro_state.h"
@@ -46,6 +49,16 @@ static void shell_start_clocks() {
     timeline_begin(frequency, shell_loop_clock());
 }
 
+// On the steady clock, which a measuring script reads as well (CLOCK_MONOTONIC
+// where there is one), in nanoseconds.
+static void shell_report_first_frame() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(
+        stderr, "cracktro: first frame %lld\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stderr);
+}
+
 // The picture and the music held, or let go on, together, at the pass's own
 // reading of the clock: the pass that goes on draws the frame the held pass
 // would have drawn, its timers and its pace as they would have been.
@@ -72,7 +85,7 @@ static void shell_present_paused() {
 }
 
 // Runs passes until the intro ends; returns the exit status.
-static int32_t shell_loop() {
+static int32_t shell_loop(bool report_first_frame) {
     for (;;) {
         bool end = false;
         int32_t status = 0;
@@ -100,6 +113,10 @@ static int32_t shell_loop() {
                 intro_draw_frame();
                 os_swap_buffers(intro_window.device);
                 timeline_presented(now);
+                if (report_first_frame) {
+                    shell_report_first_frame();
+                    report_first_frame = false;
+                }
             }
         }
         if (end) return status;
@@ -111,6 +128,9 @@ int32_t shell_run(const shell_start_choice& start) {
         display_settings.fullscreen = start.fullscreen;
         display_settings.vsync = start.vsync;
     } else {
+        // The intro's GL comes after the user's choice: its driver can load
+        // meanwhile.
+        os_gl_prepare();
         // Without memory for the launcher's template nothing can be offered.
         if (!run_launcher_dialog()) return 1;
         if (exit_requested) return 0;
@@ -136,7 +156,7 @@ int32_t shell_run(const shell_start_choice& start) {
 
     shell_start_clocks();
 
-    const int32_t status = shell_loop();
+    const int32_t status = shell_loop(start.report_first_frame);
 
     set_swap_interval(0);
     music_stop();

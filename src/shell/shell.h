@@ -13,6 +13,9 @@ struct shell_start_choice {
     bool skip_launcher = false;
     bool fullscreen = false; // read only when the launcher is skipped
     bool vsync = true;       // likewise; the launcher's box starts ticked too
+    // For measuring how soon the intro shows (bench/start): the moment its
+    // first frame has been handed to the display goes to stderr.
+    bool report_first_frame = false;
 };
 
 // Runs the intro from start-up to shut-down; returns the process exit status.

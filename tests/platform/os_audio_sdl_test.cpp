@@ -14,6 +14,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -203,6 +205,52 @@ TEST_F(os_audio_sdl, a_device_left_open_at_exit_ends_its_thread) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The names of this process's threads as they are now.
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// SDL's close of a device goes on behind the caller (it sleeps for twice
+// its buffer's time before its thread ends), and the next device opens at
+// once. Where no file is shared (SDL's dummy driver plays into nothing, at
+// the pace of a card), each device opened while others still close gets the
+// completions of its own buffers only: every one, in order, then the close's,
+// and none after it; more devices than the sink keeps records for. The
+// program's finish waits for every close under way.
+TEST_F(os_audio_sdl, devices_opened_while_others_still_close_hear_only_their_own) {
+    os_finish();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (int cycle = 0; cycle < 12; ++cycle) {
+        {
+            std::lock_guard<std::mutex> guard(seen_lock);
+            seen.clear();
+        }
+        open();
+        std::vector<int16_t> a = tone(300, 0), b = tone(200, 300);
+        os_wave_header ha, hb;
+        queue(&ha, &a);
+        queue(&hb, &b);
+        ASSERT_TRUE(wait_for_done(2)) << "cycle " << cycle;
+        close();
+        std::lock_guard<std::mutex> guard(seen_lock);
+        ASSERT_EQ(seen.size(), 4u) << "cycle " << cycle;
+        EXPECT_EQ(seen[0].message, os_wom_open) << "cycle " << cycle;
+        EXPECT_EQ(seen[1].header, &ha) << "cycle " << cycle;
+        EXPECT_EQ(seen[2].header, &hb) << "cycle " << cycle;
+        EXPECT_EQ(seen[3].message, os_wom_close) << "cycle " << cycle;
+    }
+    os_finish();
+    for (const std::string& name : thread_names()) EXPECT_NE(name, "cracktro close");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
 }
 
 TEST_F(os_audio_sdl, no_driver_means_no_device) {

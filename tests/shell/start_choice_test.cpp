@@ -23,10 +23,11 @@ const std::string refusal_box = "message_box owner=0x0 caption=Amiga Retro Remak
                                 "text=The Requested Fullscreen Mode Is Not Supported By\nYour "
                                 "Video Card. Use Windowed Mode Instead?";
 
-// What decides the run: the launcher's steps, the display mode, the window,
-// the message boxes, the swap interval and the music, in order.
+// What decides the run: the GL driver readied for later, the launcher's
+// steps, the display mode, the window, the message boxes, the swap interval
+// and the music, in order.
 call_list deciding_calls() {
-    return calls_starting_with({"global_alloc", "dialog_box", "change_display_mode",
+    return calls_starting_with({"gl_prepare", "global_alloc", "dialog_box", "change_display_mode",
                                 "create_window", "message_box", "intro_setup", "swap_interval",
                                 "music_"});
 }
@@ -106,17 +107,20 @@ TEST_F(start_choice_test, full_screen_without_the_mode_asks_as_the_launcher_woul
 }
 
 // With nothing asked the launcher decides, whatever else the choice holds,
-// and its tune plays and stops before the intro's set-up.
+// and its tune plays and stops before the intro's set-up. The GL driver may
+// load while it waits for its user (without the launcher the window comes at
+// once, with nothing to wait for).
 TEST_F(start_choice_test, without_skipping_the_launcher_decides) {
     os_double.dialog_box_ok = true;
     os_double.dialog_messages = {{os_window{}, os_double_click, uintptr_t(launcher_id_retro), 0}};
     os_double.messages = {{os_window{}, os_msg_key_down, os_key_escape, 0}};
     EXPECT_EQ(shell_run({.skip_launcher = false, .fullscreen = true, .vsync = false}), 0);
     const call_list got = deciding_calls();
-    ASSERT_GE(got.size(), 5u);
-    EXPECT_EQ(got[0].rfind("global_alloc", 0), 0u);
-    EXPECT_EQ(got[1].rfind("dialog_box", 0), 0u);
-    const call_list rest(got.begin() + 2, got.end());
+    ASSERT_GE(got.size(), 6u);
+    EXPECT_EQ(got[0], "gl_prepare");
+    EXPECT_EQ(got[1].rfind("global_alloc", 0), 0u);
+    EXPECT_EQ(got[2].rfind("dialog_box", 0), 0u);
+    const call_list rest(got.begin() + 3, got.end());
     EXPECT_EQ(rest, (call_list{"music_start", "music_resume", "music_stop",
                                create_call + windowed_at, "intro_setup", "swap_interval 1",
                                "music_resume", "swap_interval 0", "music_stop"}));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_internal.h"
 #include "wave_test_support.h"
 
 struct sdl_disk_audio {
@@ -31,5 +32,9 @@ struct sdl_disk_audio {
         std::remove(file.c_str());
         std::remove(dir.c_str());
     }
-    std::vector<int16_t> samples() const { return wave_read_samples(file); }
+    // Once the devices closed so far have written their last.
+    std::vector<int16_t> samples() const {
+        sdl_audio_wait_closed();
+        return wave_read_samples(file);
+    }
 };

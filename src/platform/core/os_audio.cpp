@@ -408,4 +408,5 @@ void core_wave_abandon() {
         }
         d.generation.store(0, std::memory_order_release);
     }
+    wave_driver_settle();
 }

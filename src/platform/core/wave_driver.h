@@ -45,8 +45,13 @@ void wave_driver_pause(int slot, bool paused);
 // A reset took every queued buffer back: a sink with copies drops them, and
 // forgets those it played but has not been asked about.
 void wave_driver_flush(int slot);
-// The sink ends: once this returns it calls core_wave_fill no more.
+// The sink ends: once this returns it calls core_wave_fill no more. The
+// system's own device may still be closing behind it (SDL's sleeps for a
+// drain that nobody hears).
 void wave_driver_close(int slot);
+// Every close still under way behind a wave_driver_close has ended: the
+// process is going, and leaves no thread of the sink's behind.
+void wave_driver_settle();
 // A sink that plays copies: the header of the next buffer played out, in
 // queue order, nullptr when none is waiting. Never asked when threaded.
 os_wave_header* wave_driver_take_played(int slot);

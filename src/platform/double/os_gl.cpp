@@ -93,6 +93,10 @@ os_gl_entry os_gl_lookup(const char* name) {
     return reinterpret_cast<os_gl_entry>(&double_swap_interval);
 }
 
+void os_gl_prepare() {
+    os_double_record("gl_prepare");
+}
+
 bool os_swap_buffers(os_device) {
     os_double_record("swap_buffers");
     // The system's swap as scripted: it takes its time, and then, if it

@@ -86,6 +86,7 @@ void sdl_apply_format(const sdl_gl_format& f) {
 }
 
 void sdl_gl_finish() {
+    sdl_gl_warm_wait();
     if (sdl_started) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     for (sdl_context_slot& c : sdl_contexts) {
         if (c.used) SDL_GL_DeleteContext(c.context);
@@ -212,6 +213,10 @@ void sdl_centre_viewport(int index) {
     if (width == place.width && height == place.height && !slot.viewport_moved) return;
     glViewport((width - place.width) / 2, (height - place.height) / 2, place.width, place.height);
     slot.viewport_moved = true;
+}
+
+void os_gl_prepare() {
+    sdl_gl_warm_start();
 }
 
 bool os_swap_buffers(os_device device) {

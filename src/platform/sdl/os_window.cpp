@@ -102,6 +102,8 @@ int sdl_window_index_of_id(uint32_t sdl_window_id) {
 bool sdl_make_window(int index) {
     sdl_window_slot& slot = sdl_windows[index];
     const core_window& place = core_windows[index];
+    // The driver's first load is the warm-up's, if one is under way.
+    if (slot.sdl_flags & SDL_WINDOW_OPENGL) sdl_gl_warm_wait();
     sdl_apply_format(slot.format_set ? slot.format : sdl_default_format);
     const bool shown = slot.sdl_flags & SDL_WINDOW_SHOWN;
     const uint32_t flags = (slot.sdl_flags & ~uint32_t(SDL_WINDOW_SHOWN)) | SDL_WINDOW_HIDDEN;

@@ -112,6 +112,7 @@ bool dialog_driver_poll(int d, dialog_input* input) {
 // ended the dialog and its window is gone is an X error that ends the
 // process. The sleep also lets a signal be seen.
 void dialog_driver_idle(int) {
+    sdl_gl_warm_idle();
     SDL_Delay(10);
 }
 

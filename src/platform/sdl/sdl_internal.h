@@ -106,12 +106,23 @@ constexpr sdl_gl_format sdl_default_format = {8, 8, 8, 0, 16, 0, 1, 0, 0, 0, 0};
 void sdl_apply_format(const sdl_gl_format& format);
 void sdl_gl_finish();
 
+// sdl_gl_warm.cpp: on SDL's X11 driver, the GL driver loaded and its first
+// frame drawn on a thread of its own (os_gl_prepare); the first GL window,
+// and the finish, wait for it to end.
+void sdl_gl_warm_start();
+void sdl_gl_warm_wait();
+// While a dialog waits: once the thread has ended, SDL's own GL is loaded.
+void sdl_gl_warm_idle();
+
 // sdl_x11.cpp: on SDL's X11 driver, a display that goes away ends the
 // program in order, saying so, with status 1. Once SDL's video is up.
 void sdl_x11_watch_connection();
 
 // os_audio.cpp: every device left open is reset and closed, SDL's audio ends.
 void sdl_audio_finish();
+// SDL's close of each device closed so far has ended (it runs on a thread of
+// its own): SDL's disk driver has written and closed its file.
+void sdl_audio_wait_closed();
 // Every device still open stops at once and its thread ends, without another
 // completion (its owner's code may be gone, or unable to go on): at exit, and
 // when the display went away. SDL's audio stays up.

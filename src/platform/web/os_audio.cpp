@@ -204,6 +204,9 @@ void wave_driver_flush(int slot) {
     web_audio_flush_js(slot);
 }
 
+// The page closes its sink within the close.
+void wave_driver_settle() {}
+
 void wave_driver_close(int slot) {
     web_audio_close_js(slot);
 }

@@ -184,6 +184,9 @@ os_gl_entry os_gl_lookup(const char* name) {
     return reinterpret_cast<os_gl_entry>(eglGetProcAddress(name));
 }
 
+// The page's WebGL is the browser's, loaded with the page.
+void os_gl_prepare() {}
+
 bool os_swap_buffers(os_device device) {
     if (core_device_index(device) < 0) return false;
     eglSwapBuffers(web_display, web_surface);

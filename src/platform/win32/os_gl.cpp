@@ -202,6 +202,9 @@ os_gl_entry os_gl_lookup(const char* name) {
     return reinterpret_cast<os_gl_entry>(reinterpret_cast<void*>(entry));
 }
 
+// opengl32 loads the display driver's GL with the first context.
+void os_gl_prepare() {}
+
 bool os_swap_buffers(os_device device) {
     const int64_t before = win32_counter();
     const bool swapped = SwapBuffers(win32_device(device));
