@@ -30,19 +30,42 @@ test.after(async () => {
 
 // The page's states as they come, and what the intro's frames and sound
 // show, recorded by hooks the page offers its tests.
-function hooks(wanted_frames, record_sound) {
+//   LATE (optional), {from, to, before_ms}: also the last frame from FROM to
+// TO that came within BEFORE_MS of the first, kept by take_late() as
+// late_frame: the frames a clock's timer changes (the cube's flips) come
+// after a time, not after a count of frames, and a busy machine draws fewer
+// frames in that time. Its pixels are only copied as it comes, so that the
+// reading back slows the page no more than it must.
+function hooks(wanted_frames, record_sound, late) {
+  const encode = (canvas, pixels) => {
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    return {width: canvas.width, height: canvas.height, rgba: btoa(text)};
+  };
+  let late_pixels = null, late_canvas = null;
   window.cracktroTest = {
     states: [], frames: {}, drawn: 0, hidden: false, sound: [], recording: false,
+    first_at: 0, late_frame: 0,
     frame(n, canvas) {
       this.drawn = n;
-      if (!wanted_frames.includes(n)) return;
+      const now = performance.now();
+      if (n === 1) this.first_at = now;
+      const in_late = late && n >= late.from && n <= late.to && now - this.first_at < late.before_ms;
+      if (!wanted_frames.includes(n) && !in_late) return;
       const gl = canvas.getContext('webgl');
-      const pixels = new Uint8Array(4 * canvas.width * canvas.height);
+      const pixels = in_late && late_pixels ? late_pixels : new Uint8Array(4 * canvas.width * canvas.height);
       gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-      let text = '';
-      for (let i = 0; i < pixels.length; i += 0x8000)
-        text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
-      this.frames[n] = {width: canvas.width, height: canvas.height, rgba: btoa(text)};
+      if (in_late) {
+        late_pixels = pixels;
+        late_canvas = {width: canvas.width, height: canvas.height};
+        this.late_frame = n;
+      } else {
+        this.frames[n] = encode(canvas, pixels);
+      }
+    },
+    take_late() {
+      if (this.late_frame) this.frames[this.late_frame] = encode(late_canvas, late_pixels);
     },
   };
   const t = window.cracktroTest;
@@ -393,18 +416,25 @@ function expect_frame(frames, n, work, options = []) {
 
 group('frames', () => {
   // Frames from the first on, before the first page is held and before the
-  // cube's flips begin (8.5 s in, which frame 300 stays before down to 35
-  // frames a second on a busy machine): the intro's own count of them.
-  const wanted = [1, 2, 60, 180, 300];
+  // cube's flips begin: the intro's own count of them. The flips begin 8.5 s
+  // in, which frame 300 comes after below 35 frames a second, as on a busy
+  // machine; so the last one taken is the last of frames 121 to 300 that
+  // came within 8 s of the first (121 is within them down to 16 a second).
+  const wanted = [1, 2, 60, 120];
+  const late = {from: 121, to: 300, before_ms: 8000};
   test.it('frames read back from the canvas equal cracktro-frames, at 2x over the band', async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
-    const page = await web.open_page(browser, server.url, hooks, wanted, false);
+    const page = await web.open_page(browser, server.url, hooks, wanted, false, late);
     await web.state_is(page, 'launcher');
     await web.dialog_click(page, web.retro.x, web.retro.y);
-    await page.waitForFunction(n => window.cracktroTest.drawn >= n, {timeout: 30000}, wanted[wanted.length - 1]);
-    const frames = await page.evaluate(() => window.cracktroTest.frames);
+    await page.waitForFunction(n => window.cracktroTest.drawn >= n, {timeout: 30000}, late.to);
+    const {frames, late_frame} = await page.evaluate(() => {
+      window.cracktroTest.take_late();
+      return {frames: window.cracktroTest.frames, late_frame: window.cracktroTest.late_frame};
+    });
     await page.close();
-    for (const n of wanted) expect_frame(frames, n, work);
+    assert.ok(late_frame >= late.from, `no frame from ${late.from} on came within ${late.before_ms} ms of the first`);
+    for (const n of [...wanted, late_frame]) expect_frame(frames, n, work);
     fs.rmSync(work, {recursive: true, force: true});
   });
 });
