@@ -4,24 +4,23 @@
 # tests of the web tree's site among its tests), a second tree built
 # with AddressSanitizer and UndefinedBehaviorSanitizer by clang as a release
 # (so that the whole program stays clean under a second compiler), a
-# ThreadSanitizer tree of the tests where threads meet, the fuzz targets'
-# clang tree, and the Windows cross build as a
-# release, whose tests run under Wine. The trees and their test filters are
+# ThreadSanitizer tree of the tests where threads meet, and the Windows
+# cross build as a release, whose tests run under Wine. The fuzz targets'
+# short runs are the clang sanitizer tree's. The trees and their test filters are
 # CMakePresets.json's, with warnings as errors. What fails runs once more on
 # its own. The results come from CTest's JUnit files; the summary groups the
 # skips by their reason, names what failed and what passed only on a second
 # try, and ends on one line of counts and time, which names the file with
 # every test's result (BUILD_DIR/test-results.txt).
 #   BUILD_DIR (build), SANITIZE_BUILD_DIR (build-sanitize), TSAN_BUILD_DIR
-#   (build-tsan), FUZZ_BUILD_DIR (build-fuzz), WIN_BUILD_DIR (build-win64)
-#   and WEB_BUILD_DIR (build-web) name the trees.
+#   (build-tsan), WIN_BUILD_DIR (build-win64) and WEB_BUILD_DIR (build-web)
+#   name the trees.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build_dir=${BUILD_DIR:-build}
 sanitize_dir=${SANITIZE_BUILD_DIR:-build-sanitize}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
-fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 win_dir=${WIN_BUILD_DIR:-build-win64}
 web_dir=${WEB_BUILD_DIR:-build-web}
 
@@ -81,8 +80,6 @@ timed "building sanitize" build_tree sanitize "$sanitize_dir"
 # among them): there the notification thread meets the main thread.
 timed "building tsan" build_tree tsan "$tsan_dir" music_tests music_sdl_tests platform_audio_tests \
   wave_contract_double_tests wave_contract_sdl_tests
-# The fuzz targets need clang's libFuzzer: a build of the engine alone.
-timed "building fuzz" build_tree fuzz "$fuzz_dir"
 # The Windows cross build (MinGW-w64); its outputs are checked against those
 # of the normal tree, its programs run under Wine in a prefix of its own.
 timed "building win64" build_tree win64 "$win_dir" -DCRACKTRO_HOST_BUILD_DIR="$(realpath "$build_dir")"
@@ -123,7 +120,6 @@ run_tests() {
 timed "testing normal" run_tests normal "$build_dir"
 timed "testing sanitize" run_tests sanitize "$sanitize_dir"
 timed "testing tsan" run_tests tsan "$tsan_dir"
-timed "testing fuzz" run_tests fuzz "$fuzz_dir"
 timed "testing win64" run_tests win64 "$win_dir"
 
 echo
