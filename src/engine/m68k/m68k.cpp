@@ -220,11 +220,11 @@ static bool m68k_needs_attention(const m68k_state* cpu) {
            (cpu->interrupt_level > m68k_interrupt_mask(cpu->sr));
 }
 
+// The instruction at PC, and those after it while the run goes on (see
+// m68k_threaded).
 static inline void m68k_execute(m68k_state* cpu) {
-    cpu->instruction_pc = cpu->pc;
-    uint32_t opcode = m68k_fetch16(cpu);
-    cpu->ir = uint16_t(opcode);
-    m68k_table[opcode](cpu, opcode);
+    const uint32_t opcode = m68k_start_instruction(cpu);
+    m68k_table[opcode](cpu, opcode, cpu->pc, cpu->cycles);
 }
 
 // One step of the slow path: whatever comes before the next instruction, or the
@@ -261,6 +261,8 @@ int m68k_step(m68k_state* cpu) {
     void* const outer = cpu->fault_resume;
     std::jmp_buf resume;
     cpu->fault_resume = &resume;
+    // One instruction: the limit stays below any count, so that it starts no other.
+    m68k_attend(cpu);
     if (setjmp(resume) == 0) m68k_step_slow(cpu);
     cpu->in_group0 = false;
     cpu->fault_resume = outer;

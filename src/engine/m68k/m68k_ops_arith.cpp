@@ -435,11 +435,16 @@ template <int S> void fill_sized(m68k_table_builder* t, uint32_t size) {
     // ADDX, SUBX (registers, -(Ay),-(Ax)) and CMPM take modes 0 and 1 of the
     // Dn,<ea> forms' space.
     constexpr int x_registers = m68k_by_size<S>(4, 8), x_memory = m68k_by_size<S>(18, 30);
-    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 0...")), op_addx_reg<S, alu_add, x_registers>);
-    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 1...")), op_addx_mem<S, alu_add, x_memory>);
-    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 0...")), op_addx_reg<S, alu_sub, x_registers>);
-    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 1...")), op_addx_mem<S, alu_sub, x_memory>);
-    m68k_fill(t, sized(m68k_op("1011 ...1 ss00 1...")), op_cmpm<S, m68k_by_size<S>(12, 20)>);
+    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 0...")),
+              M68K_HANDLER(op_addx_reg<S, alu_add, x_registers>));
+    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 1...")),
+              M68K_HANDLER(op_addx_mem<S, alu_add, x_memory>));
+    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 0...")),
+              M68K_HANDLER(op_addx_reg<S, alu_sub, x_registers>));
+    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 1...")),
+              M68K_HANDLER(op_addx_mem<S, alu_sub, x_memory>));
+    m68k_fill(t, sized(m68k_op("1011 ...1 ss00 1...")),
+              M68K_HANDLER(op_cmpm<S, m68k_by_size<S>(12, 20)>));
     // ADDI, SUBI, CMPI: to Dn, to memory.
     constexpr int immediate_dn = m68k_by_size<S>(8, 16), immediate_memory = m68k_by_size<S>(12, 20);
     m68k_fill_ea(t, sized(m68k_op("0000 0110 ss.. ....")), data,
@@ -488,13 +493,13 @@ void m68k_fill_arith(m68k_table_builder* t) {
                  M68K_MODES(op_div, false, 38, 10));
     m68k_fill_ea(t, m68k_op("1000 ...1 11.. ...."), m68k_ea_data, M68K_MODES(op_div, true, 38, 0));
     // ABCD, SBCD: registers, -(Ay),-(Ax); NBCD: to Dn, to memory.
-    m68k_fill(t, m68k_op("1100 ...1 0000 0..."), op_bcd_reg<false, 6>);
-    m68k_fill(t, m68k_op("1100 ...1 0000 1..."), op_bcd_mem<false, 18>);
-    m68k_fill(t, m68k_op("1000 ...1 0000 0..."), op_bcd_reg<true, 6>);
-    m68k_fill(t, m68k_op("1000 ...1 0000 1..."), op_bcd_mem<true, 18>);
+    m68k_fill(t, m68k_op("1100 ...1 0000 0..."), M68K_HANDLER(op_bcd_reg<false, 6>));
+    m68k_fill(t, m68k_op("1100 ...1 0000 1..."), M68K_HANDLER(op_bcd_mem<false, 18>));
+    m68k_fill(t, m68k_op("1000 ...1 0000 0..."), M68K_HANDLER(op_bcd_reg<true, 6>));
+    m68k_fill(t, m68k_op("1000 ...1 0000 1..."), M68K_HANDLER(op_bcd_mem<true, 18>));
     m68k_fill_ea(t, m68k_op("0100 1000 00.. ...."), m68k_ea_data_alterable,
                  M68K_MODES(op_nbcd, 6, 8));
     // EXT.W, EXT.L
-    m68k_fill(t, m68k_op("0100 1000 1000 0..."), op_ext<2, 4>);
-    m68k_fill(t, m68k_op("0100 1000 1100 0..."), op_ext<4, 4>);
+    m68k_fill(t, m68k_op("0100 1000 1000 0..."), M68K_HANDLER(op_ext<2, 4>));
+    m68k_fill(t, m68k_op("0100 1000 1100 0..."), M68K_HANDLER(op_ext<4, 4>));
 }

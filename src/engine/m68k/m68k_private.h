@@ -84,7 +84,12 @@ constexpr uint16_t m68k_ea_control =
 
 // --- the decode table (m68k_table.cpp) ----------------------------------------
 
-using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode);
+// An instruction's operation, as the groups write it.
+using m68k_operation = void (*)(m68k_state* cpu, uint32_t opcode);
+// A table entry: the operation of its opcode, and then the next instruction
+// (m68k_threaded). PC and the cycle count come in registers as well as in the
+// state, and are equal to them.
+using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode, uint32_t pc, int64_t cycles);
 extern m68k_handler m68k_table[65536];
 
 // An opcode pattern as the manual draws it: sixteen characters, the most
@@ -171,12 +176,18 @@ void m68k_build_table(m68k_table_builder* t);
 // The handler of every mode of a template whose last parameter is the mode.
 #define M68K_MODES(fn, ...)                                                                        \
     {                                                                                              \
-        &fn<__VA_ARGS__ __VA_OPT__(, ) 0>, &fn<__VA_ARGS__ __VA_OPT__(, ) 1>,                      \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 2>, &fn<__VA_ARGS__ __VA_OPT__(, ) 3>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 4>, &fn<__VA_ARGS__ __VA_OPT__(, ) 5>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 6>, &fn<__VA_ARGS__ __VA_OPT__(, ) 7>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 8>, &fn<__VA_ARGS__ __VA_OPT__(, ) 9>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 10>, &fn<__VA_ARGS__ __VA_OPT__(, ) 11>                 \
+        M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 0>),                                            \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 1>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 2>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 3>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 4>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 5>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 6>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 7>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 8>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 9>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 10>),                                       \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 11>)                                        \
     }
 
 // Each group of instructions fills its own part of the table. The clock
@@ -374,6 +385,15 @@ M68K_INLINE uint32_t m68k_fetch32(m68k_state* cpu) {
     return hi << 16 | m68k_fetch16(cpu);
 }
 
+// The opcode of the instruction at PC, fetched; its address and the opcode
+// kept for the exception frames.
+M68K_INLINE uint32_t m68k_start_instruction(m68k_state* cpu) {
+    cpu->instruction_pc = cpu->pc;
+    const uint32_t opcode = m68k_fetch16(cpu);
+    cpu->ir = uint16_t(opcode);
+    return opcode;
+}
+
 // --- stack ---------------------------------------------------------------------
 
 inline void m68k_push16(m68k_state* cpu, uint32_t v) {
@@ -565,3 +585,45 @@ M68K_INLINE bool m68k_condition(uint16_t sr, uint32_t cc) {
         return z || n != v;
     }
 }
+
+// --- dispatch ----------------------------------------------------------------
+
+// Threaded dispatch: every handler in the table ends by starting the next
+// instruction itself, through a jump of its own, while the run goes on
+// (cycles below run_limit), and returns to the run loop only when it ends or
+// something needs the slow path. Each handler's jump then learns its own
+// successors, and the loop's call, return and reload of the counts go. It
+// needs a guaranteed tail call, so that the chain never grows the stack:
+// clang's musttail, or GCC's sibling calls, which optimised builds make
+// (m68k's CMake options ask for them at every level); elsewhere the handler
+// returns and the run loop starts the next one.
+#if defined(__clang__) && !defined(__wasm__)
+#define M68K_THREADED 1
+#define M68K_TAIL_CALL [[clang::musttail]]
+#elif defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+#define M68K_THREADED 1
+#define M68K_TAIL_CALL
+#else
+#define M68K_THREADED 0
+#endif
+
+//
+// PC and the cycle count travel from one handler to the next in registers:
+// stored again here, they are the values the operation reads back, which the
+// compiler then takes from the register; read from the state, each would wait
+// for the previous handler's store to reach it, a chain of memory round trips
+// through every instruction.
+template <m68k_operation H>
+void m68k_threaded(m68k_state* cpu, uint32_t opcode, uint32_t pc, int64_t cycles) {
+    cpu->pc = pc;
+    cpu->cycles = cycles;
+    H(cpu, opcode);
+#if M68K_THREADED
+    if (cpu->cycles >= cpu->run_limit) return;
+    const uint32_t next = m68k_start_instruction(cpu);
+    M68K_TAIL_CALL return m68k_table[next](cpu, next, cpu->pc, cpu->cycles);
+#endif
+}
+
+// A handler as the table holds it.
+#define M68K_HANDLER(...) (&m68k_threaded<__VA_ARGS__>)
