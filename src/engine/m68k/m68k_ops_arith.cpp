@@ -6,9 +6,78 @@ namespace {
 
 enum { alu_add, alu_sub, alu_cmp };
 
+// On x86 the host's own ADD and SUB of the operand's width set C, V, Z and N
+// exactly as the 68000's do (C a borrow on subtraction). LAHF copies C, Z and
+// N into one byte, which a table turns into the CCR's bits, and SETO gives V:
+// a handful of instructions where computing them from the operands takes
+// twenty. (LAHF is on every 64-bit processor that 64-bit Windows runs on, and
+// on any made since 2005.)
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define M68K_HOST_FLAGS 1
+#else
+#define M68K_HOST_FLAGS 0
+#endif
+
+#if M68K_HOST_FLAGS
+// The CCR's C, Z and N (and X = C when `with_x`) from LAHF's byte: SF is its
+// bit 7, ZF bit 6, CF bit 0.
+struct host_flag_table {
+    uint8_t of[256];
+};
+constexpr host_flag_table host_flags(bool with_x) {
+    host_flag_table t{};
+    for (int ah = 0; ah < 256; ++ah) {
+        const int c = ah & 1, z = ah >> 6 & 1, n = ah >> 7 & 1;
+        t.of[ah] = uint8_t(c | z << 2 | n << 3 | (with_x ? c << 4 : 0));
+    }
+    return t;
+}
+constexpr host_flag_table host_flags_x = host_flags(true), host_flags_nzc = host_flags(false);
+
+#define M68K_HOST_ALU(op)                                                                          \
+    asm(op "\n\tlahf\n\tseto %[v]" : [r] "+q"(r), [f] "=&a"(f), [v] "=&q"(v) : [s] "q"(s) : "cc")
+
+// r = d + s or d - s in the low S bytes; its C, V, Z and N (and X) as the
+// CCR's bits in `flags`.
+template <int S, bool Sub, bool WithX>
+M68K_INLINE uint32_t host_alu(uint32_t s, uint32_t d, uint32_t& flags) {
+    uint32_t r = d, f;
+    uint8_t v;
+    if constexpr (S == 1) {
+        if constexpr (Sub)
+            M68K_HOST_ALU("subb %b[s], %b[r]");
+        else
+            M68K_HOST_ALU("addb %b[s], %b[r]");
+    } else if constexpr (S == 2) {
+        if constexpr (Sub)
+            M68K_HOST_ALU("subw %w[s], %w[r]");
+        else
+            M68K_HOST_ALU("addw %w[s], %w[r]");
+    } else {
+        if constexpr (Sub)
+            M68K_HOST_ALU("subl %k[s], %k[r]");
+        else
+            M68K_HOST_ALU("addl %k[s], %k[r]");
+    }
+    flags = uint32_t((WithX ? host_flags_x : host_flags_nzc).of[(f >> 8) & 0xFF]) | uint32_t(v)
+                                                                                        << 1;
+    return r & m68k_mask<S>;
+}
+#undef M68K_HOST_ALU
+#endif
+
 // s and d within the size. The flags come straight from the wide result, a
 // bit each, which costs half the instructions of testing the sign bits.
 template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
+#if M68K_HOST_FLAGS
+    uint32_t flags;
+    const uint32_t result = host_alu<S, Op != alu_add, Op != alu_cmp>(s, d, flags);
+    if constexpr (Op == alu_cmp)
+        cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | flags);
+    else
+        cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags);
+    return result;
+#else
     constexpr int top = 8 * S - 1;
     uint32_t r, carry, overflow;
     if constexpr (Op == alu_add) {
@@ -38,6 +107,7 @@ template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, u
     else
         cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags | carry << 4);
     return r;
+#endif
 }
 
 constexpr bool is_register_or_immediate(int m) {
