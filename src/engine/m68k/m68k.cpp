@@ -302,6 +302,9 @@ int64_t m68k_run(m68k_state* cpu, int64_t cycles) {
     setjmp(resume);
     cpu->in_group0 = false;
     m68k_attend(cpu);
+    const uint32_t fetched =
+        cpu->bus.fast_ram_size < m68k_address_mask ? cpu->bus.fast_ram_size : m68k_address_mask;
+    cpu->fetch_limit = fetched > 0 ? fetched - 1 : 0;
     m68k_run_until(cpu, end);
     cpu->fault_resume = outer;
     return cpu->cycles - start;

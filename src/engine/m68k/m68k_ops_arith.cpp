@@ -6,34 +6,7 @@ namespace {
 
 enum { alu_add, alu_sub, alu_cmp };
 
-// On x86 the host's own ADD and SUB of the operand's width set C, V, Z and N
-// exactly as the 68000's do (C a borrow on subtraction). LAHF copies C, Z and
-// N into one byte, which a table turns into the CCR's bits, and SETO gives V:
-// a handful of instructions where computing them from the operands takes
-// twenty. (LAHF is on every 64-bit processor that 64-bit Windows runs on, and
-// on any made since 2005.)
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define M68K_HOST_FLAGS 1
-#else
-#define M68K_HOST_FLAGS 0
-#endif
-
 #if M68K_HOST_FLAGS
-// The CCR's C, Z and N (and X = C when `with_x`) from LAHF's byte: SF is its
-// bit 7, ZF bit 6, CF bit 0.
-struct host_flag_table {
-    uint8_t of[256];
-};
-constexpr host_flag_table host_flags(bool with_x) {
-    host_flag_table t{};
-    for (int ah = 0; ah < 256; ++ah) {
-        const int c = ah & 1, z = ah >> 6 & 1, n = ah >> 7 & 1;
-        t.of[ah] = uint8_t(c | z << 2 | n << 3 | (with_x ? c << 4 : 0));
-    }
-    return t;
-}
-constexpr host_flag_table host_flags_x = host_flags(true), host_flags_nzc = host_flags(false);
-
 #define M68K_HOST_ALU(op)                                                                          \
     asm(op "\n\tlahf\n\tseto %[v]" : [r] "+q"(r), [f] "=&a"(f), [v] "=&q"(v) : [s] "q"(s) : "cc")
 
@@ -59,8 +32,8 @@ M68K_INLINE uint32_t host_alu(uint32_t s, uint32_t d, uint32_t& flags) {
         else
             M68K_HOST_ALU("addl %k[s], %k[r]");
     }
-    flags = uint32_t((WithX ? host_flags_x : host_flags_nzc).of[(f >> 8) & 0xFF]) | uint32_t(v)
-                                                                                        << 1;
+    flags = uint32_t((WithX ? m68k_host_flags_x : m68k_host_flags_nzc).of[(f >> 8) & 0xFF]) |
+            uint32_t(v) << 1;
     return r & m68k_mask<S>;
 }
 #undef M68K_HOST_ALU

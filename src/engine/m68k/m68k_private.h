@@ -523,6 +523,36 @@ template <int S, int M> constexpr int m68k_ea_cycles() {
 
 // --- flags -----------------------------------------------------------------------
 
+// On x86 the host's own ADD, SUB and TEST of the operand's width set C, V, Z
+// and N exactly as the 68000's do (C a borrow on subtraction). LAHF copies C,
+// Z and N into one byte, which a table turns into the CCR's bits, and SETO
+// gives V: a handful of instructions where computing them from the operands
+// takes up to twenty. (LAHF is on every 64-bit processor that 64-bit Windows runs on, and
+// on any made since 2005.)
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define M68K_HOST_FLAGS 1
+#else
+#define M68K_HOST_FLAGS 0
+#endif
+
+#if M68K_HOST_FLAGS
+// The CCR's C, Z and N (and X = C when `with_x`) from LAHF's byte: SF is its
+// bit 7, ZF bit 6, CF bit 0.
+struct m68k_host_flag_table {
+    uint8_t of[256];
+};
+constexpr m68k_host_flag_table m68k_host_flags(bool with_x) {
+    m68k_host_flag_table t{};
+    for (int ah = 0; ah < 256; ++ah) {
+        const int c = ah & 1, z = ah >> 6 & 1, n = ah >> 7 & 1;
+        t.of[ah] = uint8_t(c | z << 2 | n << 3 | (with_x ? c << 4 : 0));
+    }
+    return t;
+}
+constexpr m68k_host_flag_table m68k_host_flags_x = m68k_host_flags(true),
+                               m68k_host_flags_nzc = m68k_host_flags(false);
+#endif
+
 template <int S> M68K_INLINE uint32_t m68k_flags_nz(uint32_t r) {
     r &= m68k_mask<S>;
     return (r & m68k_msb<S> ? m68k_sr_n : 0) | (r == 0 ? m68k_sr_z : 0);
@@ -530,7 +560,18 @@ template <int S> M68K_INLINE uint32_t m68k_flags_nz(uint32_t r) {
 
 // N and Z from the result, V and C cleared, X kept: the logical operations.
 template <int S> M68K_INLINE void m68k_set_logic_flags(m68k_state* cpu, uint32_t r) {
+#if M68K_HOST_FLAGS
+    uint32_t f;
+    if constexpr (S == 1)
+        asm("testb %b[r], %b[r]\n\tlahf" : [f] "=a"(f) : [r] "q"(r) : "cc");
+    else if constexpr (S == 2)
+        asm("testw %w[r], %w[r]\n\tlahf" : [f] "=a"(f) : [r] "r"(r) : "cc");
+    else
+        asm("testl %k[r], %k[r]\n\tlahf" : [f] "=a"(f) : [r] "r"(r) : "cc");
+    cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_host_flags_nzc.of[(f >> 8) & 0xFF]);
+#else
     cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_flags_nz<S>(r));
+#endif
 }
 
 // d + s + x, with all five flags (X = C).
@@ -613,6 +654,10 @@ M68K_INLINE bool m68k_condition(uint16_t sr, uint32_t cc) {
 // compiler then takes from the register; read from the state, each would wait
 // for the previous handler's store to reach it, a chain of memory round trips
 // through every instruction.
+//
+// An opcode beyond fast RAM (or the address space) ends the chain too, so that
+// the fetch here has no call to make, and the run loop reads it through the
+// bus; the next handler stores the PC it is given.
 template <m68k_operation H>
 void m68k_threaded(m68k_state* cpu, uint32_t opcode, uint32_t pc, int64_t cycles) {
     cpu->pc = pc;
@@ -620,8 +665,12 @@ void m68k_threaded(m68k_state* cpu, uint32_t opcode, uint32_t pc, int64_t cycles
     H(cpu, opcode);
 #if M68K_THREADED
     if (cpu->cycles >= cpu->run_limit) return;
-    const uint32_t next = m68k_start_instruction(cpu);
-    M68K_TAIL_CALL return m68k_table[next](cpu, next, cpu->pc, cpu->cycles);
+    const uint32_t at = cpu->pc;
+    if (at >= cpu->fetch_limit) return;
+    const uint32_t next = byte_order_get_be16(cpu->bus.fast_ram + at);
+    cpu->instruction_pc = at;
+    cpu->ir = uint16_t(next);
+    M68K_TAIL_CALL return m68k_table[next](cpu, next, at + 2, cpu->cycles);
 #endif
 }
 
