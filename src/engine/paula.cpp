@@ -128,10 +128,12 @@ inline void store4(float* p, float4 v) {
     memcpy(p, &v, sizeof v);
 }
 
-// Adds a step of `delta` at `phase` units into `frame` (absolute) of a
-// channel's rings.
-__attribute__((always_inline)) inline void add_step(float* pending, float* change, uint64_t frame,
-                                                    uint32_t phase, float phase_scale, int delta) {
+// Adds a step of `delta` at `phase` units into `frame` (absolute) of channel
+// c's floats in the rings. The taps go over whole aligned groups of four
+// frames, zeros included, as they always have, so that every sum is the same.
+__attribute__((always_inline)) inline void add_step(float (*pending)[4], float (*change)[4], int c,
+                                                    uint64_t frame, uint32_t phase,
+                                                    float phase_scale, int delta) {
     static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
     constexpr uint32_t mask = paula_ring_frames - 1;
     int p = static_cast<int>(static_cast<float>(phase) * phase_scale + 0.5f);
@@ -141,17 +143,11 @@ __attribute__((always_inline)) inline void add_step(float* pending, float* chang
     const float* value = blep[p].value + pad - offset;
     const float a = static_cast<float>(delta);
     const uint32_t aligned = (first - offset) & mask;
-    if (aligned <= paula_ring_frames - group_taps) {
-        float* at = pending + aligned;
-        for (int k = 0; k < group_taps; k += 4)
-            store4(at + k, load4(at + k) + a * load4(value + k));
-    } else {
-        for (int k = 0; k < group_taps; k += 4) {
-            float* at = pending + ((aligned + k) & mask); // a group never wraps
-            store4(at, load4(at) + a * load4(value + k));
-        }
+    for (int k = 0; k < group_taps; ++k) {
+        float& at = pending[(aligned + static_cast<uint32_t>(k)) & mask][c];
+        at = at + a * value[k];
     }
-    change[(first + paula_kernel_taps) & mask] += a;
+    change[(first + paula_kernel_taps) & mask][c] += a;
 }
 
 typedef int32_t int4 __attribute__((vector_size(16)));
@@ -200,7 +196,7 @@ void step_now(paula_state* paula, int c, int new_level) {
     paula_channel* ch = &paula->channel[c];
     int delta = new_level - ch->level;
     if (delta != 0)
-        add_step(paula->pending[c], paula->change[c], paula->frame, 0, paula->phase_scale, delta);
+        add_step(paula->pending, paula->change, c, paula->frame, 0, paula->phase_scale, delta);
     ch->level = new_level;
 }
 
@@ -262,8 +258,8 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     const int gain = ch->gain;
     const uint8_t* ram = paula->ram;
     const uint32_t mask = paula->ram_mask;
-    float* pending = paula->pending[c];
-    float* change = paula->change[c];
+    float(*pending)[4] = paula->pending;
+    float(*change)[4] = paula->change;
 
     uint64_t frame = ch->next_frame;
     uint32_t phase = ch->next_phase;
@@ -293,7 +289,8 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
             sample = static_cast<int8_t>(word >> 8);
         }
         const int new_level = sample * gain;
-        if (new_level != level) add_step(pending, change, frame, phase, scale, new_level - level);
+        if (new_level != level)
+            add_step(pending, change, c, frame, phase, scale, new_level - level);
         level = new_level;
         frame += period_frames;
         phase += period_phase;
@@ -448,36 +445,35 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         const uint64_t end = paula->frame + static_cast<uint64_t>(n);
         for (int c = 0; c < 4; ++c) run_channel(paula, c, end);
 
+        // The four channels of a frame as one vector: their running levels,
+        // the steps' pending parts; left is channels 0 + 3, right 1 + 2, each
+        // summed in the order the scalar mix always used, and the filter runs
+        // on both sides at once, in lanes 0 and 1.
         const float a = paula->filter_coefficient;
-        float left = paula->filter_left, right = paula->filter_right;
-        float r0 = paula->running[0], r1 = paula->running[1], r2 = paula->running[2],
-              r3 = paula->running[3];
-        float *p0 = paula->pending[0], *p1 = paula->pending[1], *p2 = paula->pending[2],
-              *p3 = paula->pending[3];
-        float *c0 = paula->change[0], *c1 = paula->change[1], *c2 = paula->change[2],
-              *c3 = paula->change[3];
+        const float4 coefficient = {a, a, a, a};
+        float4 running = load4(paula->running);
+        float4 filter = {paula->filter_left, paula->filter_right, 0.0f, 0.0f};
+        const float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        float(*pending)[4] = paula->pending;
+        float(*change)[4] = paula->change;
         float* filtered = paula->filtered;
         const uint32_t base = static_cast<uint32_t>(paula->frame);
         for (int i = 0; i < n; ++i) {
             // Each slot is read once and cleared for the frame it serves next.
             const uint32_t k = (base + static_cast<uint32_t>(i)) & mask;
-            r0 += c0[k];
-            r1 += c1[k];
-            r2 += c2[k];
-            r3 += c3[k];
-            left += a * (((r0 + p0[k]) + (r3 + p3[k])) - left);
-            right += a * (((r1 + p1[k]) + (r2 + p2[k])) - right);
-            c0[k] = c1[k] = c2[k] = c3[k] = 0.0f;
-            p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
-            filtered[2 * i] = left;
-            filtered[2 * i + 1] = right;
+            running += load4(change[k]);
+            const float4 level = running + load4(pending[k]);
+            // Lane 0: 0 + 3, lane 1: 1 + 2 (an exact sum either way round).
+            const float4 sides = level + __builtin_shufflevector(level, level, 3, 2, 1, 0);
+            filter += coefficient * (sides - filter);
+            store4(change[k], zero);
+            store4(pending[k], zero);
+            filtered[2 * i] = filter[0];
+            filtered[2 * i + 1] = filter[1];
         }
-        paula->filter_left = left;
-        paula->filter_right = right;
-        paula->running[0] = r0;
-        paula->running[1] = r1;
-        paula->running[2] = r2;
-        paula->running[3] = r3;
+        paula->filter_left = filter[0];
+        paula->filter_right = filter[1];
+        store4(paula->running, running);
         convert(filtered, out, 2 * n);
 
         paula->frame = end;
