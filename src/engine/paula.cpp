@@ -143,9 +143,14 @@ __attribute__((always_inline)) inline void add_step(float (*pending)[4], float (
     const float* value = blep[p].value + pad - offset;
     const float a = static_cast<float>(delta);
     const uint32_t aligned = (first - offset) & mask;
-    for (int k = 0; k < group_taps; ++k) {
-        float& at = pending[(aligned + static_cast<uint32_t>(k)) & mask][c];
-        at = at + a * value[k];
+    if (aligned <= paula_ring_frames - group_taps) {
+        float* at = &pending[aligned][c];
+        for (int k = 0; k < group_taps; ++k) at[4 * k] = at[4 * k] + a * value[k];
+    } else {
+        for (int k = 0; k < group_taps; ++k) {
+            float& at = pending[(aligned + static_cast<uint32_t>(k)) & mask][c];
+            at = at + a * value[k];
+        }
     }
     change[(first + paula_kernel_taps) & mask][c] += a;
 }
@@ -157,22 +162,21 @@ typedef int32_t int4 __attribute__((vector_size(16)));
 void convert(const float* filtered, int16_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
-    // Eight at a time, narrowed by the machine's saturating pack, which is
-    // exact once the values are clamped.
+    // Eight at a time, clamped as floats (below 0 or unordered to 0, above
+    // 65535 to 65535: what truncating and then clamping the integers gives),
+    // narrowed by the machine's saturating pack, which is exact once the
+    // values are clamped.
+    const __m128 gain = _mm_set1_ps(output_gain), bias = _mm_set1_ps(32768.5f);
+    const __m128 lowest = _mm_setzero_ps(), highest = _mm_set1_ps(65535.0f);
+    const __m128i centre = _mm_set1_epi32(32768);
     for (; i + 8 <= count; i += 8) {
-        int4 v[2];
+        __m128i v[2];
         for (int h = 0; h < 2; ++h) {
-            int4 w =
-                __builtin_convertvector(load4(filtered + i + 4 * h) * output_gain + 32768.5f, int4);
-            int4 low = w < 0;
-            w &= ~low;
-            int4 high = w > 65535;
-            w = (w & ~high) | (65535 & high);
-            v[h] = w - 32768;
+            __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(filtered + i + 4 * h), gain), bias);
+            x = _mm_min_ps(_mm_max_ps(x, lowest), highest);
+            v[h] = _mm_sub_epi32(_mm_cvttps_epi32(x), centre);
         }
-        const __m128i* halves = reinterpret_cast<const __m128i*>(v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_packs_epi32(_mm_loadu_si128(halves), _mm_loadu_si128(halves + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(v[0], v[1]));
     }
 #endif
     for (; i + 4 <= count; i += 4) {
