@@ -460,25 +460,36 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         const float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
         float(*pending)[4] = paula->pending;
         float(*change)[4] = paula->change;
-        float* filtered = paula->filtered;
-        const uint32_t base = static_cast<uint32_t>(paula->frame);
-        for (int i = 0; i < n; ++i) {
-            // Each slot is read once and cleared for the frame it serves next.
-            const uint32_t k = (base + static_cast<uint32_t>(i)) & mask;
-            running += load4(change[k]);
-            const float4 level = running + load4(pending[k]);
-            // Lane 0: 0 + 3, lane 1: 1 + 2 (an exact sum either way round).
-            const float4 sides = level + __builtin_shufflevector(level, level, 3, 2, 1, 0);
-            filter += coefficient * (sides - filter);
-            store4(change[k], zero);
-            store4(pending[k], zero);
-            filtered[2 * i] = filter[0];
-            filtered[2 * i + 1] = filter[1];
-        }
+        // Frames `count` from ring slot `at` on, without passing the ring's end.
+        float* into = paula->filtered;
+        const auto mix_run = [&](int at, int count) {
+            float* slot_change = change[at];
+            float* slot_pending = pending[at];
+            for (int i = 0; i < count; ++i) {
+                // Each slot is read once and cleared for the frame it serves next.
+                running += load4(slot_change);
+                const float4 level = running + load4(slot_pending);
+                // Lane 0: 0 + 3, lane 1: 1 + 2 (an exact sum either way round).
+                const float4 sides = level + __builtin_shufflevector(level, level, 3, 2, 1, 0);
+                filter += coefficient * (sides - filter);
+                store4(slot_change, zero);
+                store4(slot_pending, zero);
+                slot_change += 4;
+                slot_pending += 4;
+                into[0] = filter[0];
+                into[1] = filter[1];
+                into += 2;
+            }
+        };
+        // Up to the ring's end, then on from its start.
+        const int start = static_cast<int>(static_cast<uint32_t>(paula->frame) & mask);
+        const int first = n < paula_ring_frames - start ? n : paula_ring_frames - start;
+        mix_run(start, first);
+        if (first < n) mix_run(0, n - first);
         paula->filter_left = filter[0];
         paula->filter_right = filter[1];
         store4(paula->running, running);
-        convert(filtered, out, 2 * n);
+        convert(paula->filtered, out, 2 * n);
 
         paula->frame = end;
         out += 2 * n;
