@@ -273,25 +273,10 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     uint32_t pointer = ch->pointer, words_left = ch->words_left;
     bool first_sample_pending = ch->first_sample_pending;
     uint64_t played = 0;
-    while (frame < end) {
+    // Puts `s` on the output from the current time and moves on a sample.
+    const auto play = [&](int s) {
         ++played;
-        if (first_sample_pending) {
-            first_sample_pending = false;
-        } else if (!low_byte) {
-            low_byte = true;
-            sample = static_cast<int8_t>(word & 0xFF);
-        } else {
-            if (words_left == 0) {
-                pointer = ch->location;
-                words_left = block_words(ch);
-                request_interrupt(paula, c);
-            }
-            word = byte_order_get_be16(ram + (pointer & mask));
-            pointer += 2;
-            --words_left;
-            low_byte = false;
-            sample = static_cast<int8_t>(word >> 8);
-        }
+        sample = s;
         const int new_level = sample * gain;
         if (new_level != level)
             add_step(pending, change, c, frame, phase, scale, new_level - level);
@@ -302,6 +287,31 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
             phase -= units_per_frame;
             ++frame;
         }
+    };
+    // A block's first sample, its word already fetched; then the low byte
+    // of the word playing; then whole words, high byte and low.
+    if (first_sample_pending) {
+        first_sample_pending = false;
+        play(sample);
+    }
+    if (!low_byte && frame < end) {
+        low_byte = true;
+        play(static_cast<int8_t>(word & 0xFF));
+    }
+    while (frame < end) {
+        if (words_left == 0) {
+            pointer = ch->location;
+            words_left = block_words(ch);
+            request_interrupt(paula, c);
+        }
+        word = byte_order_get_be16(ram + (pointer & mask));
+        pointer += 2;
+        --words_left;
+        low_byte = false;
+        play(static_cast<int8_t>(word >> 8));
+        if (frame >= end) break;
+        low_byte = true;
+        play(static_cast<int8_t>(word & 0xFF));
     }
     ch->next_frame = frame;
     ch->next_phase = phase;
