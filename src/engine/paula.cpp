@@ -129,9 +129,8 @@ inline void store4(float* p, float4 v) {
 }
 
 // Adds a step of `delta` at `phase` units into `frame` (absolute) of channel
-// c's floats in the rings. The taps go over whole aligned groups of four
-// frames, zeros included, as they always have, so that every sum is the same.
-__attribute__((always_inline)) inline void add_step(float (*pending)[4], float (*change)[4], int c,
+// c's ring of pending parts and its floats in the ring of changes.
+__attribute__((always_inline)) inline void add_step(float* pending, float (*change)[4], int c,
                                                     uint64_t frame, uint32_t phase,
                                                     float phase_scale, int delta) {
     static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
@@ -144,12 +143,13 @@ __attribute__((always_inline)) inline void add_step(float (*pending)[4], float (
     const float a = static_cast<float>(delta);
     const uint32_t aligned = (first - offset) & mask;
     if (aligned <= paula_ring_frames - group_taps) {
-        float* at = &pending[aligned][c];
-        for (int k = 0; k < group_taps; ++k) at[4 * k] = at[4 * k] + a * value[k];
+        float* at = pending + aligned;
+        for (int k = 0; k < group_taps; k += 4)
+            store4(at + k, load4(at + k) + a * load4(value + k));
     } else {
-        for (int k = 0; k < group_taps; ++k) {
-            float& at = pending[(aligned + static_cast<uint32_t>(k)) & mask][c];
-            at = at + a * value[k];
+        for (int k = 0; k < group_taps; k += 4) {
+            float* at = pending + ((aligned + k) & mask); // a group never wraps
+            store4(at, load4(at) + a * load4(value + k));
         }
     }
     change[(first + paula_kernel_taps) & mask][c] += a;
@@ -200,7 +200,7 @@ void step_now(paula_state* paula, int c, int new_level) {
     paula_channel* ch = &paula->channel[c];
     int delta = new_level - ch->level;
     if (delta != 0)
-        add_step(paula->pending, paula->change, c, paula->frame, 0, paula->phase_scale, delta);
+        add_step(paula->pending[c], paula->change, c, paula->frame, 0, paula->phase_scale, delta);
     ch->level = new_level;
 }
 
@@ -262,7 +262,7 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     const int gain = ch->gain;
     const uint8_t* ram = paula->ram;
     const uint32_t mask = paula->ram_mask;
-    float(*pending)[4] = paula->pending;
+    float* pending = paula->pending[c];
     float(*change)[4] = paula->change;
 
     uint64_t frame = ch->next_frame;
@@ -468,27 +468,63 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         float4 running = load4(paula->running);
         float4 filter = {paula->filter_left, paula->filter_right, 0.0f, 0.0f};
         const float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-        float(*pending)[4] = paula->pending;
         float(*change)[4] = paula->change;
-        // Frames `count` from ring slot `at` on, without passing the ring's end.
         float* into = paula->filtered;
-        const auto mix_run = [&](int at, int count) {
-            float* slot_change = change[at];
-            float* slot_pending = pending[at];
-            for (int i = 0; i < count; ++i) {
-                // Each slot is read once and cleared for the frame it serves next.
-                running += load4(slot_change);
-                const float4 level = running + load4(slot_pending);
-                // Lane 0: 0 + 3, lane 1: 1 + 2 (an exact sum either way round).
-                const float4 sides = level + __builtin_shufflevector(level, level, 3, 2, 1, 0);
-                filter += coefficient * (sides - filter);
-                store4(slot_change, zero);
-                store4(slot_pending, zero);
-                slot_change += 4;
-                slot_pending += 4;
-                into[0] = filter[0];
-                into[1] = filter[1];
-                into += 2;
+        // One frame, its pending parts gathered.
+        const auto mix_frame = [&](float4 parts, const float* slot_change)
+            __attribute__((always_inline)) {
+            running += load4(slot_change);
+            const float4 level = running + parts;
+            // Lane 0: 0 + 3, lane 1: 1 + 2 (an exact sum either way round).
+            const float4 sides = level + __builtin_shufflevector(level, level, 3, 2, 1, 0);
+            filter += coefficient * (sides - filter);
+            into[0] = filter[0];
+            into[1] = filter[1];
+            into += 2;
+        };
+        // Frames `count` from ring slot `at` on, without passing the ring's
+        // end: aligned groups of four frames have their channels' pending
+        // parts turned into four frames' vectors at once, the frames around
+        // them one at a time. Each slot is read once and cleared for the
+        // frame it serves next.
+        float* const p0 = paula->pending[0];
+        float* const p1 = paula->pending[1];
+        float* const p2 = paula->pending[2];
+        float* const p3 = paula->pending[3];
+        const auto mix_run = [&](int at, int count) __attribute__((always_inline)) {
+            const int stop = at + count;
+            int k = at;
+            for (; k < stop && (k & 3) != 0; ++k) {
+                const float4 parts = {p0[k], p1[k], p2[k], p3[k]};
+                p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
+                mix_frame(parts, change[k]);
+                store4(change[k], zero);
+            }
+            for (; k + 4 <= stop; k += 4) {
+                const float4 c0 = load4(p0 + k), c1 = load4(p1 + k), c2 = load4(p2 + k),
+                             c3 = load4(p3 + k);
+                store4(p0 + k, zero);
+                store4(p1 + k, zero);
+                store4(p2 + k, zero);
+                store4(p3 + k, zero);
+                const float4 t0 = __builtin_shufflevector(c0, c1, 0, 4, 1, 5);
+                const float4 t1 = __builtin_shufflevector(c2, c3, 0, 4, 1, 5);
+                const float4 t2 = __builtin_shufflevector(c0, c1, 2, 6, 3, 7);
+                const float4 t3 = __builtin_shufflevector(c2, c3, 2, 6, 3, 7);
+                mix_frame(__builtin_shufflevector(t0, t1, 0, 1, 4, 5), change[k]);
+                mix_frame(__builtin_shufflevector(t0, t1, 2, 3, 6, 7), change[k + 1]);
+                mix_frame(__builtin_shufflevector(t2, t3, 0, 1, 4, 5), change[k + 2]);
+                mix_frame(__builtin_shufflevector(t2, t3, 2, 3, 6, 7), change[k + 3]);
+                store4(change[k], zero);
+                store4(change[k + 1], zero);
+                store4(change[k + 2], zero);
+                store4(change[k + 3], zero);
+            }
+            for (; k < stop; ++k) {
+                const float4 parts = {p0[k], p1[k], p2[k], p3[k]};
+                p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
+                mix_frame(parts, change[k]);
+                store4(change[k], zero);
             }
         };
         // Up to the ring's end, then on from its start.
