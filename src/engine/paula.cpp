@@ -470,7 +470,7 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         const float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
         float(*change)[4] = paula->change;
         float* into = paula->filtered;
-        // One frame, its pending parts gathered.
+        // One frame, given its pending parts.
         const auto mix_frame = [&](float4 parts, const float* slot_change)
             __attribute__((always_inline)) {
             running += load4(slot_change);
@@ -491,15 +491,17 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         float* const p1 = paula->pending[1];
         float* const p2 = paula->pending[2];
         float* const p3 = paula->pending[3];
+        // A frame on its own, its pending parts gathered.
+        const auto mix_one = [&](int k) __attribute__((always_inline)) {
+            const float4 parts = {p0[k], p1[k], p2[k], p3[k]};
+            p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
+            mix_frame(parts, change[k]);
+            store4(change[k], zero);
+        };
         const auto mix_run = [&](int at, int count) __attribute__((always_inline)) {
             const int stop = at + count;
             int k = at;
-            for (; k < stop && (k & 3) != 0; ++k) {
-                const float4 parts = {p0[k], p1[k], p2[k], p3[k]};
-                p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
-                mix_frame(parts, change[k]);
-                store4(change[k], zero);
-            }
+            for (; k < stop && (k & 3) != 0; ++k) mix_one(k);
             for (; k + 4 <= stop; k += 4) {
                 const float4 c0 = load4(p0 + k), c1 = load4(p1 + k), c2 = load4(p2 + k),
                              c3 = load4(p3 + k);
@@ -520,12 +522,7 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
                 store4(change[k + 2], zero);
                 store4(change[k + 3], zero);
             }
-            for (; k < stop; ++k) {
-                const float4 parts = {p0[k], p1[k], p2[k], p3[k]};
-                p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
-                mix_frame(parts, change[k]);
-                store4(change[k], zero);
-            }
+            for (; k < stop; ++k) mix_one(k);
         };
         // Up to the ring's end, then on from its start.
         const int start = static_cast<int>(static_cast<uint32_t>(paula->frame) & mask);
