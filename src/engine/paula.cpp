@@ -128,10 +128,11 @@ inline void store4(float* p, float4 v) {
     memcpy(p, &v, sizeof v);
 }
 
-// Adds a step of `delta` at `phase` units into `frame` (absolute) of a
-// channel's rings.
-__attribute__((always_inline)) inline void add_step(float* pending, float* change, uint64_t frame,
-                                                    uint32_t phase, float phase_scale, int delta) {
+// Adds a step of `delta` at `phase` units into `frame` (absolute) of channel
+// c's ring of pending parts and its floats in the ring of changes.
+__attribute__((always_inline)) inline void add_step(float* pending, float (*change)[4], int c,
+                                                    uint64_t frame, uint32_t phase,
+                                                    float phase_scale, int delta) {
     static_assert(paula_kernel_taps % 4 == 0, "taps go four at a time");
     constexpr uint32_t mask = paula_ring_frames - 1;
     int p = static_cast<int>(static_cast<float>(phase) * phase_scale + 0.5f);
@@ -151,7 +152,7 @@ __attribute__((always_inline)) inline void add_step(float* pending, float* chang
             store4(at, load4(at) + a * load4(value + k));
         }
     }
-    change[(first + paula_kernel_taps) & mask] += a;
+    change[(first + paula_kernel_taps) & mask][c] += a;
 }
 
 typedef int32_t int4 __attribute__((vector_size(16)));
@@ -161,22 +162,21 @@ typedef int32_t int4 __attribute__((vector_size(16)));
 void convert(const float* filtered, int16_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
-    // Eight at a time, narrowed by the machine's saturating pack, which is
-    // exact once the values are clamped.
+    // Eight at a time, clamped as floats (below 0 or unordered to 0, above
+    // 65535 to 65535: what truncating and then clamping the integers gives),
+    // narrowed by the machine's saturating pack, which is exact once the
+    // values are clamped.
+    const __m128 gain = _mm_set1_ps(output_gain), bias = _mm_set1_ps(32768.5f);
+    const __m128 lowest = _mm_setzero_ps(), highest = _mm_set1_ps(65535.0f);
+    const __m128i centre = _mm_set1_epi32(32768);
     for (; i + 8 <= count; i += 8) {
-        int4 v[2];
+        __m128i v[2];
         for (int h = 0; h < 2; ++h) {
-            int4 w =
-                __builtin_convertvector(load4(filtered + i + 4 * h) * output_gain + 32768.5f, int4);
-            int4 low = w < 0;
-            w &= ~low;
-            int4 high = w > 65535;
-            w = (w & ~high) | (65535 & high);
-            v[h] = w - 32768;
+            __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(filtered + i + 4 * h), gain), bias);
+            x = _mm_min_ps(_mm_max_ps(x, lowest), highest);
+            v[h] = _mm_sub_epi32(_mm_cvttps_epi32(x), centre);
         }
-        const __m128i* halves = reinterpret_cast<const __m128i*>(v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_packs_epi32(_mm_loadu_si128(halves), _mm_loadu_si128(halves + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(v[0], v[1]));
     }
 #endif
     for (; i + 4 <= count; i += 4) {
@@ -200,7 +200,7 @@ void step_now(paula_state* paula, int c, int new_level) {
     paula_channel* ch = &paula->channel[c];
     int delta = new_level - ch->level;
     if (delta != 0)
-        add_step(paula->pending[c], paula->change[c], paula->frame, 0, paula->phase_scale, delta);
+        add_step(paula->pending[c], paula->change, c, paula->frame, 0, paula->phase_scale, delta);
     ch->level = new_level;
 }
 
@@ -263,7 +263,7 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     const uint8_t* ram = paula->ram;
     const uint32_t mask = paula->ram_mask;
     float* pending = paula->pending[c];
-    float* change = paula->change[c];
+    float(*change)[4] = paula->change;
 
     uint64_t frame = ch->next_frame;
     uint32_t phase = ch->next_phase;
@@ -273,27 +273,13 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
     uint32_t pointer = ch->pointer, words_left = ch->words_left;
     bool first_sample_pending = ch->first_sample_pending;
     uint64_t played = 0;
-    while (frame < end) {
+    // Puts `s` on the output from the current time and moves on a sample.
+    const auto play = [&](int s) {
         ++played;
-        if (first_sample_pending) {
-            first_sample_pending = false;
-        } else if (!low_byte) {
-            low_byte = true;
-            sample = static_cast<int8_t>(word & 0xFF);
-        } else {
-            if (words_left == 0) {
-                pointer = ch->location;
-                words_left = block_words(ch);
-                request_interrupt(paula, c);
-            }
-            word = byte_order_get_be16(ram + (pointer & mask));
-            pointer += 2;
-            --words_left;
-            low_byte = false;
-            sample = static_cast<int8_t>(word >> 8);
-        }
+        sample = s;
         const int new_level = sample * gain;
-        if (new_level != level) add_step(pending, change, frame, phase, scale, new_level - level);
+        if (new_level != level)
+            add_step(pending, change, c, frame, phase, scale, new_level - level);
         level = new_level;
         frame += period_frames;
         phase += period_phase;
@@ -301,6 +287,31 @@ void run_channel(paula_state* paula, int c, uint64_t end) {
             phase -= units_per_frame;
             ++frame;
         }
+    };
+    // A block's first sample, its word already fetched; then the low byte
+    // of the word playing; then whole words, high byte and low.
+    if (first_sample_pending) {
+        first_sample_pending = false;
+        play(sample);
+    }
+    if (!low_byte && frame < end) {
+        low_byte = true;
+        play(static_cast<int8_t>(word & 0xFF));
+    }
+    while (frame < end) {
+        if (words_left == 0) {
+            pointer = ch->location;
+            words_left = block_words(ch);
+            request_interrupt(paula, c);
+        }
+        word = byte_order_get_be16(ram + (pointer & mask));
+        pointer += 2;
+        --words_left;
+        low_byte = false;
+        play(static_cast<int8_t>(word >> 8));
+        if (frame >= end) break;
+        low_byte = true;
+        play(static_cast<int8_t>(word & 0xFF));
     }
     ch->next_frame = frame;
     ch->next_phase = phase;
@@ -448,37 +459,80 @@ void paula_mix(paula_state* paula, int16_t* out, int frames) {
         const uint64_t end = paula->frame + static_cast<uint64_t>(n);
         for (int c = 0; c < 4; ++c) run_channel(paula, c, end);
 
+        // The four channels of a frame as one vector: their running levels,
+        // the steps' pending parts; left is channels 0 + 3, right 1 + 2, each
+        // summed in the order the scalar mix always used, and the filter runs
+        // on both sides at once, in lanes 0 and 1.
         const float a = paula->filter_coefficient;
-        float left = paula->filter_left, right = paula->filter_right;
-        float r0 = paula->running[0], r1 = paula->running[1], r2 = paula->running[2],
-              r3 = paula->running[3];
-        float *p0 = paula->pending[0], *p1 = paula->pending[1], *p2 = paula->pending[2],
-              *p3 = paula->pending[3];
-        float *c0 = paula->change[0], *c1 = paula->change[1], *c2 = paula->change[2],
-              *c3 = paula->change[3];
-        float* filtered = paula->filtered;
-        const uint32_t base = static_cast<uint32_t>(paula->frame);
-        for (int i = 0; i < n; ++i) {
-            // Each slot is read once and cleared for the frame it serves next.
-            const uint32_t k = (base + static_cast<uint32_t>(i)) & mask;
-            r0 += c0[k];
-            r1 += c1[k];
-            r2 += c2[k];
-            r3 += c3[k];
-            left += a * (((r0 + p0[k]) + (r3 + p3[k])) - left);
-            right += a * (((r1 + p1[k]) + (r2 + p2[k])) - right);
-            c0[k] = c1[k] = c2[k] = c3[k] = 0.0f;
+        const float4 coefficient = {a, a, a, a};
+        float4 running = load4(paula->running);
+        float4 filter = {paula->filter_left, paula->filter_right, 0.0f, 0.0f};
+        const float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        float(*change)[4] = paula->change;
+        float* into = paula->filtered;
+        // One frame, given its pending parts.
+        const auto mix_frame = [&](float4 parts, const float* slot_change)
+            __attribute__((always_inline)) {
+            running += load4(slot_change);
+            const float4 level = running + parts;
+            // Lane 0: 0 + 3, lane 1: 1 + 2 (an exact sum either way round).
+            const float4 sides = level + __builtin_shufflevector(level, level, 3, 2, 1, 0);
+            filter += coefficient * (sides - filter);
+            into[0] = filter[0];
+            into[1] = filter[1];
+            into += 2;
+        };
+        // Frames `count` from ring slot `at` on, without passing the ring's
+        // end: aligned groups of four frames have their channels' pending
+        // parts turned into four frames' vectors at once, the frames around
+        // them one at a time. Each slot is read once and cleared for the
+        // frame it serves next.
+        float* const p0 = paula->pending[0];
+        float* const p1 = paula->pending[1];
+        float* const p2 = paula->pending[2];
+        float* const p3 = paula->pending[3];
+        // A frame on its own, its pending parts gathered.
+        const auto mix_one = [&](int k) __attribute__((always_inline)) {
+            const float4 parts = {p0[k], p1[k], p2[k], p3[k]};
             p0[k] = p1[k] = p2[k] = p3[k] = 0.0f;
-            filtered[2 * i] = left;
-            filtered[2 * i + 1] = right;
-        }
-        paula->filter_left = left;
-        paula->filter_right = right;
-        paula->running[0] = r0;
-        paula->running[1] = r1;
-        paula->running[2] = r2;
-        paula->running[3] = r3;
-        convert(filtered, out, 2 * n);
+            mix_frame(parts, change[k]);
+            store4(change[k], zero);
+        };
+        const auto mix_run = [&](int at, int count) __attribute__((always_inline)) {
+            const int stop = at + count;
+            int k = at;
+            for (; k < stop && (k & 3) != 0; ++k) mix_one(k);
+            for (; k + 4 <= stop; k += 4) {
+                const float4 c0 = load4(p0 + k), c1 = load4(p1 + k), c2 = load4(p2 + k),
+                             c3 = load4(p3 + k);
+                store4(p0 + k, zero);
+                store4(p1 + k, zero);
+                store4(p2 + k, zero);
+                store4(p3 + k, zero);
+                const float4 t0 = __builtin_shufflevector(c0, c1, 0, 4, 1, 5);
+                const float4 t1 = __builtin_shufflevector(c2, c3, 0, 4, 1, 5);
+                const float4 t2 = __builtin_shufflevector(c0, c1, 2, 6, 3, 7);
+                const float4 t3 = __builtin_shufflevector(c2, c3, 2, 6, 3, 7);
+                mix_frame(__builtin_shufflevector(t0, t1, 0, 1, 4, 5), change[k]);
+                mix_frame(__builtin_shufflevector(t0, t1, 2, 3, 6, 7), change[k + 1]);
+                mix_frame(__builtin_shufflevector(t2, t3, 0, 1, 4, 5), change[k + 2]);
+                mix_frame(__builtin_shufflevector(t2, t3, 2, 3, 6, 7), change[k + 3]);
+                store4(change[k], zero);
+                store4(change[k + 1], zero);
+                store4(change[k + 2], zero);
+                store4(change[k + 3], zero);
+            }
+            for (; k < stop; ++k) mix_one(k);
+        };
+        // Up to the ring's end, then on from its start.
+        const int start = static_cast<int>(static_cast<uint32_t>(paula->frame) & mask);
+        const int first = n < paula_ring_frames - start ? n : paula_ring_frames - start;
+        mix_run(start, first);
+        if (first < n) mix_run(0, n - first);
+        paula->filter_left = filter[0];
+        paula->filter_right = filter[1];
+        store4(paula->running, running);
+        convert(paula->filtered, out, 2 * n);
 
         paula->frame = end;
         out += 2 * n;

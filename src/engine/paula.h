@@ -85,13 +85,14 @@ struct paula_state {
     // mixing costs grows with it (a search that renders unheard counts it).
     uint64_t samples_played;
 
-    // Mixer: per channel, rings (indexed by frame) of the pending parts of
-    // band-limited steps and of the level changes that take over after a
-    // step's window, and
-    // the running level. Kept per channel so that the sums come out the same
+    // Mixer: rings (indexed by frame) of the pending parts of band-limited
+    // steps, one per channel, whose taps a step adds four frames at a time;
+    // of the level changes that take over after a step's window, a frame's
+    // four channels side by side, as the mix reads them; and per channel the
+    // running level. Kept per channel so that the sums come out the same
     // however the frames are split into calls.
     alignas(16) float pending[4][paula_ring_frames];
-    alignas(16) float change[4][paula_ring_frames];
+    alignas(16) float change[paula_ring_frames][4];
     float running[4];
     float filter_left, filter_right;
     float filtered[2 * paula_chunk_frames]; // the filter's output before rounding

@@ -10,8 +10,8 @@
 
 namespace {
 
-void op_first(m68k_state*, uint32_t) {}
-void op_second(m68k_state*, uint32_t) {}
+void op_first(m68k_state*, uint32_t, uint32_t, int64_t) {}
+void op_second(m68k_state*, uint32_t, uint32_t, int64_t) {}
 
 // A builder over a table of its own, so that the core's is left alone.
 struct scratch_table {

@@ -360,6 +360,36 @@ TEST(m68k_run, stops_at_a_double_bus_fault) {
     EXPECT_FALSE(m.cpu.halted);
 }
 
+// Where the stack stood at each byte read through the callbacks.
+std::vector<uintptr_t> frames_at_reads;
+uint8_t note_frame_read8(void*, uint32_t) {
+    frames_at_reads.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+    return 0;
+}
+
+// The handlers start each next instruction themselves; the stack must stay
+// where it was however many instructions a run has chained, or a long run
+// overflows it. A read through the callbacks right at a run's start and one
+// after ten thousand instructions in fast RAM must find it at one depth.
+TEST(m68k_run, keeps_the_stack_at_one_depth_however_long_it_runs) {
+    test_machine m;
+    machine_start(m, 0x8000);
+    m.cpu.bus.read8 = note_frame_read8;
+    load(m, code,
+         {
+             0x1039, 0x0000, 0x9000, // move.b $9000.l,d0 (beyond fast RAM)
+             0x323C, 0x2710,         // move.w #9999,d1
+             0x51C9, 0xFFFE,         // dbra d1,* (10,000 times)
+             0x1039, 0x0000, 0x9000, // move.b $9000.l,d0
+             0x60EA,                 // bra.s to the first move
+         });
+    frames_at_reads.clear();
+    m68k_run(&m.cpu, 450000);
+    ASSERT_GE(frames_at_reads.size(), 6u);
+    for (size_t i = 1; i < frames_at_reads.size(); ++i)
+        EXPECT_EQ(frames_at_reads[i], frames_at_reads[0]) << "read " << i;
+}
+
 TEST(m68k_run, ends_after_the_instruction_whose_access_asks_for_the_end) {
     test_machine m;
     machine_start(m, 0x8000);

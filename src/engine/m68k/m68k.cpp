@@ -220,11 +220,11 @@ static bool m68k_needs_attention(const m68k_state* cpu) {
            (cpu->interrupt_level > m68k_interrupt_mask(cpu->sr));
 }
 
+// The instruction at PC, and those after it while the run goes on (see
+// m68k_threaded).
 static inline void m68k_execute(m68k_state* cpu) {
-    cpu->instruction_pc = cpu->pc;
-    uint32_t opcode = m68k_fetch16(cpu);
-    cpu->ir = uint16_t(opcode);
-    m68k_table[opcode](cpu, opcode);
+    const uint32_t opcode = m68k_start_instruction(cpu);
+    m68k_table[opcode](cpu, opcode, cpu->pc, cpu->cycles);
 }
 
 // One step of the slow path: whatever comes before the next instruction, or the
@@ -261,6 +261,8 @@ int m68k_step(m68k_state* cpu) {
     void* const outer = cpu->fault_resume;
     std::jmp_buf resume;
     cpu->fault_resume = &resume;
+    // One instruction: the limit stays below any count, so that it starts no other.
+    m68k_attend(cpu);
     if (setjmp(resume) == 0) m68k_step_slow(cpu);
     cpu->in_group0 = false;
     cpu->fault_resume = outer;
@@ -300,6 +302,9 @@ int64_t m68k_run(m68k_state* cpu, int64_t cycles) {
     setjmp(resume);
     cpu->in_group0 = false;
     m68k_attend(cpu);
+    const uint32_t fetched =
+        cpu->bus.fast_ram_size < m68k_address_mask ? cpu->bus.fast_ram_size : m68k_address_mask;
+    cpu->fetch_limit = fetched > 0 ? fetched - 1 : 0;
     m68k_run_until(cpu, end);
     cpu->fault_resume = outer;
     return cpu->cycles - start;

@@ -56,6 +56,10 @@ struct m68k_state {
     // written, the interrupt level set, a bus callback run, an exception, a
     // run begun); the loop then looks at them all.
     int64_t run_limit;
+    // Opcodes at addresses below this come straight from fast RAM between
+    // instructions of a run (fast_ram_size - 1 within the address space),
+    // set as each run begins.
+    uint32_t fetch_limit;
 };
 
 // Builds the 64K-entry decode table; cheap to call again. False when the

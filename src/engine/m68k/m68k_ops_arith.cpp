@@ -6,9 +6,51 @@ namespace {
 
 enum { alu_add, alu_sub, alu_cmp };
 
+#if M68K_HOST_FLAGS
+#define M68K_HOST_ALU(op)                                                                          \
+    asm(op "\n\tlahf\n\tseto %[v]" : [r] "+q"(r), [f] "=&a"(f), [v] "=&q"(v) : [s] "q"(s) : "cc")
+
+// r = d + s or d - s in the low S bytes; its C, V, Z and N (and X) as the
+// CCR's bits in `flags`.
+template <int S, bool Sub, bool WithX>
+M68K_INLINE uint32_t host_alu(uint32_t s, uint32_t d, uint32_t& flags) {
+    uint32_t r = d, f;
+    uint8_t v;
+    if constexpr (S == 1) {
+        if constexpr (Sub)
+            M68K_HOST_ALU("subb %b[s], %b[r]");
+        else
+            M68K_HOST_ALU("addb %b[s], %b[r]");
+    } else if constexpr (S == 2) {
+        if constexpr (Sub)
+            M68K_HOST_ALU("subw %w[s], %w[r]");
+        else
+            M68K_HOST_ALU("addw %w[s], %w[r]");
+    } else {
+        if constexpr (Sub)
+            M68K_HOST_ALU("subl %k[s], %k[r]");
+        else
+            M68K_HOST_ALU("addl %k[s], %k[r]");
+    }
+    flags = uint32_t((WithX ? m68k_host_flags_x : m68k_host_flags_nzc).of[(f >> 8) & 0xFF]) |
+            uint32_t(v) << 1;
+    return r & m68k_mask<S>;
+}
+#undef M68K_HOST_ALU
+#endif
+
 // s and d within the size. The flags come straight from the wide result, a
 // bit each, which costs half the instructions of testing the sign bits.
 template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, uint32_t d) {
+#if M68K_HOST_FLAGS
+    uint32_t flags;
+    const uint32_t result = host_alu<S, Op != alu_add, Op != alu_cmp>(s, d, flags);
+    if constexpr (Op == alu_cmp)
+        cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | flags);
+    else
+        cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags);
+    return result;
+#else
     constexpr int top = 8 * S - 1;
     uint32_t r, carry, overflow;
     if constexpr (Op == alu_add) {
@@ -38,6 +80,7 @@ template <int S, int Op> M68K_INLINE uint32_t alu(m68k_state* cpu, uint32_t s, u
     else
         cpu->sr = uint16_t((cpu->sr & ~m68k_ccr_bits) | flags | carry << 4);
     return r;
+#endif
 }
 
 constexpr bool is_register_or_immediate(int m) {
@@ -435,11 +478,16 @@ template <int S> void fill_sized(m68k_table_builder* t, uint32_t size) {
     // ADDX, SUBX (registers, -(Ay),-(Ax)) and CMPM take modes 0 and 1 of the
     // Dn,<ea> forms' space.
     constexpr int x_registers = m68k_by_size<S>(4, 8), x_memory = m68k_by_size<S>(18, 30);
-    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 0...")), op_addx_reg<S, alu_add, x_registers>);
-    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 1...")), op_addx_mem<S, alu_add, x_memory>);
-    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 0...")), op_addx_reg<S, alu_sub, x_registers>);
-    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 1...")), op_addx_mem<S, alu_sub, x_memory>);
-    m68k_fill(t, sized(m68k_op("1011 ...1 ss00 1...")), op_cmpm<S, m68k_by_size<S>(12, 20)>);
+    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 0...")),
+              M68K_HANDLER(op_addx_reg<S, alu_add, x_registers>));
+    m68k_fill(t, sized(m68k_op("1101 ...1 ss00 1...")),
+              M68K_HANDLER(op_addx_mem<S, alu_add, x_memory>));
+    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 0...")),
+              M68K_HANDLER(op_addx_reg<S, alu_sub, x_registers>));
+    m68k_fill(t, sized(m68k_op("1001 ...1 ss00 1...")),
+              M68K_HANDLER(op_addx_mem<S, alu_sub, x_memory>));
+    m68k_fill(t, sized(m68k_op("1011 ...1 ss00 1...")),
+              M68K_HANDLER(op_cmpm<S, m68k_by_size<S>(12, 20)>));
     // ADDI, SUBI, CMPI: to Dn, to memory.
     constexpr int immediate_dn = m68k_by_size<S>(8, 16), immediate_memory = m68k_by_size<S>(12, 20);
     m68k_fill_ea(t, sized(m68k_op("0000 0110 ss.. ....")), data,
@@ -488,13 +536,13 @@ void m68k_fill_arith(m68k_table_builder* t) {
                  M68K_MODES(op_div, false, 38, 10));
     m68k_fill_ea(t, m68k_op("1000 ...1 11.. ...."), m68k_ea_data, M68K_MODES(op_div, true, 38, 0));
     // ABCD, SBCD: registers, -(Ay),-(Ax); NBCD: to Dn, to memory.
-    m68k_fill(t, m68k_op("1100 ...1 0000 0..."), op_bcd_reg<false, 6>);
-    m68k_fill(t, m68k_op("1100 ...1 0000 1..."), op_bcd_mem<false, 18>);
-    m68k_fill(t, m68k_op("1000 ...1 0000 0..."), op_bcd_reg<true, 6>);
-    m68k_fill(t, m68k_op("1000 ...1 0000 1..."), op_bcd_mem<true, 18>);
+    m68k_fill(t, m68k_op("1100 ...1 0000 0..."), M68K_HANDLER(op_bcd_reg<false, 6>));
+    m68k_fill(t, m68k_op("1100 ...1 0000 1..."), M68K_HANDLER(op_bcd_mem<false, 18>));
+    m68k_fill(t, m68k_op("1000 ...1 0000 0..."), M68K_HANDLER(op_bcd_reg<true, 6>));
+    m68k_fill(t, m68k_op("1000 ...1 0000 1..."), M68K_HANDLER(op_bcd_mem<true, 18>));
     m68k_fill_ea(t, m68k_op("0100 1000 00.. ...."), m68k_ea_data_alterable,
                  M68K_MODES(op_nbcd, 6, 8));
     // EXT.W, EXT.L
-    m68k_fill(t, m68k_op("0100 1000 1000 0..."), op_ext<2, 4>);
-    m68k_fill(t, m68k_op("0100 1000 1100 0..."), op_ext<4, 4>);
+    m68k_fill(t, m68k_op("0100 1000 1000 0..."), M68K_HANDLER(op_ext<2, 4>));
+    m68k_fill(t, m68k_op("0100 1000 1100 0..."), M68K_HANDLER(op_ext<4, 4>));
 }

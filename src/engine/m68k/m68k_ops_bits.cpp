@@ -80,8 +80,8 @@ void m68k_fill_bits(m68k_table_builder* t) {
     fill_op<bit_clr, 8, 8, 12, 12>(t);
     fill_op<bit_set, 6, 8, 10, 12>(t);
     // MOVEP in the bit operations' address-register space.
-    m68k_fill(t, m68k_op("0000 ...1 0000 1..."), op_movep<2, false, 16>);
-    m68k_fill(t, m68k_op("0000 ...1 0100 1..."), op_movep<4, false, 24>);
-    m68k_fill(t, m68k_op("0000 ...1 1000 1..."), op_movep<2, true, 16>);
-    m68k_fill(t, m68k_op("0000 ...1 1100 1..."), op_movep<4, true, 24>);
+    m68k_fill(t, m68k_op("0000 ...1 0000 1..."), M68K_HANDLER(op_movep<2, false, 16>));
+    m68k_fill(t, m68k_op("0000 ...1 0100 1..."), M68K_HANDLER(op_movep<4, false, 24>));
+    m68k_fill(t, m68k_op("0000 ...1 1000 1..."), M68K_HANDLER(op_movep<2, true, 16>));
+    m68k_fill(t, m68k_op("0000 ...1 1100 1..."), M68K_HANDLER(op_movep<4, true, 24>));
 }

@@ -141,11 +141,12 @@ template <uint32_t Condition> void fill_condition(m68k_table_builder* t) {
     constexpr m68k_encoding word_displacement = m68k_op("0110 .... 0000 0000");
     constexpr bool bsr = Condition == 1;
     m68k_fill_except(t, m68k_op("0110 cccc .... ....").with('c', Condition), word_displacement,
-                     bsr ? op_bsr<false, 18> : op_bcc<Condition, false, 10, 8>);
+                     bsr ? M68K_HANDLER(op_bsr<false, 18>)
+                         : M68K_HANDLER(op_bcc<Condition, false, 10, 8>));
     m68k_fill(t, m68k_op("0110 cccc 0000 0000").with('c', Condition),
-              bsr ? op_bsr<true, 18> : op_bcc<Condition, true, 10, 12>);
+              bsr ? M68K_HANDLER(op_bsr<true, 18>) : M68K_HANDLER(op_bcc<Condition, true, 10, 12>));
     m68k_fill(t, m68k_op("0101 cccc 1100 1...").with('c', Condition),
-              op_dbcc<Condition, 12, 14, 10>);
+              M68K_HANDLER(op_dbcc<Condition, 12, 14, 10>));
 }
 
 template <uint32_t... Conditions>
@@ -167,11 +168,11 @@ void m68k_fill_flow(m68k_table_builder* t) {
         .ai = 16, .di = 18, .ix = 22, .aw = 18, .al = 20, .pcdi = 18, .pcix = 22};
     m68k_fill_ea(t, m68k_op("0100 1110 11.. ...."), m68k_ea_control, M68K_MODES(op_jmp, jmp));
     m68k_fill_ea(t, m68k_op("0100 1110 10.. ...."), m68k_ea_control, M68K_MODES(op_jsr, jsr, jmp));
-    m68k_fill(t, m68k_op("0100 1110 0111 0101"), op_rts<16>);
-    m68k_fill(t, m68k_op("0100 1110 0111 0111"), op_rtr<20>);
+    m68k_fill(t, m68k_op("0100 1110 0111 0101"), M68K_HANDLER(op_rts<16>));
+    m68k_fill(t, m68k_op("0100 1110 0111 0111"), M68K_HANDLER(op_rtr<20>));
     // TRAP enters its exception as any other does; TRAPV too, or takes 4.
-    m68k_fill(t, m68k_op("0100 1110 0100 ...."), op_trap<m68k_exception_cycles>);
-    m68k_fill(t, m68k_op("0100 1110 0111 0110"), op_trapv<m68k_exception_cycles, 4>);
+    m68k_fill(t, m68k_op("0100 1110 0100 ...."), M68K_HANDLER(op_trap<m68k_exception_cycles>));
+    m68k_fill(t, m68k_op("0100 1110 0111 0110"), M68K_HANDLER(op_trapv<m68k_exception_cycles, 4>));
     // CHK: 10, and 28 more to trap.
     m68k_fill_ea(t, m68k_op("0100 ...1 10.. ...."), m68k_ea_data, M68K_MODES(op_chk, 10, 28));
 }

@@ -186,18 +186,18 @@ void m68k_fill_logic(m68k_table_builder* t) {
     fill_sized<2>(t, 0b01);
     fill_sized<4>(t, 0b10);
     // ANDI, ORI, EORI to CCR and to SR.
-    m68k_fill(t, m68k_op("0000 0010 0011 1100"), op_logic_ccr<logic_and, 20>);
-    m68k_fill(t, m68k_op("0000 0000 0011 1100"), op_logic_ccr<logic_or, 20>);
-    m68k_fill(t, m68k_op("0000 1010 0011 1100"), op_logic_ccr<logic_eor, 20>);
-    m68k_fill(t, m68k_op("0000 0010 0111 1100"), op_logic_sr<logic_and, 20>);
-    m68k_fill(t, m68k_op("0000 0000 0111 1100"), op_logic_sr<logic_or, 20>);
-    m68k_fill(t, m68k_op("0000 1010 0111 1100"), op_logic_sr<logic_eor, 20>);
+    m68k_fill(t, m68k_op("0000 0010 0011 1100"), M68K_HANDLER(op_logic_ccr<logic_and, 20>));
+    m68k_fill(t, m68k_op("0000 0000 0011 1100"), M68K_HANDLER(op_logic_ccr<logic_or, 20>));
+    m68k_fill(t, m68k_op("0000 1010 0011 1100"), M68K_HANDLER(op_logic_ccr<logic_eor, 20>));
+    m68k_fill(t, m68k_op("0000 0010 0111 1100"), M68K_HANDLER(op_logic_sr<logic_and, 20>));
+    m68k_fill(t, m68k_op("0000 0000 0111 1100"), M68K_HANDLER(op_logic_sr<logic_or, 20>));
+    m68k_fill(t, m68k_op("0000 1010 0111 1100"), M68K_HANDLER(op_logic_sr<logic_eor, 20>));
     // TAS: to Dn, to memory.
     m68k_fill_ea(t, m68k_op("0100 1010 11.. ...."), m68k_ea_data_alterable,
                  M68K_MODES(op_tas, 4, 10));
-    m68k_fill(t, m68k_op("0100 1000 0100 0..."), op_swap<4>);
+    m68k_fill(t, m68k_op("0100 1000 0100 0..."), M68K_HANDLER(op_swap<4>));
     // EXG Dx,Dy; Ax,Ay; Dx,Ay.
-    m68k_fill(t, m68k_op("1100 ...1 0100 0..."), op_exg_dd<6>);
-    m68k_fill(t, m68k_op("1100 ...1 0100 1..."), op_exg_aa<6>);
-    m68k_fill(t, m68k_op("1100 ...1 1000 1..."), op_exg_da<6>);
+    m68k_fill(t, m68k_op("1100 ...1 0100 0..."), M68K_HANDLER(op_exg_dd<6>));
+    m68k_fill(t, m68k_op("1100 ...1 0100 1..."), M68K_HANDLER(op_exg_aa<6>));
+    m68k_fill(t, m68k_op("1100 ...1 1000 1..."), M68K_HANDLER(op_exg_da<6>));
 }

@@ -209,7 +209,7 @@ void m68k_fill_move(m68k_table_builder* t) {
     constexpr m68k_mode_cycles pea{
         .ai = 12, .di = 16, .ix = 20, .aw = 16, .al = 20, .pcdi = 16, .pcix = 20};
 
-    m68k_fill(t, m68k_op("0111 ...0 .... ...."), op_moveq<4>);
+    m68k_fill(t, m68k_op("0111 ...0 .... ...."), M68K_HANDLER(op_moveq<4>));
     m68k_fill_ea(t, m68k_op("0100 1000 10.. ...."), to_memory,
                  M68K_MODES(op_movem_to_memory, 2, movem_to_memory, 4));
     m68k_fill_ea(t, m68k_op("0100 1000 11.. ...."), to_memory,
@@ -220,6 +220,6 @@ void m68k_fill_move(m68k_table_builder* t) {
                  M68K_MODES(op_movem_to_registers, 4, movem_to_registers, 8));
     m68k_fill_ea(t, m68k_op("0100 ...1 11.. ...."), m68k_ea_control, M68K_MODES(op_lea, lea));
     m68k_fill_ea(t, m68k_op("0100 1000 01.. ...."), m68k_ea_control, M68K_MODES(op_pea, pea));
-    m68k_fill(t, m68k_op("0100 1110 0101 0..."), op_link<16>);
-    m68k_fill(t, m68k_op("0100 1110 0101 1..."), op_unlk<12>);
+    m68k_fill(t, m68k_op("0100 1110 0101 0..."), M68K_HANDLER(op_link<16>));
+    m68k_fill(t, m68k_op("0100 1110 0101 1..."), M68K_HANDLER(op_unlk<12>));
 }

@@ -104,8 +104,10 @@ template <int Type, bool Left, int Cycles, int M> void op_shift_mem(m68k_state* 
 template <int S, int Type, bool Left> void fill_register(m68k_table_builder* t, uint32_t size) {
     constexpr int cycles = m68k_by_size<S>(6, 8);
     const m68k_encoding e = m68k_op("1110 ...d ssit t...").with('t', Type).with('d', Left);
-    m68k_fill(t, e.with('s', size).with('i', 0), op_shift_reg<S, Type, Left, false, cycles, 2>);
-    m68k_fill(t, e.with('s', size).with('i', 1), op_shift_reg<S, Type, Left, true, cycles, 2>);
+    m68k_fill(t, e.with('s', size).with('i', 0),
+              M68K_HANDLER(op_shift_reg<S, Type, Left, false, cycles, 2>));
+    m68k_fill(t, e.with('s', size).with('i', 1),
+              M68K_HANDLER(op_shift_reg<S, Type, Left, true, cycles, 2>));
 }
 
 template <int Type, bool Left> void fill_type(m68k_table_builder* t) {

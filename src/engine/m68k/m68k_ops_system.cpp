@@ -89,9 +89,9 @@ void m68k_fill_system(m68k_table_builder* t) {
                  M68K_MODES(op_move_from_sr, 6, 8));
     m68k_fill_ea(t, m68k_op("0100 0100 11.. ...."), m68k_ea_data, M68K_MODES(op_move_to_ccr, 12));
     m68k_fill_ea(t, m68k_op("0100 0110 11.. ...."), m68k_ea_data, M68K_MODES(op_move_to_sr, 12));
-    m68k_fill(t, m68k_op("0100 1110 0110 ...."), op_move_usp<4>);
-    m68k_fill(t, m68k_op("0100 1110 0111 0011"), op_rte<20>);
-    m68k_fill(t, m68k_op("0100 1110 0111 0000"), op_reset<132>);
-    m68k_fill(t, m68k_op("0100 1110 0111 0010"), op_stop<4>);
-    m68k_fill(t, m68k_op("0100 1110 0111 0001"), op_nop<4>);
+    m68k_fill(t, m68k_op("0100 1110 0110 ...."), M68K_HANDLER(op_move_usp<4>));
+    m68k_fill(t, m68k_op("0100 1110 0111 0011"), M68K_HANDLER(op_rte<20>));
+    m68k_fill(t, m68k_op("0100 1110 0111 0000"), M68K_HANDLER(op_reset<132>));
+    m68k_fill(t, m68k_op("0100 1110 0111 0010"), M68K_HANDLER(op_stop<4>));
+    m68k_fill(t, m68k_op("0100 1110 0111 0001"), M68K_HANDLER(op_nop<4>));
 }

@@ -84,7 +84,12 @@ constexpr uint16_t m68k_ea_control =
 
 // --- the decode table (m68k_table.cpp) ----------------------------------------
 
-using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode);
+// An instruction's operation, as the groups write it.
+using m68k_operation = void (*)(m68k_state* cpu, uint32_t opcode);
+// A table entry: the operation of its opcode, and then the next instruction
+// (m68k_threaded). PC and the cycle count come in registers as well as in the
+// state, and are equal to them.
+using m68k_handler = void (*)(m68k_state* cpu, uint32_t opcode, uint32_t pc, int64_t cycles);
 extern m68k_handler m68k_table[65536];
 
 // An opcode pattern as the manual draws it: sixteen characters, the most
@@ -171,12 +176,18 @@ void m68k_build_table(m68k_table_builder* t);
 // The handler of every mode of a template whose last parameter is the mode.
 #define M68K_MODES(fn, ...)                                                                        \
     {                                                                                              \
-        &fn<__VA_ARGS__ __VA_OPT__(, ) 0>, &fn<__VA_ARGS__ __VA_OPT__(, ) 1>,                      \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 2>, &fn<__VA_ARGS__ __VA_OPT__(, ) 3>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 4>, &fn<__VA_ARGS__ __VA_OPT__(, ) 5>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 6>, &fn<__VA_ARGS__ __VA_OPT__(, ) 7>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 8>, &fn<__VA_ARGS__ __VA_OPT__(, ) 9>,                  \
-            &fn<__VA_ARGS__ __VA_OPT__(, ) 10>, &fn<__VA_ARGS__ __VA_OPT__(, ) 11>                 \
+        M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 0>),                                            \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 1>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 2>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 3>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 4>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 5>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 6>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 7>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 8>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 9>),                                        \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 10>),                                       \
+            M68K_HANDLER(fn<__VA_ARGS__ __VA_OPT__(, ) 11>)                                        \
     }
 
 // Each group of instructions fills its own part of the table. The clock
@@ -374,6 +385,15 @@ M68K_INLINE uint32_t m68k_fetch32(m68k_state* cpu) {
     return hi << 16 | m68k_fetch16(cpu);
 }
 
+// The opcode of the instruction at PC, fetched; its address and the opcode
+// kept for the exception frames.
+M68K_INLINE uint32_t m68k_start_instruction(m68k_state* cpu) {
+    cpu->instruction_pc = cpu->pc;
+    const uint32_t opcode = m68k_fetch16(cpu);
+    cpu->ir = uint16_t(opcode);
+    return opcode;
+}
+
 // --- stack ---------------------------------------------------------------------
 
 inline void m68k_push16(m68k_state* cpu, uint32_t v) {
@@ -503,6 +523,36 @@ template <int S, int M> constexpr int m68k_ea_cycles() {
 
 // --- flags -----------------------------------------------------------------------
 
+// On x86 the host's own ADD, SUB and TEST of the operand's width set C, V, Z
+// and N exactly as the 68000's do (C a borrow on subtraction). LAHF copies C,
+// Z and N into one byte, which a table turns into the CCR's bits, and SETO
+// gives V: a handful of instructions where computing them from the operands
+// takes up to twenty. (LAHF is on every 64-bit processor that 64-bit Windows runs on, and
+// on any made since 2005.)
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define M68K_HOST_FLAGS 1
+#else
+#define M68K_HOST_FLAGS 0
+#endif
+
+#if M68K_HOST_FLAGS
+// The CCR's C, Z and N (and X = C when `with_x`) from LAHF's byte: SF is its
+// bit 7, ZF bit 6, CF bit 0.
+struct m68k_host_flag_table {
+    uint8_t of[256];
+};
+constexpr m68k_host_flag_table m68k_host_flags(bool with_x) {
+    m68k_host_flag_table t{};
+    for (int ah = 0; ah < 256; ++ah) {
+        const int c = ah & 1, z = ah >> 6 & 1, n = ah >> 7 & 1;
+        t.of[ah] = uint8_t(c | z << 2 | n << 3 | (with_x ? c << 4 : 0));
+    }
+    return t;
+}
+constexpr m68k_host_flag_table m68k_host_flags_x = m68k_host_flags(true),
+                               m68k_host_flags_nzc = m68k_host_flags(false);
+#endif
+
 template <int S> M68K_INLINE uint32_t m68k_flags_nz(uint32_t r) {
     r &= m68k_mask<S>;
     return (r & m68k_msb<S> ? m68k_sr_n : 0) | (r == 0 ? m68k_sr_z : 0);
@@ -510,7 +560,18 @@ template <int S> M68K_INLINE uint32_t m68k_flags_nz(uint32_t r) {
 
 // N and Z from the result, V and C cleared, X kept: the logical operations.
 template <int S> M68K_INLINE void m68k_set_logic_flags(m68k_state* cpu, uint32_t r) {
+#if M68K_HOST_FLAGS
+    uint32_t f;
+    if constexpr (S == 1)
+        asm("testb %b[r], %b[r]\n\tlahf" : [f] "=a"(f) : [r] "q"(r) : "cc");
+    else if constexpr (S == 2)
+        asm("testw %w[r], %w[r]\n\tlahf" : [f] "=a"(f) : [r] "r"(r) : "cc");
+    else
+        asm("testl %k[r], %k[r]\n\tlahf" : [f] "=a"(f) : [r] "r"(r) : "cc");
+    cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_host_flags_nzc.of[(f >> 8) & 0xFF]);
+#else
     cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_flags_nz<S>(r));
+#endif
 }
 
 // d + s + x, with all five flags (X = C).
@@ -565,3 +626,53 @@ M68K_INLINE bool m68k_condition(uint16_t sr, uint32_t cc) {
         return z || n != v;
     }
 }
+
+// --- dispatch ----------------------------------------------------------------
+
+// Threaded dispatch: every handler in the table ends by starting the next
+// instruction itself, through a jump of its own, while the run goes on
+// (cycles below run_limit), and returns to the run loop only when it ends or
+// something needs the slow path. Each handler's jump then learns its own
+// successors, and the loop's call, return and reload of the counts go. It
+// needs a guaranteed tail call, so that the chain never grows the stack:
+// clang's musttail, or GCC's sibling calls, which optimised builds make
+// (m68k's CMake options ask for them at every level); elsewhere the handler
+// returns and the run loop starts the next one.
+#if defined(__clang__) && !defined(__wasm__)
+#define M68K_THREADED 1
+#define M68K_TAIL_CALL [[clang::musttail]]
+#elif defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+#define M68K_THREADED 1
+#define M68K_TAIL_CALL
+#else
+#define M68K_THREADED 0
+#endif
+
+//
+// PC and the cycle count travel from one handler to the next in registers:
+// stored again here, they are the values the operation reads back, which the
+// compiler then takes from the register; read from the state, each would wait
+// for the previous handler's store to reach it, a chain of memory round trips
+// through every instruction.
+//
+// An opcode beyond fast RAM (or the address space) ends the chain too, so that
+// the fetch here has no call to make, and the run loop reads it through the
+// bus; the next handler stores the PC it is given.
+template <m68k_operation H>
+void m68k_threaded(m68k_state* cpu, uint32_t opcode, uint32_t pc, int64_t cycles) {
+    cpu->pc = pc;
+    cpu->cycles = cycles;
+    H(cpu, opcode);
+#if M68K_THREADED
+    if (cpu->cycles >= cpu->run_limit) return;
+    const uint32_t at = cpu->pc;
+    if (at >= cpu->fetch_limit) return;
+    const uint32_t next = byte_order_get_be16(cpu->bus.fast_ram + at);
+    cpu->instruction_pc = at;
+    cpu->ir = uint16_t(next);
+    M68K_TAIL_CALL return m68k_table[next](cpu, next, at + 2, cpu->cycles);
+#endif
+}
+
+// A handler as the table holds it.
+#define M68K_HANDLER(...) (&m68k_threaded<__VA_ARGS__>)

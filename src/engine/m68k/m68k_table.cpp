@@ -88,7 +88,7 @@ void m68k_build_table(m68k_table_builder* t) {
     m68k_fill_flow(t);
     m68k_fill_system(t);
     for (uint32_t opcode = 0; opcode < 65536; ++opcode)
-        if (t->table[opcode] == nullptr) t->table[opcode] = op_illegal;
+        if (t->table[opcode] == nullptr) t->table[opcode] = M68K_HANDLER(op_illegal);
 }
 
 // Built by the first caller, whichever thread it is on: a function-local
