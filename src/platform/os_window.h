@@ -75,6 +75,7 @@ constexpr uint32_t os_key_letter_a = 0x41; // 'A' to 'Z' follow
 constexpr uint32_t os_key_f1 = 0x70;       // F1 to F12 follow
 constexpr uint32_t os_key_f4 = 0x73;
 constexpr uint32_t os_key_f10 = 0x79;
+constexpr uint32_t os_key_f11 = 0x7A;
 constexpr uint32_t os_key_count = 256;
 
 // lparam of the key messages: the repeat count in the low 16 bits, the scan
@@ -143,6 +144,12 @@ bool os_set_foreground(os_window window);
 os_window os_set_focus(os_window window); // the window that had the focus
 int32_t os_show_cursor(bool show);        // the display count after the change
 bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds);
+// Lays the window over the whole screen it is on, at the desktop's own mode
+// (no mode change, a popup without its border), or (fill false) puts it back
+// where it was and as large. The size it takes goes to *width and *height.
+// False, the window as it was, when the system cannot; filling a window that
+// fills the screen, or putting back one that does not, answers its size.
+bool os_fill_screen(os_window window, bool fill, int32_t* width, int32_t* height);
 bool os_kill_timer(os_window window, uintptr_t id);
 
 // The message queue.

@@ -11,7 +11,8 @@ void intro_setup() {
     music_start(main_tune_image, main_tune_image_length);
     create_screen_texture();
     cube_setup();
-    present_centre_picture(display_settings.width, display_settings.height);
+    present_centre_picture(display_settings.width, display_settings.height,
+                           display_zoom(display_settings.fullscreen, display_settings.scale));
 }
 
 void intro_draw_frame() {

@@ -91,6 +91,9 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
 
     os_show_cursor(false);
 
+    // The full-screen mode keeps its own size: --scale is the window's.
+    intro_window.zoom = display_zoom(fullscreen, display_settings.scale);
+    intro_window.fills_screen = false;
     uint32_t style, ex_style;
     int32_t x, y;
     if (fullscreen) {
@@ -101,14 +104,14 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
     } else {
         style = os_style_popup | os_style_border;
         ex_style = os_ex_style_app_window | os_ex_style_window_edge;
-        x = (desktop_width - width) / 2;
-        y = (desktop_height - height) / 2;
+        x = (desktop_width - width * intro_window.zoom) / 2;
+        y = (desktop_height - height * intro_window.zoom) / 2;
     }
     style |= os_style_visible | os_style_clip_siblings | os_style_clip_children;
 
-    intro_window.window =
-        os_create_window(ex_style, intro_window_class_name, intro_window_title, style, x, y, width,
-                         height, os_window{}, intro_window.instance);
+    intro_window.window = os_create_window(
+        ex_style, intro_window_class_name, intro_window_title, style, x, y,
+        width * intro_window.zoom, height * intro_window.zoom, os_window{}, intro_window.instance);
     if (intro_window.window == os_window{}) return open_failed("Window Creation Error.");
 
     intro_window.device = os_get_device(intro_window.window);
@@ -128,7 +131,7 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
     os_show_window(intro_window.window, os_show_normal);
     os_set_foreground(intro_window.window);
     os_set_focus(intro_window.window);
-    apply_viewport(width, height);
+    apply_viewport(width * intro_window.zoom, height * intro_window.zoom);
     if (!init_gl_state()) return open_failed("Initialization Failed.");
     return true;
 }
@@ -159,6 +162,20 @@ void close_intro_window() {
     intro_window.instance = {};
 }
 
+void intro_window_toggle_fill() {
+    if (display_settings.fullscreen || intro_window.window == os_window{}) return;
+    const bool fill = !intro_window.fills_screen;
+    int32_t width = 0, height = 0;
+    if (!os_fill_screen(intro_window.window, fill, &width, &height)) return;
+    intro_window.fills_screen = fill;
+    apply_viewport(width, height);
+    set_screen_projection();
+    if (fill)
+        present_fit_picture(width, height);
+    else
+        present_centre_picture(display_settings.width, display_settings.height, intro_window.zoom);
+}
+
 intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case os_msg_activate:
@@ -178,7 +195,18 @@ intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, 
         if (message == os_msg_key_down && wparam == intro_key_mute &&
             (uint32_t(lparam) & os_key_data_was_down) == 0)
             music_set_muted(!music_muted());
+        if (message == os_msg_key_down && wparam == intro_key_fill_screen &&
+            (uint32_t(lparam) & os_key_data_was_down) == 0)
+            intro_window_toggle_fill();
         return 0;
+    case os_msg_system_key_down:
+        // Alt+Enter as F11; every other system key (Alt+F4 among them) is the
+        // default procedure's.
+        if (wparam == os_key_return && (uint32_t(lparam) & os_key_data_alt)) {
+            if ((uint32_t(lparam) & os_key_data_was_down) == 0) intro_window_toggle_fill();
+            return 0;
+        }
+        return os_default_procedure(window, message, wparam, lparam);
     case os_msg_system_command:
         if (wparam == os_command_screen_save || wparam == os_command_monitor_power) return 0;
         return os_default_procedure(window, message, wparam, lparam);

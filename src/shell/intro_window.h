@@ -13,6 +13,10 @@ struct intro_window_resources {
     os_window window;
     os_device device; // kept for the window's life; frames are presented through it
     os_gl_context context;
+    // Each window unit drawn as zoom x zoom pixels: display_settings.scale
+    // for a window, 1 in the full-screen mode.
+    int32_t zoom;
+    bool fills_screen; // laid over the desktop by F11 or Alt+Enter
 };
 
 extern intro_window_resources intro_window;
@@ -26,12 +30,20 @@ extern bool keys[os_key_count]; // on between a key's press and its release
 
 // The key that mutes and unmutes the music.
 constexpr uint32_t intro_key_mute = os_key_letter_a + ('M' - 'A');
+// F11, and Return with Alt, lay the window over the whole desktop at its own
+// resolution and put it back.
+constexpr uint32_t intro_key_fill_screen = os_key_f11;
 
 // True when the window, its context (current on this thread) and the GL state
 // are ready; false once the failure has been shown and what was made released.
 // Clears display_settings.fullscreen when the user accepts windowed mode.
 bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen);
 void close_intro_window();
+// Lays the intro window over the desktop, the picture at the largest whole
+// multiple that fits, or puts it back where it was with its own layout. Not
+// in the full-screen mode, which fills the screen already; nothing changes
+// where the system cannot.
+void intro_window_toggle_fill();
 intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // No window, the window active, no key down: as at program start.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +6,7 @@
 #include "music/music.h"
 #include "platform/os.h"
 #include "shell/shell.h"
+#include "timeline/display_settings.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ bool start_now = false;
 bool fullscreen = false;
 bool no_vsync = false;
 bool mute = false;
+long scale = 1;
 
 const cli_option options[] = {
     {.name = "--start",
@@ -31,6 +32,14 @@ const cli_option options[] = {
     {.name = "--no-vsync",
      .meaning = "skip the launcher: the intro without VSync, frames as fast as they come",
      .on = &no_vsync,
+     .once = true},
+    {.name = "--scale",
+     .value = "N",
+     .meaning = "the window N times larger each way (1 to 4), each of its pixels an N x N "
+                "block; the 640 x 480 full screen keeps its size",
+     .whole = &scale,
+     .low = 1,
+     .high = 4,
      .once = true},
     {.name = "--mute",
      .meaning = "start with the music muted, the launcher's tune too (M unmutes)",
@@ -50,6 +59,9 @@ const cli_tool program = {
     .options = options,
     .notes = "Escape, a left click in the window or closing the window ends the intro.\n"
              "M mutes the music and unmutes it; muted, it goes on in step, unheard.\n"
+             "F11 or Alt+Enter lays the window over the whole desktop at its own\n"
+             "resolution, the picture at the largest whole multiple that fits, and\n"
+             "puts it back (not in the 640 x 480 full screen, which fills it already).\n"
              "\n"
              "Example: cracktro --fullscreen --no-vsync\n"
              "\n"
@@ -67,15 +79,21 @@ const cli_tool program = {
              "display went away under it, 2 bad arguments.\n",
 };
 
-// Each argument one of the options, none twice.
+// Each argument one of the options (with its value, for those that take
+// one), none twice.
 bool only_start_choices(int argc, char** argv) {
     std::vector<std::string_view> seen;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool known = std::any_of(std::begin(options), std::end(options),
-                                       [&](const cli_option& o) { return arg == o.name; });
+        const std::string_view given = argv[i];
+        const size_t equals = given.find('=');
+        const std::string_view arg = given.substr(0, equals);
+        const cli_option* known = nullptr;
+        for (const cli_option& o : options)
+            if (arg == o.name) known = &o;
         if (!known || std::find(seen.begin(), seen.end(), arg) != seen.end()) return false;
+        if ((equals != std::string_view::npos) != (known->value != nullptr)) return false;
         seen.push_back(arg);
+        if (known->value && equals == std::string_view::npos && ++i >= argc) return false;
     }
     return true;
 }
@@ -97,6 +115,7 @@ int main(int argc, char** argv) {
     start.skip_launcher = start_now || fullscreen || no_vsync;
     start.fullscreen = fullscreen;
     start.vsync = !no_vsync;
+    display_settings.scale = int32_t(scale);
     music_set_muted(mute);
     const int32_t status = shell_run(start);
     os_finish();

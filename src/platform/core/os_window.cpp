@@ -143,6 +143,33 @@ bool os_destroy_window(os_window window) {
     return true;
 }
 
+// The window of the full-screen mode covers the screen already.
+bool os_fill_screen(os_window window, bool fill, int32_t* width, int32_t* height) {
+    const int i = core_window_index(window);
+    if (i < 0 || !width || !height || core_windows[i].fullscreen) return false;
+    core_window& slot = core_windows[i];
+    if (fill != slot.filled) {
+        int32_t x = slot.before_x, y = slot.before_y;
+        int32_t w = slot.before_width, h = slot.before_height;
+        if (fill) x = slot.x, y = slot.y, w = slot.width, h = slot.height;
+        if (!window_driver_fill_screen(i, fill, &x, &y, &w, &h)) return false;
+        if (fill) {
+            slot.before_x = slot.x;
+            slot.before_y = slot.y;
+            slot.before_width = slot.width;
+            slot.before_height = slot.height;
+        }
+        slot.x = x;
+        slot.y = y;
+        slot.width = w;
+        slot.height = h;
+        slot.filled = fill;
+    }
+    *width = slot.width;
+    *height = slot.height;
+    return true;
+}
+
 os_window os_set_focus(os_window window) {
     const os_window previous = core_focus;
     const int i = core_window_index(window);

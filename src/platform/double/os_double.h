@@ -33,6 +33,7 @@ struct os_double_script {
     bool delete_context_ok = true;
     bool release_device_ok = true;
     bool destroy_window_ok = true;
+    bool fill_screen_ok = true; // laying a window over the screen, and back
 
     // Message-box answers in turn; once used up an OK box answers OK and a
     // Yes/No box answers No.

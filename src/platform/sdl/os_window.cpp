@@ -151,6 +151,29 @@ void window_driver_class_freed(int c) {
     art = {};
 }
 
+// SDL keeps the windowed place itself and gives it back on leaving. The size
+// it answers is the display's whole bounds, not what the window system has
+// made of the window yet: the resize comes in its own time, and the frame
+// is laid out for what it will be.
+bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t* width,
+                               int32_t* height) {
+    SDL_Window* window = sdl_windows[w].window;
+    SDL_Rect bounds{};
+    if (fill && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return false;
+    if (SDL_SetWindowFullscreen(window, fill ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    if (fill) {
+        *x = bounds.x;
+        *y = bounds.y;
+        *width = bounds.w;
+        *height = bounds.h;
+    }
+    sdl_x11_place_unmanaged(window, *x, *y, *width, *height);
+    if (!fill && !(sdl_windows[w].sdl_flags & SDL_WINDOW_RESIZABLE))
+        sdl_keep_size(window, *width, *height);
+    return true;
+}
+
 void window_driver_minimise(os_window window) {
     const int i = core_window_index(window);
     if (i >= 0) SDL_MinimizeWindow(sdl_windows[i].window);

@@ -109,6 +109,9 @@ void sdl_gl_finish();
 // sdl_x11.cpp: on SDL's X11 driver, a display that goes away ends the
 // program in order, saying so, with status 1. Once SDL's video is up.
 void sdl_x11_watch_connection();
+// Moves and sizes an X11 window directly when no window manager runs to take
+// SDL's requests; false (nothing done) where one does, or off X11.
+bool sdl_x11_place_unmanaged(SDL_Window* window, int x, int y, int width, int height);
 
 // os_audio.cpp: every device left open is reset and closed, SDL's audio ends.
 void sdl_audio_finish();
