@@ -138,6 +138,14 @@ bool os_unregister_class(const char* name, os_instance instance);
 os_window os_create_window(uint32_t ex_style, const char* class_name, const char* title,
                            uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
                            os_window parent, os_instance instance);
+// A window of another program to draw in (a screensaver's): the system's own
+// id of it (an X window, a Win32 window), or 0 for the screen's root window
+// where the system has one. The window made for it, of class `class_name`,
+// covers it (on X it is that window itself, on Win32 a child filling its
+// client area) and hears os_msg_create as a window made does. Its size goes
+// to *width and *height. {} when it cannot be had. Destroying it leaves the
+// other program's window there.
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width, int32_t* height);
 bool os_destroy_window(os_window window);
 bool os_show_window(os_window window, int32_t how);
 bool os_set_foreground(os_window window);

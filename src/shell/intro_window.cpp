@@ -41,13 +41,25 @@ static bool open_failed(const char* text) {
     return false;
 }
 
-bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen) {
-    // The desktop's size, to centre the window on.
-    int32_t desktop_width = os_screen_width();
-    int32_t desktop_height = os_screen_height();
-    if (desktop_width == 0) desktop_width = display_settings.width;
-    if (desktop_height == 0) desktop_height = display_settings.height;
+// The window's device, its pixel format and its GL context, current.
+static bool attach_gl() {
+    intro_window.device = os_get_device(intro_window.window);
+    if (intro_window.device == os_device{}) return open_failed("Can't Create A GL Device Context.");
 
+    const int32_t format = os_choose_pixel_format(intro_window.device, &intro_pixel_format);
+    if (format == 0) return open_failed("Can't Find A Suitable PixelFormat.");
+    if (!os_set_pixel_format(intro_window.device, format, &intro_pixel_format))
+        return open_failed("Can't Set The PixelFormat.");
+
+    intro_window.context = os_gl_create_context(intro_window.device);
+    if (intro_window.context == os_gl_context{})
+        return open_failed("Can't Create A GL Rendering Context.");
+    if (!os_gl_make_current(intro_window.device, intro_window.context))
+        return open_failed("Can't Activate The GL Rendering Context.");
+    return true;
+}
+
+static bool register_intro_class() {
     intro_window.instance = os_module_instance();
     const os_window_class window_class = {
         os_class_horizontal_redraw | os_class_vertical_redraw | os_class_own_device,
@@ -57,10 +69,19 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
         resource_cursor,
         intro_window_class_name,
     };
-    if (!os_register_class(&window_class)) {
-        window_error("Failed To Register The Window Class.");
-        return false;
-    }
+    if (os_register_class(&window_class)) return true;
+    window_error("Failed To Register The Window Class.");
+    return false;
+}
+
+bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen) {
+    // The desktop's size, to centre the window on.
+    int32_t desktop_width = os_screen_width();
+    int32_t desktop_height = os_screen_height();
+    if (desktop_width == 0) desktop_width = display_settings.width;
+    if (desktop_height == 0) desktop_height = display_settings.height;
+
+    if (!register_intro_class()) return false;
 
     if (fullscreen) {
         os_display_mode mode{};
@@ -114,24 +135,27 @@ bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bo
         width * intro_window.zoom, height * intro_window.zoom, os_window{}, intro_window.instance);
     if (intro_window.window == os_window{}) return open_failed("Window Creation Error.");
 
-    intro_window.device = os_get_device(intro_window.window);
-    if (intro_window.device == os_device{}) return open_failed("Can't Create A GL Device Context.");
-
-    const int32_t format = os_choose_pixel_format(intro_window.device, &intro_pixel_format);
-    if (format == 0) return open_failed("Can't Find A Suitable PixelFormat.");
-    if (!os_set_pixel_format(intro_window.device, format, &intro_pixel_format))
-        return open_failed("Can't Set The PixelFormat.");
-
-    intro_window.context = os_gl_create_context(intro_window.device);
-    if (intro_window.context == os_gl_context{})
-        return open_failed("Can't Create A GL Rendering Context.");
-    if (!os_gl_make_current(intro_window.device, intro_window.context))
-        return open_failed("Can't Activate The GL Rendering Context.");
+    if (!attach_gl()) return false;
 
     os_show_window(intro_window.window, os_show_normal);
     os_set_foreground(intro_window.window);
     os_set_focus(intro_window.window);
     apply_viewport(width * intro_window.zoom, height * intro_window.zoom);
+    if (!init_gl_state()) return open_failed("Initialization Failed.");
+    return true;
+}
+
+bool open_intro_in_window(uint64_t native) {
+    if (!register_intro_class()) return false;
+    intro_window.zoom = 1;
+    intro_window.fills_screen = false;
+    int32_t width = 0, height = 0;
+    intro_window.window = os_adopt_window(native, intro_window_class_name, &width, &height);
+    if (intro_window.window == os_window{}) return open_failed("Window Creation Error.");
+    if (!attach_gl()) return false;
+    intro_window.host_width = width;
+    intro_window.host_height = height;
+    apply_viewport(width, height);
     if (!init_gl_state()) return open_failed("Initialization Failed.");
     return true;
 }
@@ -160,10 +184,13 @@ void close_intro_window() {
     if (!os_unregister_class(intro_window_class_name, intro_window.instance))
         shutdown_error("Could Not Unregister Class.");
     intro_window.instance = {};
+    intro_window.host_width = intro_window.host_height = 0;
 }
 
 void intro_window_toggle_fill() {
-    if (display_settings.fullscreen || intro_window.window == os_window{}) return;
+    if (display_settings.fullscreen || intro_window.window == os_window{} ||
+        intro_window.host_width != 0)
+        return;
     const bool fill = !intro_window.fills_screen;
     int32_t width = 0, height = 0;
     if (!os_fill_screen(intro_window.window, fill, &width, &height)) return;

@@ -17,6 +17,9 @@ struct intro_window_resources {
     // for a window, 1 in the full-screen mode.
     int32_t zoom;
     bool fills_screen; // laid over the desktop by F11 or Alt+Enter
+    // The size of another program's window drawn in (a screensaver's), 0
+    // for a window of our own.
+    int32_t host_width, host_height;
 };
 
 extern intro_window_resources intro_window;
@@ -39,6 +42,11 @@ constexpr uint32_t intro_key_fill_screen = os_key_f11;
 // Clears display_settings.fullscreen when the user accepts windowed mode.
 bool open_intro_window(int32_t width, int32_t height, int32_t bits_per_pixel, bool fullscreen);
 void close_intro_window();
+// The intro drawn in another program's window instead (a screensaver's: the
+// system's id of it, 0 for the screen's root window), with the same GL set-up;
+// the viewport and projection over its whole size (host_width, host_height).
+// False once the failure has been shown and what was made released.
+bool open_intro_in_window(uint64_t native);
 // Lays the intro window over the desktop, the picture at the largest whole
 // multiple that fits, or puts it back where it was with its own layout. Not
 // in the full-screen mode, which fills the screen already; nothing changes

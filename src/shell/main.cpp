@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,9 @@ bool fullscreen = false;
 bool no_vsync = false;
 bool mute = false;
 long scale = 1;
+// As a screensaver: in another program's window, or on the root window.
+bool on_root = false;
+const char* window_id = nullptr;
 
 const cli_option options[] = {
     {.name = "--start",
@@ -40,6 +45,17 @@ const cli_option options[] = {
      .whole = &scale,
      .low = 1,
      .high = 4,
+     .once = true},
+    {.name = "--root",
+     .meaning = "as a screensaver: the intro on the screen's root window, fitted, silent",
+     .on = &on_root,
+     .once = true},
+    {.name = "--window-id",
+     .value = "ID",
+     .meaning = "as a screensaver: the intro in the X window ID (decimal, or hex with 0x), "
+                "fitted, silent",
+     .text = &window_id,
+     .default_shown = "none",
      .once = true},
     {.name = "--mute",
      .meaning = "start with the music muted, the launcher's tune too (M unmutes)",
@@ -109,14 +125,27 @@ int main(int argc, char** argv) {
     if (!only_start_choices(argc, argv)) os_use_parent_console();
     if (const int status = cli_parse(program, argc, argv, &arguments); status != cli_go_on)
         return status;
+    uint64_t host = 0;
+    if (window_id) {
+        char* end = nullptr;
+        errno = 0;
+        host = std::strtoull(window_id, &end, 0);
+        if (*window_id == '-' || *end != '\0' || errno != 0 || host == 0)
+            return cli_usage_error(
+                program, "--window-id %s: must be a window's id, such as 0x1a00007", window_id);
+        if (on_root) return cli_usage_error(program, "--root and --window-id: give one of them");
+    }
     // Nowhere to show the intro: os_start has said so.
     if (!os_start()) return 1;
     shell_start_choice start;
     start.skip_launcher = start_now || fullscreen || no_vsync;
     start.fullscreen = fullscreen;
     start.vsync = !no_vsync;
+    start.in_host_window = on_root || window_id;
+    start.host_window = host;
     display_settings.scale = int32_t(scale);
-    music_set_muted(mute);
+    // A screensaver is seen, not heard.
+    music_set_muted(mute || start.in_host_window);
     const int32_t status = shell_run(start);
     os_finish();
     return status;

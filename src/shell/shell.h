@@ -13,6 +13,11 @@ struct shell_start_choice {
     bool skip_launcher = false;
     bool fullscreen = false; // read only when the launcher is skipped
     bool vsync = true;       // likewise; the launcher's box starts ticked too
+    // Drawn in another program's window (a screensaver's) rather than a
+    // window of our own: the system's id of it, 0 for the root window. The
+    // launcher is skipped; the picture fits the window.
+    bool in_host_window = false;
+    uint64_t host_window = 0;
 };
 
 // Runs the intro from start-up to shut-down; returns the process exit status.

@@ -9,14 +9,25 @@
 #              lays it over the screen, the screen at 5x (1600 x 1000) at
 #              (160, 40); the key again puts the window back where it was,
 #              the screen at 2x
-#   intro_scaled.sh CRACKTRO CRACKTRO_FRAMES scale2|f11|alt_enter
+#   window_id: as XScreenSaver's hack, --window-id into a 1000 x 700 window
+#              of HOST_WINDOW's at (100, 50): the screen at 3x (960 x 600) at
+#              (20, 50) in it; SIGTERM, as XScreenSaver ends its hacks, ends it
+#   root:      --root on a 1920 x 1080 screen: the screen at 5x, as after F11
+#   intro_scaled.sh CRACKTRO CRACKTRO_FRAMES CASE [HOST_WINDOW]
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
-[ $# = 3 ] || {
-    echo "usage: intro_scaled.sh CRACKTRO CRACKTRO_FRAMES scale2|f11|alt_enter" >&2
+[ $# -ge 3 ] || {
+    echo "usage: intro_scaled.sh CRACKTRO CRACKTRO_FRAMES scale2|f11|alt_enter|window_id|root" \
+        "[HOST_WINDOW]" >&2
     exit 2
 }
-cracktro=$1 frames_tool=$2 e2e_case=$3
+cracktro=$1 frames_tool=$2 e2e_case=$3 host_tool=${4:-}
+host=
+# The helper's window goes too.
+fail() {
+    [ -n "$host" ] && kill "$host" 2>/dev/null
+    e2e_fail "$@"
+}
 work=$(mktemp -d)
 pid=
 
@@ -33,9 +44,9 @@ mogrify -path "$work/rgb" -format rgb "$work/frames"/*.png || fail "could not re
 frame_shown() {
     local shot=$1 box=$2 multiple=$3 digest name
     convert "$shot" -crop "$box" +repage "$work/picture.png" || return 1
-    convert "$work/picture.png" -sample "$((100 / multiple))%" "$work/small.png"
-    [ "$(identify -format '%wx%h' "$work/small.png")" = 320x200 ] || {
-        echo "the picture in $box is not 320 x 200 at $multiple x"
+    convert "$work/picture.png" -sample '320x200!' "$work/small.png"
+    [ "$(identify -format '%wx%h' "$work/picture.png")" = "$((320 * multiple))x$((200 * multiple))" ] || {
+        echo "$box is not the screen at $multiple x"
         return 1
     }
     convert "$work/small.png" -scale "$((multiple * 100))%" "$work/blocks.png"
@@ -87,11 +98,51 @@ wait_for_pixel() {
     return 1
 }
 
-if [ "$e2e_case" = scale2 ]; then
+# As XScreenSaver ends its hacks: SIGTERM, and an orderly end with status 0.
+end_as_a_screensaver() {
+    kill -TERM "$pid"
+    e2e_expect_exit_0 5 SIGTERM
+    [ -z "$host" ] || kill "$host"
+    rm -rf "$work"
+    echo "PASS ($e2e_case)"
+    exit 0
+}
+
+case $e2e_case in
+window_id)
+    "$host_tool" 100 50 1000 700 >"$work/host_id" &
+    host=$!
+    for _ in $(seq 50); do
+        [ -s "$work/host_id" ] && break
+        sleep 0.1
+    done
+    SDL_AUDIODRIVER=dummy "$cracktro" --window-id "$(cat "$work/host_id")" &
+    pid=$!
+    # The band reaches the window's left edge.
+    wait_for_pixel 105 400 222222 || fail "nothing drawn in the window"
+    expect_frame "960x600+120+100" 3 "in a 1000 x 700 window"
+    all_of "$work/shot.png" "20x600+100+100" 222222 || fail "no band left of the picture"
+    all_of "$work/shot.png" "20x600+1080+100" 222222 || fail "no band right of the picture"
+    all_of "$work/shot.png" "1000x50+100+50" 000000 || fail "not black above the band"
+    all_of "$work/shot.png" "1000x50+100+700" 000000 || fail "not black below the band"
+    end_as_a_screensaver
+    ;;
+root)
+    SDL_AUDIODRIVER=dummy "$cracktro" --root &
+    pid=$!
+    wait_for_pixel 5 500 222222 || fail "nothing drawn on the root window"
+    expect_frame "1600x1000+160+40" 5 "on the root window"
+    all_of "$work/shot.png" "160x1000+0+40" 222222 || fail "no band left of the picture"
+    all_of "$work/shot.png" "1920x40+0+0" 000000 || fail "not black above the band"
+    end_as_a_screensaver
+    ;;
+scale2)
     SDL_AUDIODRIVER=dummy "$cracktro" --start --scale 2 &
-else
+    ;;
+*)
     SDL_AUDIODRIVER=dummy "$cracktro" --start &
-fi
+    ;;
+esac
 pid=$!
 wid=$(e2e_titled_window "Amiga Cracktro Remake") || fail "no intro window"
 sleep 0.5
@@ -119,10 +170,9 @@ f11 | alt_enter)
     # The band reaches the screen's left edge.
     wait_for_pixel 5 500 222222 || fail "$key did not lay the window over the screen"
     expect_frame "1600x1000+160+40" 5 "after $key"
-    all_of "$work/shot.png" "160x1000+0+40" 222222 || fail "no band left of the picture"
-    all_of "$work/shot.png" "160x1000+1760+40" 222222 || fail "no band right of the picture"
-    all_of "$work/shot.png" "1920x40+0+0" 000000 || fail "not black above the band"
-    all_of "$work/shot.png" "1920x40+0+1040" 000000 || fail "not black below the band"
+    # Looked at once the window is back: from the cube's first flip (8.5 s
+    # of the clock) a frame that came late shows no off-line frame.
+    mv "$work/shot.png" "$work/filled.png"
     xdotool key "$key"
     wait_for_pixel 5 500 000000 || fail "$key again did not put the window back"
     sleep 0.3
@@ -130,6 +180,10 @@ f11 | alt_enter)
     [ "$X,$Y ${WIDTH}x$HEIGHT" = "$window_x,$window_y 720x576" ] ||
         fail "put back at $X,$Y ${WIDTH}x$HEIGHT, not $window_x,$window_y 720x576"
     expect_frame "640x400+$((X + 40))+$((Y + 40))" 2 "put back"
+    all_of "$work/filled.png" "160x1000+0+40" 222222 || fail "no band left of the picture"
+    all_of "$work/filled.png" "160x1000+1760+40" 222222 || fail "no band right of the picture"
+    all_of "$work/filled.png" "1920x40+0+0" 000000 || fail "not black above the band"
+    all_of "$work/filled.png" "1920x40+0+1040" 000000 || fail "not black below the band"
     ;;
 *)
     fail "no such case"

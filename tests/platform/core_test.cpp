@@ -77,6 +77,14 @@ void window_driver_class_freed(int) {}
 void window_driver_minimise(os_window) {}
 void window_driver_restore(os_window) {}
 
+bool window_driver_adopt(int w, uint64_t native, int32_t* width, int32_t* height) {
+    fake.log.push_back("adopt " + std::to_string(w) + " " + std::to_string(native));
+    if (!fake.windows_open) return false;
+    *width = int32_t(native & 0xFFFF);
+    *height = int32_t(native >> 16 & 0xFFFF);
+    return true;
+}
+
 bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t* width,
                                int32_t* height) {
     fake.log.push_back((fill ? "fill " : "put back ") + std::to_string(w) + " to " +
@@ -486,4 +494,30 @@ TEST_F(core_windows_table, a_window_fills_the_screen_and_goes_back_to_its_place)
     EXPECT_FALSE(os_fill_screen(full, true, &width, &height))
         << "the full-screen mode's window covers its screen already";
     ASSERT_TRUE(os_destroy_window(full));
+}
+
+TEST_F(core_windows_table, another_programs_window_is_drawn_in_as_a_window_of_the_class) {
+    // The fake's windows have the size its id says: width in the low 16
+    // bits, height in the next.
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(os_adopt_window(0x02BC03E8, "other", &width, &height), os_window{})
+        << "a class not registered";
+    fake.windows_open = false;
+    EXPECT_EQ(os_adopt_window(0x02BC03E8, "test", &width, &height), os_window{})
+        << "the system cannot";
+    fake.windows_open = true;
+    EXPECT_EQ(os_adopt_window(0x02BC0000, "test", &width, &height), os_window{})
+        << "a window of no width";
+    EXPECT_FALSE(core_windows[0].used);
+    procedure_log.clear();
+    fake.log.clear();
+    const os_window w = os_adopt_window(0x02BC03E8, "test", &width, &height);
+    ASSERT_EQ(w, os_window(1));
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 700);
+    EXPECT_EQ(core_windows[0].width, 1000);
+    EXPECT_EQ(procedure_log, std::vector<std::string>{"create 1"});
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{"adopt 0 " + std::to_string(0x02BC03E8), "created 0"}));
+    ASSERT_TRUE(os_destroy_window(w));
 }

@@ -131,6 +131,39 @@ os_window os_create_window(uint32_t, const char* class_name, const char* title, 
     return handle;
 }
 
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
+                          int32_t* height) {
+    const int c = core_class_index(class_name);
+    if (c < 0 || !window_driver_started() || !width || !height) return {};
+    int index = -1;
+    for (int i = 0; i < core_max_windows && index < 0; i++)
+        if (!core_windows[i].used) index = i;
+    if (index < 0) return {};
+    core_window& slot = core_windows[index];
+    slot = {};
+    slot.class_index = c;
+    if (!window_driver_adopt(index, native, &slot.width, &slot.height)) {
+        slot = {};
+        return {};
+    }
+    if (slot.width <= 0 || slot.height <= 0) {
+        window_driver_close(index);
+        slot = {};
+        return {};
+    }
+    slot.used = true;
+    const os_window handle = core_window_handle(index);
+    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+        window_driver_close(index);
+        slot = {};
+        return {};
+    }
+    window_driver_created(index, os_style_visible);
+    *width = slot.width;
+    *height = slot.height;
+    return handle;
+}
+
 bool os_destroy_window(os_window window) {
     const int i = core_window_index(window);
     if (i < 0) return false;

@@ -25,6 +25,10 @@ bool window_driver_fullscreen_mode(int32_t* width, int32_t* height);
 // is shown at once when `style` has os_style_visible, or else on
 // os_show_window. False when the system cannot.
 bool window_driver_open(int w, const char* title, uint32_t style);
+// Makes slot `w`'s window over another program's window `native` (0 for the
+// root window), as os_adopt_window says; its size goes to *width and *height.
+// core_windows[w] holds its class. False when the system cannot.
+bool window_driver_adopt(int w, uint64_t native, int32_t* width, int32_t* height);
 // Slot `w`'s procedure took os_msg_create: the window is there.
 void window_driver_created(int w, uint32_t style);
 // Slot `w`'s window goes: after its os_msg_destroy, or when its procedure

@@ -34,6 +34,9 @@ struct os_double_script {
     bool release_device_ok = true;
     bool destroy_window_ok = true;
     bool fill_screen_ok = true; // laying a window over the screen, and back
+    // Another program's window to draw in, and its size.
+    bool adopt_window_ok = true;
+    int32_t adopted_width = 1000, adopted_height = 700;
 
     // Message-box answers in turn; once used up an OK box answers OK and a
     // Yes/No box answers No.

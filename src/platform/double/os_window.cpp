@@ -95,6 +95,24 @@ os_window os_create_window(uint32_t ex_style, const char* class_name, const char
     return double_last_window;
 }
 
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
+                          int32_t* height) {
+    os_double_record("adopt_window class=" + std::string(class_name ? class_name : "?") + " " +
+                     double_hex(native));
+    if (!os_double.adopt_window_ok || !width || !height) return {};
+    os_window_procedure procedure = nullptr;
+    for (const double_class& c : double_classes)
+        if (class_name && c.name == class_name) procedure = c.procedure;
+    if (!procedure) return {};
+    double_windows.push_back(procedure);
+    double_places.push_back({os_double.adopted_width, os_double.adopted_height, false});
+    double_last_window = os_window(double_windows.size());
+    procedure(double_last_window, os_msg_create, 0, 0);
+    *width = os_double.adopted_width;
+    *height = os_double.adopted_height;
+    return double_last_window;
+}
+
 bool os_destroy_window(os_window window) {
     os_double_record("destroy_window");
     return os_double.destroy_window_ok && double_procedure(window);

@@ -76,3 +76,13 @@ bool sdl_x11_place_unmanaged(SDL_Window* window, int x, int y, int width, int he
     XFlush(display);
     return true;
 }
+
+uint64_t sdl_x11_root_window() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return 0;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const uint64_t root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}

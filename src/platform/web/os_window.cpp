@@ -86,6 +86,11 @@ bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t
     return true;
 }
 
+// A page has no other program's window to draw in.
+bool window_driver_adopt(int, uint64_t, int32_t*, int32_t*) {
+    return false;
+}
+
 // A page cannot minimise itself.
 void window_driver_minimise(os_window) {}
 void window_driver_restore(os_window) {}

@@ -110,6 +110,23 @@ os_window os_create_window(uint32_t ex_style, const char* class_name, const char
     return win32_window_handle(window);
 }
 
+// A child filling the other program's window (the control panel's preview):
+// Windows draws a child's pixels inside its parent, and the parent keeps
+// its own. There is no root window to draw in.
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
+                          int32_t* height) {
+    const HWND parent = reinterpret_cast<HWND>(uintptr_t(native));
+    RECT r{};
+    if (!width || !height || !parent || !IsWindow(parent) || !GetClientRect(parent, &r)) return {};
+    const HWND window = CreateWindowExA(
+        0, class_name, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+        r.right - r.left, r.bottom - r.top, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window) return {};
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+    return win32_window_handle(window);
+}
+
 bool os_destroy_window(os_window window) {
     if (win32_filled* f = win32_filled_of(win32_window(window)); f && win32_window(window)) *f = {};
     return DestroyWindow(win32_window(window));
