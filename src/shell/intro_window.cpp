@@ -1,5 +1,6 @@
 #include "shell/intro_window.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "music/music.h"
@@ -13,6 +14,47 @@ const char intro_window_title[] = "Amiga Cracktro Remake";
 
 bool window_active = true;
 bool keys[os_key_count] = {};
+bool intro_ends_on_input = false;
+
+namespace {
+
+// Where the mouse was first seen while the intro ends on input.
+bool mouse_seen = false;
+int32_t mouse_first_x = 0, mouse_first_y = 0;
+
+int32_t position_x(intptr_t lparam) {
+    return int16_t(uint16_t(uintptr_t(lparam) & 0xFFFF));
+}
+int32_t position_y(intptr_t lparam) {
+    return int16_t(uint16_t((uintptr_t(lparam) >> 16) & 0xFFFF));
+}
+
+// True when this input ends a screensaver's run.
+bool input_ends_screensaver(uint32_t message, intptr_t lparam) {
+    if (!intro_ends_on_input) return false;
+    switch (message) {
+    case os_msg_key_down:
+    case os_msg_system_key_down:
+    case os_msg_left_down:
+    case os_msg_right_down:
+        return true;
+    case os_msg_mouse_move: {
+        const int32_t x = position_x(lparam), y = position_y(lparam);
+        if (!mouse_seen) {
+            mouse_seen = true;
+            mouse_first_x = x;
+            mouse_first_y = y;
+            return false;
+        }
+        return std::abs(x - mouse_first_x) > intro_mouse_jolt ||
+               std::abs(y - mouse_first_y) > intro_mouse_jolt;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 // Everything not named is 0: no particular channel sizes or shifts, no
 // accumulation, stencil or auxiliary buffers, no masks.
@@ -204,12 +246,21 @@ void intro_window_toggle_fill() {
 }
 
 intptr_t window_procedure(os_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (input_ends_screensaver(message, lparam)) {
+        os_post_quit(0);
+        return 0;
+    }
     switch (message) {
     case os_msg_activate:
         window_active = !os_activate_is_minimised(wparam);
         return 0;
     case os_msg_create:
         return 0;
+    case os_msg_destroy:
+        // Another program's window that goes (the settings' preview closed)
+        // takes ours with it: the intro ends.
+        if (intro_window.host_width != 0) os_post_quit(0);
+        return os_default_procedure(window, message, wparam, lparam);
     case os_msg_close:
         os_post_quit(0);
         return 0;
@@ -253,4 +304,6 @@ void intro_window_reset() {
     intro_window = intro_window_resources{};
     window_active = true;
     std::memset(keys, 0, sizeof keys);
+    intro_ends_on_input = false;
+    mouse_seen = false;
 }

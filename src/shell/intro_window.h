@@ -30,6 +30,11 @@ extern const os_pixel_format_request intro_pixel_format;
 // Kept by the window procedure for the main loop.
 extern bool window_active;      // off while the intro window is minimised
 extern bool keys[os_key_count]; // on between a key's press and its release
+// As a screensaver: any key, any button or a real move of the mouse (more
+// than a jolt of the desk) ends the intro.
+extern bool intro_ends_on_input;
+// The mouse moves this far from where it was first seen before it counts.
+constexpr int32_t intro_mouse_jolt = 4;
 
 // The key that mutes and unmutes the music.
 constexpr uint32_t intro_key_mute = os_key_letter_a + ('M' - 'A');

@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "music/music.h"
 #include "platform/os.h"
+#include "shell/screensaver.h"
 #include "shell/shell.h"
 #include "timeline/display_settings.h"
 
@@ -114,10 +115,37 @@ bool only_start_choices(int argc, char** argv) {
     return true;
 }
 
+#ifdef _WIN32
+// As cracktro.scr: the system's screensaver words instead of our options.
+int run_screensaver(const screensaver_request& request) {
+    if (request.kind == screensaver_bad) return cli_status_usage;
+    if (!os_start()) return 1;
+    int32_t status = 0;
+    if (request.kind == screensaver_settings) {
+        screensaver_ask_settings();
+    } else {
+        shell_start_choice start;
+        start.skip_launcher = true;
+        start.screensaver = request.kind == screensaver_show;
+        start.in_host_window = request.kind == screensaver_preview;
+        start.host_window = request.window;
+        music_set_muted(!screensaver_sound_on());
+        status = shell_run(start);
+    }
+    os_finish();
+    return status;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!cli_open_standard_streams()) return cli_status_failure;
+#ifdef _WIN32
+    if (const screensaver_request saver = screensaver_parse(argc, argv);
+        saver.kind != screensaver_none)
+        return run_screensaver(saver);
+#endif
     std::vector<const char*> arguments;
     // Only a command line of these choices goes on to run, and keeps
     // off the console it was started from (whose Ctrl+C would end it

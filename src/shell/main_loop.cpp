@@ -74,7 +74,7 @@ static int32_t shell_loop() {
 }
 
 int32_t shell_run(const shell_start_choice& start) {
-    if (start.in_host_window) {
+    if (start.in_host_window || start.screensaver) {
         display_settings.fullscreen = false;
         display_settings.vsync = true;
     } else if (start.skip_launcher) {
@@ -99,6 +99,9 @@ int32_t shell_run(const shell_start_choice& start) {
     intro_setup();
     if (start.in_host_window)
         present_fit_picture(intro_window.host_width, intro_window.host_height);
+    else if (start.screensaver)
+        intro_window_toggle_fill();
+    intro_ends_on_input = start.screensaver;
     if (display_settings.vsync) set_swap_interval(1);
     music_resume();
 

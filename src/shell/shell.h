@@ -18,6 +18,9 @@ struct shell_start_choice {
     // launcher is skipped; the picture fits the window.
     bool in_host_window = false;
     uint64_t host_window = 0;
+    // As the system's screensaver: no launcher; unless in a host window,
+    // over the whole desktop (as F11 lays it); any input ends it.
+    bool screensaver = false;
 };
 
 // Runs the intro from start-up to shut-down; returns the process exit status.
