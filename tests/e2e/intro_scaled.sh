@@ -13,11 +13,15 @@
 #              of HOST_WINDOW's at (100, 50): the screen at 3x (960 x 600) at
 #              (20, 50) in it; SIGTERM, as XScreenSaver ends its hacks, ends it
 #   root:      --root on a 1920 x 1080 screen: the screen at 5x, as after F11
+#   saver:     the Windows program under Wine (CRACKTRO is tests/wine's
+#              cracktro.sh), named cracktro.scr as the zip holds it, with the
+#              system's /s on a 1920 x 1080 screen: the screen at 5x; a jolt
+#              of the mouse leaves it, a real move ends it with status 0
 #   intro_scaled.sh CRACKTRO CRACKTRO_FRAMES CASE [HOST_WINDOW]
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
 [ $# -ge 3 ] || {
-    echo "usage: intro_scaled.sh CRACKTRO CRACKTRO_FRAMES scale2|f11|alt_enter|window_id|root" \
+    echo "usage: intro_scaled.sh CRACKTRO CRACKTRO_FRAMES scale2|f11|alt_enter|window_id|root|saver" \
         "[HOST_WINDOW]" >&2
     exit 2
 }
@@ -126,6 +130,26 @@ window_id)
     all_of "$work/shot.png" "1000x50+100+50" 000000 || fail "not black above the band"
     all_of "$work/shot.png" "1000x50+100+700" 000000 || fail "not black below the band"
     end_as_a_screensaver
+    ;;
+saver)
+    cp "$CRACKTRO_EXE" "$work/cracktro.scr" || fail "no Windows program to copy"
+    xdotool mousemove 960 540
+    CRACKTRO_EXE=$work/cracktro.scr "$cracktro" /s &
+    pid=$!
+    wait_for_pixel 5 500 222222 || fail "/s did not lay the intro over the screen"
+    expect_frame "1600x1000+160+40" 5 "as the screensaver"
+    all_of "$work/shot.png" "160x1000+0+40" 222222 || fail "no band left of the picture"
+    all_of "$work/shot.png" "1920x40+0+0" 000000 || fail "not black above the band"
+    xdotool mousemove 961 541
+    sleep 0.5
+    xdotool mousemove 963 538
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "a jolt of the mouse ended the screensaver"
+    xdotool mousemove 1200 700
+    e2e_expect_exit_0 10 "a move of the mouse"
+    rm -rf "$work"
+    echo "PASS ($e2e_case)"
+    exit 0
     ;;
 root)
     SDL_AUDIODRIVER=dummy "$cracktro" --root &
