@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -155,10 +153,7 @@ int main(int argc, char** argv) {
         return status;
     uint64_t host = 0;
     if (window_id) {
-        char* end = nullptr;
-        errno = 0;
-        host = std::strtoull(window_id, &end, 0);
-        if (*window_id == '-' || *end != '\0' || errno != 0 || host == 0)
+        if (!screensaver_window_number(window_id, &host))
             return cli_usage_error(
                 program, "--window-id %s: must be a window's id, such as 0x1a00007", window_id);
         if (on_root) return cli_usage_error(program, "--root and --window-id: give one of them");

@@ -1,5 +1,6 @@
 #include "shell/screensaver.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,18 +18,17 @@ bool ends_with_scr(const char* path) {
            (tail[3] | 0x20) == 'r';
 }
 
-// A window's number as the system writes it: decimal (the system's own), or
-// hex with 0x.
-bool window_number(const char* text, uint64_t* window) {
+} // namespace
+
+bool screensaver_window_number(const char* text, uint64_t* window) {
     if (!text || !*text || *text == '-') return false;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 0);
-    if (*end != '\0' || v == 0) return false;
+    if (*end != '\0' || v == 0 || errno != 0) return false;
     *window = v;
     return true;
 }
-
-} // namespace
 
 screensaver_request screensaver_parse(int argc, const char* const* argv) {
     screensaver_request r;
@@ -53,8 +53,9 @@ screensaver_request screensaver_parse(int argc, const char* const* argv) {
     default: {
         const char* number = *rest == ':' ? rest + 1 : (argc > 2 ? argv[2] : nullptr);
         const int words = *rest == ':' ? 2 : 3;
-        r.kind = (argc == words && window_number(number, &r.window)) ? screensaver_preview
-                                                                     : screensaver_bad;
+        r.kind = (argc == words && screensaver_window_number(number, &r.window))
+                     ? screensaver_preview
+                     : screensaver_bad;
         break;
     }
     }

@@ -22,6 +22,9 @@ struct screensaver_request {
 // with - for /). A program named *.scr started without any asks for its
 // settings, as the system's own Settings button may.
 screensaver_request screensaver_parse(int argc, const char* const* argv);
+// A window's number as the systems write it: decimal, or hex with 0x (an X
+// window's id as XScreenSaver gives it, a Win32 window's handle); not 0.
+bool screensaver_window_number(const char* text, uint64_t* window);
 
 // The setting under which the sound choice is kept, 1 for sound, and the
 // settings box that asks it (a Yes/No box; the answer is kept).
