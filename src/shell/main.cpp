@@ -39,8 +39,8 @@ const cli_option options[] = {
      .once = true},
     {.name = "--scale",
      .value = "N",
-     .meaning = "the window N times larger each way (1 to 4), each of its pixels an N x N "
-                "block; the 640 x 480 full screen keeps its size",
+     .meaning = "the window N times larger each way, each of its pixels an N x N block; the "
+                "640 x 480 full screen keeps its size",
      .whole = &scale,
      .low = 1,
      .high = 4,
@@ -77,6 +77,11 @@ const cli_tool program = {
              "F11 or Alt+Enter lays the window over the whole desktop at its own\n"
              "resolution, the picture at the largest whole multiple that fits, and\n"
              "puts it back (not in the 640 x 480 full screen, which fills it already).\n"
+#ifdef _WIN32
+             "Named cracktro.scr it is the system's screensaver: /s over the whole\n"
+             "desktop, ended by a key, a click or a move of the mouse; /p HWND in the\n"
+             "settings' preview; /c asks whether it plays its music.\n"
+#endif
              "\n"
              "Example: cracktro --fullscreen --no-vsync\n"
              "\n"
