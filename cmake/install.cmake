@@ -9,6 +9,17 @@ set_target_properties(${cracktro_programs} m68k-conformance make_art
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 install(TARGETS ${cracktro_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The intro as one of XScreenSaver's hacks: its settings' description where
+# Debian's xscreensaver reads them, and the program where it looks for hacks,
+# as a link to the one in bin/ (relative, so that any prefix keeps it whole).
+install(FILES ${CMAKE_SOURCE_DIR}/data/xscreensaver/cracktro.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xscreensaver)
+file(CREATE_LINK ../../${CMAKE_INSTALL_BINDIR}/cracktro ${CMAKE_BINARY_DIR}/xscreensaver/cracktro
+     SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/xscreensaver/cracktro
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+
 # The desktop's menu entry, its icon in the sizes menus and docks use (drawn
 # by make_art from the same shapes as the window's icon), a man page for each
 # program. make_art must run on the build machine, so a cross build leaves

@@ -8,6 +8,11 @@ set(cracktro_programs cracktro cracktro-frames cracktro-video sc68-render)
 set_target_properties(${cracktro_programs} m68k-conformance make_art
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 install(TARGETS ${cracktro_programs} RUNTIME DESTINATION .)
+# The intro again as the system's screensaver: the same program, which
+# answers the system's /s, /p and /c when named so; copied once installed,
+# so that it is stripped as the .exe is.
+install(CODE "file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/cracktro.exe\"
+                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/cracktro.scr\")")
 file(GLOB cracktro_tunes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/tunes/*.sc68)
 install(FILES ${cracktro_tunes} DESTINATION tunes)
 # Windows' own editor wants CR LF line ends.

@@ -27,6 +27,8 @@ test_packages=(
   # scripts/test.sh reads CMakePresets.json and CTest's JUnit files.
   python3
   desktop-file-utils groff-base lintian
+  # The screensaver's settings file is checked as XML.
+  libxml2-utils
   # cracktro-video's tests: it hands frames and samples to ffmpeg, and the
   # tests read the videos back with ffmpeg and ffprobe.
   ffmpeg

@@ -31,3 +31,10 @@ void os_host_pages_refused(const char* why);
 bool os_counter_frequency(int64_t* counts_per_second);
 bool os_read_counter(int64_t* count);
 uint32_t os_tick_ms();
+
+// A small number of the user's kept between runs under NAME (on Windows in
+// the user's registry, as a screensaver's settings are). False when none is
+// kept, or where the platform keeps none (the SDL layer and the page do not:
+// their programs take their choices on the command line).
+bool os_read_setting(const char* name, uint32_t* value);
+bool os_write_setting(const char* name, uint32_t value);

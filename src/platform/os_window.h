@@ -75,6 +75,7 @@ constexpr uint32_t os_key_letter_a = 0x41; // 'A' to 'Z' follow
 constexpr uint32_t os_key_f1 = 0x70;       // F1 to F12 follow
 constexpr uint32_t os_key_f4 = 0x73;
 constexpr uint32_t os_key_f10 = 0x79;
+constexpr uint32_t os_key_f11 = 0x7A;
 constexpr uint32_t os_key_count = 256;
 
 // lparam of the key messages: the repeat count in the low 16 bits, the scan
@@ -137,12 +138,26 @@ bool os_unregister_class(const char* name, os_instance instance);
 os_window os_create_window(uint32_t ex_style, const char* class_name, const char* title,
                            uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
                            os_window parent, os_instance instance);
+// A window of another program to draw in (a screensaver's): the system's own
+// id of it (an X window, a Win32 window), or 0 for the screen's root window
+// where the system has one. The window made for it, of class `class_name`,
+// covers it (on X it is that window itself, on Win32 a child filling its
+// client area) and hears os_msg_create as a window made does. Its size goes
+// to *width and *height. {} when it cannot be had. Destroying it leaves the
+// other program's window there.
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width, int32_t* height);
 bool os_destroy_window(os_window window);
 bool os_show_window(os_window window, int32_t how);
 bool os_set_foreground(os_window window);
 os_window os_set_focus(os_window window); // the window that had the focus
 int32_t os_show_cursor(bool show);        // the display count after the change
 bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds);
+// Lays the window over the whole screen it is on, at the desktop's own mode
+// (no mode change, a popup without its border), or (fill false) puts it back
+// where it was and as large. The size it takes goes to *width and *height.
+// False, the window as it was, when the system cannot; filling a window that
+// fills the screen, or putting back one that does not, answers its size.
+bool os_fill_screen(os_window window, bool fill, int32_t* width, int32_t* height);
 bool os_kill_timer(os_window window, uintptr_t id);
 
 // The message queue.

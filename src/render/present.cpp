@@ -42,8 +42,12 @@ constexpr GLint texture_internal_format = GL_RGBA;
 constexpr GLint texture_internal_format = 4;
 #endif
 
-// The band runs across the whole window.
+// Where the frame goes, in the projection's units: the band across the whole
+// window, the picture on it. Set by present_centre_picture or
+// present_fit_picture.
 int32_t band_width = 0;
+int32_t band_top_edge = 0, band_bottom_edge = 0;
+int32_t picture_left = 0, picture_right = 0, picture_top_edge = 0, picture_bottom_edge = 0;
 
 } // namespace
 
@@ -75,10 +79,34 @@ void set_screen_projection() {
     glOrtho(0.0, projection_width, projection_height, 0.0, 0.1, 2.0);
 }
 
-void present_centre_picture(int32_t window_width, int32_t window_height) {
-    band_width = window_width;
+void present_centre_picture(int32_t window_width, int32_t window_height, int32_t zoom) {
     screen_left = (window_width - screen_width) / 2;
     screen_top = (window_height - screen_height) / 2;
+    band_width = window_width * zoom;
+    band_top_edge = (screen_top + picture_top) * zoom;
+    band_bottom_edge = (screen_top + band_bottom) * zoom;
+    picture_left = screen_left * zoom;
+    picture_right = (screen_left + screen_width) * zoom;
+    picture_top_edge = (screen_top + picture_top) * zoom;
+    picture_bottom_edge = (screen_top + picture_top + picture_height) * zoom;
+}
+
+int32_t present_fit_multiple(int32_t window_width, int32_t window_height) {
+    const int32_t across = window_width / screen_shown_columns;
+    const int32_t down = window_height / screen_shown_rows;
+    const int32_t multiple = across < down ? across : down;
+    return multiple > 1 ? multiple : 1;
+}
+
+void present_fit_picture(int32_t window_width, int32_t window_height) {
+    const int32_t multiple = present_fit_multiple(window_width, window_height);
+    const int32_t width = screen_shown_columns * multiple;
+    const int32_t height = screen_shown_rows * multiple;
+    band_width = window_width;
+    picture_left = (window_width - width) / 2;
+    picture_right = picture_left + width;
+    picture_top_edge = band_top_edge = (window_height - height) / 2;
+    picture_bottom_edge = band_bottom_edge = picture_top_edge + height;
 }
 
 void create_screen_texture() {
@@ -101,8 +129,8 @@ void delete_screen_texture() {
 
 void draw_backdrop_band() {
     const int32_t w = band_width;
-    const int32_t top = screen_top + picture_top;
-    const int32_t bottom = screen_top + band_bottom;
+    const int32_t top = band_top_edge;
+    const int32_t bottom = band_bottom_edge;
     glColor3ub(backdrop_grey, backdrop_grey, backdrop_grey);
     glBegin(GL_QUADS);
     glVertex2i(0, top);
@@ -130,10 +158,10 @@ void present_layers() {
                     GL_UNSIGNED_BYTE, screen_buffer);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    const int32_t left = screen_left;
-    const int32_t right = screen_left + screen_width;
-    const int32_t top = screen_top + picture_top;
-    const int32_t bottom = top + picture_height;
+    const int32_t left = picture_left;
+    const int32_t right = picture_right;
+    const int32_t top = picture_top_edge;
+    const int32_t bottom = picture_bottom_edge;
     // The back layer's quad, then the front layer's, on the same rectangle.
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, back_layer_top);
@@ -168,4 +196,6 @@ void present_reset() {
     screen_texture = 0;
     projection_width = projection_height = 0;
     band_width = 0;
+    band_top_edge = band_bottom_edge = 0;
+    picture_left = picture_right = picture_top_edge = picture_bottom_edge = 0;
 }

@@ -35,7 +35,15 @@ void set_screen_projection();
 void create_screen_texture();
 void delete_screen_texture();
 // Centres the picture in a window of this size, across which the band runs.
-void present_centre_picture(int32_t window_width, int32_t window_height);
+// A zoom of N draws every unit of that layout as an N x N block of pixels: the
+// window is N times as large each way and its projection counts its pixels.
+void present_centre_picture(int32_t window_width, int32_t window_height, int32_t zoom = 1);
+// The imitated screen at the largest whole multiple of its 320 x 200 pixels
+// that fits a window of this many pixels (at least 1), centred, on the band
+// across the window's width; black above and below. The projection counts the
+// window's pixels.
+void present_fit_picture(int32_t window_width, int32_t window_height);
+int32_t present_fit_multiple(int32_t window_width, int32_t window_height);
 void draw_backdrop_band();
 
 // The frame's two GL halves around the software drawing: clear and band,

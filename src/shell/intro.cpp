@@ -23,7 +23,8 @@ void intro_setup() {
     music_start(intro_tune, intro_tune_length);
     create_screen_texture();
     cube_setup();
-    present_centre_picture(display_settings.width, display_settings.height);
+    present_centre_picture(display_settings.width, display_settings.height,
+                           display_zoom(display_settings.fullscreen, display_settings.scale));
 }
 
 void intro_draw_frame() {

@@ -10,7 +10,9 @@
 #include "platform/os.h"
 #include "shell/intro.h"
 #include "shell/own_pages.h"
+#include "shell/screensaver.h"
 #include "shell/shell.h"
+#include "timeline/display_settings.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ bool mute = false;
 // An intro of the user's own: their pages, their tune.
 const char* pages_path = nullptr;
 const char* tune_path = nullptr;
+long scale = 1;
+// As a screensaver: in another program's window, or on the root window.
+bool on_root = false;
+const char* window_id = nullptr;
 
 const cli_option options[] = {
     {.name = "--start",
@@ -38,6 +44,25 @@ const cli_option options[] = {
     {.name = "--no-vsync",
      .meaning = "skip the launcher: the intro without VSync, frames as fast as they come",
      .on = &no_vsync,
+     .once = true},
+    {.name = "--scale",
+     .value = "N",
+     .meaning = "the window N times larger each way, each of its pixels an N x N block; the "
+                "640 x 480 full screen keeps its size",
+     .whole = &scale,
+     .low = 1,
+     .high = 4,
+     .once = true},
+    {.name = "--root",
+     .meaning = "as a screensaver: the intro on the screen's root window, fitted, silent",
+     .on = &on_root,
+     .once = true},
+    {.name = "--window-id",
+     .value = "ID",
+     .meaning = "as a screensaver: the intro in the X window ID (decimal, or hex with 0x), "
+                "fitted, silent",
+     .text = &window_id,
+     .default_shown = "none",
      .once = true},
     {.name = "--mute",
      .meaning = "start with the music muted, the launcher's tune too (M unmutes)",
@@ -74,6 +99,14 @@ const cli_tool program = {
              "M mutes the music and unmutes it; muted, it goes on in step, unheard.\n"
              "P pauses the picture and the music together, and lets them go on from\n"
              "where they were; while paused, Escape, a click, closing and M still work.\n"
+             "F11 or Alt+Enter lays the window over the whole desktop at its own\n"
+             "resolution, the picture at the largest whole multiple that fits, and\n"
+             "puts it back (not in the 640 x 480 full screen, which fills it already).\n"
+#ifdef _WIN32
+             "Named cracktro.scr it is the system's screensaver: /s over the whole\n"
+             "desktop, ended by a key, a click or a move of the mouse; /p HWND in the\n"
+             "settings' preview; /c asks whether it plays its music.\n"
+#endif
              "\n"
              "Example: cracktro --fullscreen --no-vsync\n"
              "         cracktro --pages greetings.txt --tune tune.sc68\n"
@@ -105,7 +138,7 @@ bool only_start_choices(int argc, char** argv) {
                                          [&](const cli_option& each) { return arg == each.name; });
         if (option == std::end(options) || std::find(seen.begin(), seen.end(), arg) != seen.end())
             return false;
-        const bool takes_value = option->text != nullptr;
+        const bool takes_value = option->value != nullptr;
         if (takes_value != (equals != std::string_view::npos) && !(takes_value && ++i < argc))
             return false;
         seen.push_back(arg);
@@ -123,10 +156,37 @@ void use_host_pages() {
     if (!own_pages_from_text(std::string(text, length), &why)) os_host_pages_refused(why.c_str());
 }
 
+#ifdef _WIN32
+// As cracktro.scr: the system's screensaver words instead of our options.
+int run_screensaver(const screensaver_request& request) {
+    if (request.kind == screensaver_bad) return cli_status_usage;
+    if (!os_start()) return 1;
+    int32_t status = 0;
+    if (request.kind == screensaver_settings) {
+        screensaver_ask_settings();
+    } else {
+        shell_start_choice start;
+        start.skip_launcher = true;
+        start.screensaver = request.kind == screensaver_show;
+        start.in_host_window = request.kind == screensaver_preview;
+        start.host_window = request.window;
+        music_set_muted(!screensaver_sound_on());
+        status = shell_run(start);
+    }
+    os_finish();
+    return status;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!cli_open_standard_streams()) return cli_status_failure;
+#ifdef _WIN32
+    if (const screensaver_request saver = screensaver_parse(argc, argv);
+        saver.kind != screensaver_none)
+        return run_screensaver(saver);
+#endif
     std::vector<const char*> arguments;
     // Only a command line of these choices goes on to run, and keeps
     // off the console it was started from (whose Ctrl+C would end it
@@ -145,6 +205,13 @@ int main(int argc, char** argv) {
         intro_use_tune(tune.data(), tune.size());
     }
     cli_on_first_message(nullptr);
+    uint64_t host = 0;
+    if (window_id) {
+        if (!screensaver_window_number(window_id, &host))
+            return cli_usage_error(
+                program, "--window-id %s: must be a window's id, such as 0x1a00007", window_id);
+        if (on_root) return cli_usage_error(program, "--root and --window-id: give one of them");
+    }
     // Nowhere to show the intro: os_start has said so.
     if (!os_start()) return 1;
     if (pages_path == nullptr) use_host_pages();
@@ -153,7 +220,11 @@ int main(int argc, char** argv) {
     start.fullscreen = fullscreen;
     start.vsync = !no_vsync;
     start.report_first_frame = std::getenv("CRACKTRO_REPORT_FIRST_FRAME") != nullptr;
-    music_set_muted(mute);
+    start.in_host_window = on_root || window_id;
+    start.host_window = host;
+    display_settings.scale = int32_t(scale);
+    // A screensaver is seen, not heard.
+    music_set_muted(mute || start.in_host_window);
     const int32_t status = shell_run(start);
     os_finish();
     return status;

@@ -3,6 +3,7 @@
 
 #include "music/music.h"
 #include "platform/os.h"
+#include "render/present.h"
 #include "shared/intro_state.h"
 #include "shell/intro.h"
 #include "shell/intro_window.h"
@@ -124,7 +125,10 @@ static int32_t shell_loop(bool report_first_frame) {
 }
 
 int32_t shell_run(const shell_start_choice& start) {
-    if (start.skip_launcher) {
+    if (start.in_host_window || start.screensaver) {
+        display_settings.fullscreen = false;
+        display_settings.vsync = true;
+    } else if (start.skip_launcher) {
         display_settings.fullscreen = start.fullscreen;
         display_settings.vsync = start.vsync;
     } else {
@@ -141,11 +145,17 @@ int32_t shell_run(const shell_start_choice& start) {
     }
     // The window's own message has said what failed; a run that showed no
     // intro is no success.
-    if (!open_intro_window(display_settings.width, display_settings.height, 32,
-                           display_settings.fullscreen))
+    if (start.in_host_window ? !open_intro_in_window(start.host_window)
+                             : !open_intro_window(display_settings.width, display_settings.height,
+                                                  32, display_settings.fullscreen))
         return 1;
 
     intro_setup();
+    if (start.in_host_window)
+        present_fit_picture(intro_window.host_width, intro_window.host_height);
+    else if (start.screensaver)
+        intro_window_toggle_fill();
+    intro_ends_on_input = start.screensaver;
     if (display_settings.vsync) set_swap_interval(1);
     music_resume();
 

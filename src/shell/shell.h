@@ -16,6 +16,14 @@ struct shell_start_choice {
     // For measuring how soon the intro shows (bench/start): the moment its
     // first frame has been handed to the display goes to stderr.
     bool report_first_frame = false;
+    // Drawn in another program's window (a screensaver's) rather than a
+    // window of our own: the system's id of it, 0 for the root window. The
+    // launcher is skipped; the picture fits the window.
+    bool in_host_window = false;
+    uint64_t host_window = 0;
+    // As the system's screensaver: no launcher; unless in a host window,
+    // over the whole desktop (as F11 lays it); any input ends it.
+    bool screensaver = false;
 };
 
 // Runs the intro from start-up to shut-down; returns the process exit status.

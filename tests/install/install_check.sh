@@ -23,7 +23,7 @@ for p in $programs; do required="$required usr/bin/$p"; done
 for p in cracktro-frames cracktro-video sc68-render; do
     required="$required usr/share/man/man1/$p.1.gz"
 done
-required="$required usr/share/doc/cracktro/README.md"
+required="$required usr/share/doc/cracktro/README.md usr/share/xscreensaver/config/cracktro.xml"
 for s in $icon_sizes; do required="$required usr/share/icons/hicolor/${s}x$s/apps/cracktro.png"; done
 
 # cmake --install into a prefix of our own.
@@ -87,6 +87,16 @@ for p in $programs; do
     got=$("$root/usr/bin/$p" --version 2>&1 | sed -n 1,2p)
     [ "$got" = "$p $version"$'\n'"$copyright" ] || fail "$p --version says \"$got\""
 done
+
+# XScreenSaver finds the hack in its folder of hacks, under the name its
+# settings' description gives, started on the root window.
+hack=$root/usr/libexec/xscreensaver/cracktro
+[ "$(readlink -f "$hack")" = "$(readlink -f "$root/usr/bin/cracktro")" ] ||
+    fail "/usr/libexec/xscreensaver/cracktro is not the installed cracktro"
+xml=$root/usr/share/xscreensaver/config/cracktro.xml
+xmllint --noout "$xml" || fail "the screensaver's settings are not well-formed"
+grep -q '<screensaver name="cracktro"' "$xml" || fail "the settings name no hack cracktro"
+grep -q '<command arg="--root"/>' "$xml" || fail "the settings do not start it on the root window"
 
 # The menu entry is valid, names a program of the package and an icon that a
 # desktop finds in every size it looks in.

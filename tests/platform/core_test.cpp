@@ -25,6 +25,7 @@ struct fake_backend {
     bool timers_start = true;
     uint32_t running[core_max_timers] = {}; // the interval, 0 for stopped
     bool format_taken = true;
+    bool fill_taken = true;
     std::vector<std::string> log;
 };
 fake_backend fake;
@@ -75,6 +76,24 @@ void window_driver_class_made(int) {}
 void window_driver_class_freed(int) {}
 void window_driver_minimise(os_window) {}
 void window_driver_restore(os_window) {}
+
+bool window_driver_adopt(int w, uint64_t native, int32_t* width, int32_t* height) {
+    fake.log.push_back("adopt " + std::to_string(w) + " " + std::to_string(native));
+    if (!fake.windows_open) return false;
+    *width = int32_t(native & 0xFFFF);
+    *height = int32_t(native >> 16 & 0xFFFF);
+    return true;
+}
+
+bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t* width,
+                               int32_t* height) {
+    fake.log.push_back((fill ? "fill " : "put back ") + std::to_string(w) + " to " +
+                       std::to_string(*x) + "," + std::to_string(*y) + " " +
+                       std::to_string(*width) + "x" + std::to_string(*height));
+    if (!fake.fill_taken) return false;
+    if (fill) *x = 0, *y = 0, *width = 1920, *height = 1080;
+    return true;
+}
 
 bool window_driver_start_timer(int t, uint32_t milliseconds) {
     fake.log.push_back("start " + std::to_string(t) + " " + std::to_string(milliseconds));
@@ -436,3 +455,69 @@ TEST_F(core_windows_table, the_focus_and_the_cursor_count_are_kept_here) {
 }
 
 } // namespace
+
+TEST_F(core_windows_table, a_window_fills_the_screen_and_goes_back_to_its_place) {
+    const os_window w = make(os_style_popup | os_style_visible, 600, 252, 720, 576);
+    ASSERT_NE(w, os_window{});
+    fake.log.clear();
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(os_fill_screen(os_window(9), true, &width, &height)) << "no such window";
+    fake.fill_taken = false;
+    EXPECT_FALSE(os_fill_screen(w, true, &width, &height)) << "the system cannot";
+    EXPECT_EQ(core_windows[0].width, 720) << "left as it was";
+    fake.fill_taken = true;
+    ASSERT_TRUE(os_fill_screen(w, true, &width, &height));
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    EXPECT_EQ(core_windows[0].x, 0);
+    ASSERT_TRUE(os_fill_screen(w, true, &width, &height)) << "filled already";
+    EXPECT_EQ(width, 1920);
+    ASSERT_TRUE(os_fill_screen(w, false, &width, &height));
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 576);
+    EXPECT_EQ(core_windows[0].x, 600);
+    EXPECT_EQ(core_windows[0].y, 252);
+    ASSERT_TRUE(os_fill_screen(w, false, &width, &height)) << "in its place already";
+    EXPECT_EQ(width, 720);
+    // The system is asked only when something changes, and told the place to
+    // go back to.
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{"fill 0 to 600,252 720x576", "fill 0 to 600,252 720x576",
+                                        "put back 0 to 600,252 720x576"}));
+    ASSERT_TRUE(os_destroy_window(w));
+
+    fake.fullscreen_pending = true;
+    fake.fullscreen_width = 640;
+    fake.fullscreen_height = 480;
+    const os_window full = make(os_style_popup | os_style_visible, 0, 0, 640, 480);
+    ASSERT_TRUE(core_windows[0].fullscreen);
+    EXPECT_FALSE(os_fill_screen(full, true, &width, &height))
+        << "the full-screen mode's window covers its screen already";
+    ASSERT_TRUE(os_destroy_window(full));
+}
+
+TEST_F(core_windows_table, another_programs_window_is_drawn_in_as_a_window_of_the_class) {
+    // The fake's windows have the size its id says: width in the low 16
+    // bits, height in the next.
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(os_adopt_window(0x02BC03E8, "other", &width, &height), os_window{})
+        << "a class not registered";
+    fake.windows_open = false;
+    EXPECT_EQ(os_adopt_window(0x02BC03E8, "test", &width, &height), os_window{})
+        << "the system cannot";
+    fake.windows_open = true;
+    EXPECT_EQ(os_adopt_window(0x02BC0000, "test", &width, &height), os_window{})
+        << "a window of no width";
+    EXPECT_FALSE(core_windows[0].used);
+    procedure_log.clear();
+    fake.log.clear();
+    const os_window w = os_adopt_window(0x02BC03E8, "test", &width, &height);
+    ASSERT_EQ(w, os_window(1));
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 700);
+    EXPECT_EQ(core_windows[0].width, 1000);
+    EXPECT_EQ(procedure_log, std::vector<std::string>{"create 1"});
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{"adopt 0 " + std::to_string(0x02BC03E8), "created 0"}));
+    ASSERT_TRUE(os_destroy_window(w));
+}

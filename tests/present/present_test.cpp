@@ -53,12 +53,13 @@ class present : public ::testing::Test {
     static void SetUpTestSuite() { os_start(); }
     static void TearDownTestSuite() { os_finish(); }
 
-    void open(int32_t w, int32_t h) {
-        width = w;
-        height = h;
+    void open(int32_t w, int32_t h, int32_t scale = 1) {
+        width = w * scale;
+        height = h * scale;
         display_settings = display_settings_record{};
         display_settings.width = w;
         display_settings.height = h;
+        display_settings.scale = scale;
         std::memset(screen_buffer, 0, screen_buffer_bytes);
         ASSERT_TRUE(open_intro_window(w, h, 32, false));
         intro_setup();
@@ -92,11 +93,16 @@ class present : public ::testing::Test {
         return {p[0], p[1], p[2]};
     }
 
-    // A buffer pixel shown as its 2 x 2 block of window pixels.
-    void expect_block(int buffer_x, int buffer_y, rgb c) {
-        const int x = screen_left + 2 * buffer_x, y = screen_top + picture_top + 2 * buffer_y;
-        for (int dy = 0; dy < 2; dy++)
-            for (int dx = 0; dx < 2; dx++)
+    // A buffer pixel shown as its 2 x 2 block of window pixels (at a zoom of
+    // N, its 2N x 2N block), or as the block of `side` pixels at (left, top).
+    void expect_block(int buffer_x, int buffer_y, rgb c, int zoom = 1) {
+        expect_block_at((screen_left + 2 * buffer_x) * zoom,
+                        (screen_top + picture_top + 2 * buffer_y) * zoom, 2 * zoom, buffer_x,
+                        buffer_y, c);
+    }
+    void expect_block_at(int x, int y, int side, int buffer_x, int buffer_y, rgb c) {
+        for (int dy = 0; dy < side; dy++)
+            for (int dx = 0; dx < side; dx++)
                 EXPECT_EQ(at(x + dx, y + dy), c) << "buffer (" << buffer_x << ", " << buffer_y
                                                  << ") window (" << x + dx << ", " << y + dy << ")";
     }
@@ -239,6 +245,67 @@ TEST_F(present, the_screen_texture_is_512_square_rgba_with_nearest_filtering) {
     intro_shutdown();
     EXPECT_FALSE(glIsTexture(name));
     intro_setup(); // for TearDown
+}
+
+TEST_F(present, a_scaled_window_shows_each_window_pixel_as_a_block) {
+    for (const int32_t zoom : {2, 3, 4}) {
+        TearDown();
+        open(720, 576, zoom);
+        put(0, 0, red);
+        put(319, 199, green);
+        put(100, 50, blue);
+        put(101, 50, white);
+        draw_buffer();
+        SCOPED_TRACE(zoom);
+        expect_block(0, 0, red, zoom);
+        expect_block(319, 199, green, zoom);
+        expect_block(100, 50, blue, zoom);
+        expect_block(101, 50, white, zoom);
+        // The band from window row 40 to 439 of the layout, across the width.
+        EXPECT_EQ(at(0, 40 * zoom), band);
+        EXPECT_EQ(at(0, 40 * zoom - 1), black);
+        EXPECT_EQ(at(720 * zoom - 1, 440 * zoom - 1), band);
+        EXPECT_EQ(at(720 * zoom - 1, 440 * zoom), black);
+        EXPECT_EQ(at(40 * zoom - 1, 100 * zoom), band);
+    }
+}
+
+TEST_F(present, the_whole_multiple_that_fits_is_chosen) {
+    const struct {
+        int32_t width, height, multiple;
+    } cases[] = {
+        {1920, 1080, 5}, {2560, 1440, 7}, {3840, 2160, 10}, {1280, 720, 3},
+        {1920, 1200, 6}, {640, 480, 2},   {639, 480, 1},    {300, 100, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(present_fit_multiple(c.width, c.height), c.multiple)
+            << c.width << "x" << c.height;
+}
+
+TEST_F(present, a_window_over_the_desktop_shows_the_screen_at_the_multiple_centred) {
+    // The largest multiple of a 1920 x 1080 desktop is 5: 1600 x 1000 at
+    // (160, 40), the band across the whole width over its rows.
+    TearDown();
+    open(1920, 1080);
+    apply_viewport(1920, 1080);
+    set_screen_projection();
+    present_fit_picture(1920, 1080);
+    put(0, 0, red);
+    put(319, 199, green);
+    put(100, 50, blue);
+    put_front(101, 50, white);
+    draw_buffer();
+    expect_block_at(160, 40, 5, 0, 0, red);
+    expect_block_at(160 + 5 * 319, 40 + 5 * 199, 5, 319, 199, green);
+    expect_block_at(160 + 500, 40 + 250, 5, 100, 50, blue);
+    expect_block_at(160 + 505, 40 + 250, 5, 101, 50, white);
+    EXPECT_EQ(at(159, 40), band);
+    EXPECT_EQ(at(0, 40), band);
+    EXPECT_EQ(at(1919, 1039), band);
+    EXPECT_EQ(at(1760, 500), band);
+    EXPECT_EQ(at(0, 39), black);
+    EXPECT_EQ(at(1000, 1040), black);
+    EXPECT_EQ(at(1919, 1079), black);
 }
 
 struct centring_case {

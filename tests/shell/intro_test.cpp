@@ -32,9 +32,10 @@ void create_screen_texture() {
 void cube_setup() {
     calls.push_back("cube_setup");
 }
-void present_centre_picture(int32_t window_width, int32_t window_height) {
+void present_centre_picture(int32_t window_width, int32_t window_height, int32_t zoom) {
     calls.push_back("present_centre_picture " + std::to_string(window_width) + "x" +
-                    std::to_string(window_height));
+                    std::to_string(window_height) +
+                    (zoom != 1 ? " zoom " + std::to_string(zoom) : ""));
 }
 void present_begin_frame() {
     calls.push_back("present_begin_frame");
@@ -82,6 +83,26 @@ TEST_F(intro_test, set_up_centres_in_the_window_the_settings_describe) {
     intro_setup();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "present_centre_picture 640x480");
+}
+
+TEST_F(intro_test, set_up_lays_out_a_scaled_window_zoomed_and_the_full_screen_mode_not) {
+    const struct {
+        bool fullscreen;
+        int32_t scale;
+        const char* centring;
+    } cases[] = {
+        {false, 2, "present_centre_picture 720x576 zoom 2"},
+        {false, 4, "present_centre_picture 720x576 zoom 4"},
+        {true, 3, "present_centre_picture 720x576"},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        display_settings.fullscreen = c.fullscreen;
+        display_settings.scale = c.scale;
+        intro_setup();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), c.centring);
+    }
 }
 
 TEST_F(intro_test, a_frame_is_the_gl_clear_the_software_screen_and_the_layers) {

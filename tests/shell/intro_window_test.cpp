@@ -348,6 +348,95 @@ TEST_F(intro_window_test, window_procedure_table) {
     }
 }
 
+TEST_F(intro_window_test, a_scaled_window_is_that_many_times_larger_and_centred) {
+    const struct {
+        int32_t scale;
+        bool fullscreen;
+        std::string create;
+        int32_t projection_w, projection_h;
+    } cases[] = {
+        {2, false, create_call(window_style, window_ex, 240, -36, 1440, 1152), 1440, 1152},
+        {3, false, create_call(window_style, window_ex, -120, -324, 2160, 1728), 2160, 1728},
+        // The full-screen mode keeps its own size whatever the scale.
+        {4, true, create_call(fullscreen_style, fullscreen_ex, 0, 0, 640, 480), 640, 480},
+    };
+    for (const auto& c : cases) {
+        shell_test_reset();
+        display_settings.scale = c.scale;
+        display_settings.fullscreen = c.fullscreen;
+        ASSERT_TRUE(open_intro_window(c.fullscreen ? 640 : 720, c.fullscreen ? 480 : 576, 32,
+                                      c.fullscreen));
+        EXPECT_EQ(calls_starting_with({"create_window"}), call_list{c.create}) << c.scale;
+        EXPECT_EQ(projection_width, c.projection_w) << c.scale;
+        EXPECT_EQ(projection_height, c.projection_h) << c.scale;
+    }
+}
+
+constexpr intptr_t key_was_down = intptr_t(os_key_data_was_down);
+constexpr intptr_t key_alt = intptr_t(os_key_data_alt);
+
+TEST_F(intro_window_test, f11_and_alt_enter_fill_the_desktop_and_put_the_window_back) {
+    const struct {
+        const char* name;
+        uint32_t message;
+        uintptr_t key;
+        intptr_t data;
+        bool toggles;
+    } presses[] = {
+        {"F11", os_msg_key_down, os_key_f11, 0, true},
+        {"Alt+Enter", os_msg_system_key_down, os_key_return, key_alt, true},
+        {"F11 held, repeating", os_msg_key_down, os_key_f11, key_was_down, false},
+        {"Alt+Enter held, repeating", os_msg_system_key_down, os_key_return, key_alt | key_was_down,
+         false},
+        {"F11 released", os_msg_key_up, os_key_f11, key_was_down, false},
+        {"Enter alone", os_msg_key_down, os_key_return, 0, false},
+    };
+    for (const auto& p : presses) {
+        for (const int32_t scale : {1, 2}) {
+            shell_test_reset();
+            display_settings.scale = scale;
+            ASSERT_TRUE(open_intro_window(720, 576, 32, false));
+            const auto press = [&] {
+                window_procedure(intro_window.window, p.message, p.key, p.data);
+            };
+            press();
+            const std::string what = std::string(p.name) + " at scale " + std::to_string(scale);
+            if (!p.toggles) {
+                EXPECT_EQ(count_calls("fill_screen 1"), 0) << what;
+                EXPECT_EQ(projection_width, 720 * scale) << what;
+                continue;
+            }
+            EXPECT_EQ(calls_starting_with({"fill_screen"}), call_list{"fill_screen 1"}) << what;
+            EXPECT_TRUE(intro_window.fills_screen) << what;
+            EXPECT_EQ(projection_width, 1920) << what;
+            EXPECT_EQ(projection_height, 1080) << what;
+            press();
+            EXPECT_EQ(calls_starting_with({"fill_screen"}),
+                      (call_list{"fill_screen 1", "fill_screen 0"}))
+                << what;
+            EXPECT_FALSE(intro_window.fills_screen) << what;
+            EXPECT_EQ(projection_width, 720 * scale) << what;
+            EXPECT_EQ(projection_height, 576 * scale) << what;
+        }
+    }
+}
+
+TEST_F(intro_window_test, f11_changes_nothing_where_the_screen_cannot_be_filled) {
+    // The full-screen mode fills it already; a system that refuses leaves
+    // the window as it was.
+    for (const bool fullscreen : {true, false}) {
+        shell_test_reset();
+        display_settings.fullscreen = fullscreen;
+        os_double.fill_screen_ok = false;
+        ASSERT_TRUE(
+            open_intro_window(fullscreen ? 640 : 720, fullscreen ? 480 : 576, 32, fullscreen));
+        window_procedure(intro_window.window, os_msg_key_down, os_key_f11, 0);
+        EXPECT_EQ(count_calls("fill_screen 1"), fullscreen ? 0 : 1);
+        EXPECT_FALSE(intro_window.fills_screen);
+        EXPECT_EQ(projection_width, fullscreen ? 640 : 720);
+    }
+}
+
 TEST_F(intro_window_test, viewport_height_0_is_taken_as_1) {
     apply_viewport(720, 0);
     EXPECT_EQ(projection_width, 720);

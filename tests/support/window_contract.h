@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_display.h"
 #include "platform/os_gl.h"
 #include "platform/os_process.h"
 #include "platform/os_window.h"
@@ -576,6 +577,34 @@ inline std::string a_context_is_current_only_once_made_so(const window_contract_
     return "";
 }
 
+// Over the whole screen at the desktop's size, once however often asked, and
+// back at the size it had.
+inline std::string a_window_fills_the_screen_and_goes_back(const window_contract_env& env) {
+    scene s;
+    if (!s.add_class("ContractClass", first_procedure)) return "the class was not registered";
+    const os_window w = s.window();
+    if (w == os_window{}) return "no window was made";
+    const std::string screen =
+        std::to_string(os_screen_width()) + "x" + std::to_string(os_screen_height());
+    int32_t width = 0, height = 0;
+    const auto size = [&] { return std::to_string(width) + "x" + std::to_string(height); };
+    for (const char* when : {"", " again"}) {
+        if (!os_fill_screen(w, true, &width, &height))
+            return std::string("the window did not fill the screen") + when;
+        if (size() != screen)
+            return "filled" + std::string(when) + " to " + size() + ", not " + screen;
+        env.wait(0.2);
+    }
+    for (const char* when : {"", " again"}) {
+        if (!os_fill_screen(w, false, &width, &height))
+            return std::string("the window was not put back") + when;
+        if (size() != "320x240") return "put back" + std::string(when) + " at " + size();
+        env.wait(0.2);
+    }
+    if (os_fill_screen(os_window{}, true, &width, &height)) return "no window filled the screen";
+    return "";
+}
+
 } // namespace window_contract
 
 struct window_contract_case {
@@ -615,6 +644,8 @@ inline const window_contract_case window_contract_cases[] = {
     {"pixel_formats_are_chosen_for_a_window_and_set_once",
      window_contract::pixel_formats_are_chosen_for_a_window_and_set_once,
      "the double's pixel formats answer from its script"},
+    {"a_window_fills_the_screen_and_goes_back",
+     window_contract::a_window_fills_the_screen_and_goes_back},
     {"a_context_is_current_only_once_made_so",
      window_contract::a_context_is_current_only_once_made_so,
      "the double's GL answers from its script"},

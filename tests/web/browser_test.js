@@ -54,7 +54,8 @@ function hooks(wanted_frames, record_sound, late) {
       const in_late = late && n >= late.from && n <= late.to && now - this.first_at < late.before_ms;
       if (!wanted_frames.includes(n) && !in_late) return;
       const gl = canvas.getContext('webgl');
-      const pixels = in_late && late_pixels ? late_pixels : new Uint8Array(4 * canvas.width * canvas.height);
+      const size = 4 * canvas.width * canvas.height;
+      const pixels = in_late && late_pixels && late_pixels.length === size ? late_pixels : new Uint8Array(size);
       gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
       if (in_late) {
         late_pixels = pixels;
@@ -435,6 +436,55 @@ group('frames', () => {
     await page.close();
     assert.ok(late_frame >= late.from, `no frame from ${late.from} on came within ${late.before_ms} ms of the first`);
     for (const n of [...wanted, late_frame]) expect_frame(frames, n, work);
+    fs.rmSync(work, {recursive: true, force: true});
+  });
+
+  test.it('F11 lays the canvas over the screen, the frame at the largest whole multiple over the band, and F11 gives the window back', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+    // The last frame before the cube's flips by the clock, as above; a busy
+    // machine draws the larger canvas slower still.
+    const page = await web.open_page(browser, server.url, hooks, [], false, late);
+    await web.state_is(page, 'launcher');
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await page.waitForFunction(() => window.cracktroTest.drawn >= 20, {timeout: 30000});
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'canvas', {timeout: 5000});
+    const screen = await page.evaluate(() => [screen.width, screen.height]);
+    await page.waitForFunction(k => window.cracktroTest.drawn >= k, {timeout: 30000}, late.to);
+    const {frames, n} = await page.evaluate(() => {
+      window.cracktroTest.take_late();
+      return {frames: window.cracktroTest.frames, n: window.cracktroTest.late_frame};
+    });
+    assert.ok(n >= late.from, `no frame from ${late.from} on came within ${late.before_ms} ms of the first`);
+    const got = frames[n];
+    assert.ok(got, `frame ${n} was not read back`);
+    assert.deepEqual([got.width, got.height], screen);
+    execFileSync(process.env.CRACKTRO_FRAMES, ['--frames', String(n), '--out', work]);
+    const expected = web.read_png(path.join(work, `frame-${String(n).padStart(5, '0')}.png`));
+    const [w, h] = screen, k = Math.max(1, Math.min(Math.floor(w / 320), Math.floor(h / 200)));
+    const left = Math.floor((w - 320 * k) / 2), top = Math.floor((h - 200 * k) / 2);
+    const rgba = Buffer.from(got.rgba, 'base64');
+    const at = (x, y) => ((h - 1 - y) * w + x) * 4; // rows come bottom-up from GL
+    let wrong = 0, first = '';
+    for (let y = 0; y < 200 * k; y++)
+      for (let x = 0; x < 320 * k; x++) {
+        const p = at(left + x, top + y), e = (Math.floor(y / k) * 320 + Math.floor(x / k)) * 3;
+        if (rgba[p] !== expected.rgb[e] || rgba[p + 1] !== expected.rgb[e + 1] || rgba[p + 2] !== expected.rgb[e + 2]) {
+          if (!wrong) first = `(${x}, ${y}): ${rgba.subarray(p, p + 3).join(',')} for ${expected.rgb.subarray(e, e + 3).join(',')}`;
+          wrong++;
+        }
+      }
+    assert.equal(wrong, 0, `at ${k}x: ${wrong} pixels differ, the first at ${first}`);
+    // The band across the whole width beside the picture; black above and below it.
+    if (left > 0) assert.deepEqual(Array.from(rgba.subarray(at(0, top), at(0, top) + 4)), [34, 34, 34, 255]);
+    if (top > 0) assert.deepEqual(Array.from(rgba.subarray(at(0, top - 1), at(0, top - 1) + 4)), [0, 0, 0, 255]);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => !document.fullscreenElement, {timeout: 5000});
+    await page.waitForFunction(() => Module.canvas.width === 720 && Module.canvas.height === 576, {timeout: 5000});
+    await page.keyboard.press('Escape');
+    await web.state_is(page, 'ended');
+    assert.deepEqual(page.errors, []);
+    await page.close();
     fs.rmSync(work, {recursive: true, force: true});
   });
 });

@@ -10,8 +10,9 @@ fail() {
     exit 1
 }
 # Windows' own: the kernel, windows and drawing, OpenGL and GLU, the C
-# runtime every Windows has, and the multimedia library for wave output.
-system_dlls=" kernel32.dll user32.dll gdi32.dll opengl32.dll glu32.dll msvcrt.dll winmm.dll "
+# runtime every Windows has, the multimedia library for wave output, and
+# the registry's (the screensaver's one setting).
+system_dlls=" kernel32.dll user32.dll gdi32.dll opengl32.dll glu32.dll msvcrt.dll winmm.dll advapi32.dll "
 
 (cd "$build" && "$cpack" -G ZIP >/dev/null) || fail "cpack failed"
 zip="$build/$zip_name.zip"
@@ -21,11 +22,15 @@ mkdir -p "$work"
 (cd "$work" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 top="$work/$zip_name"
 
-expected="LICENSE.txt README.txt cracktro-frames.exe cracktro-video.exe cracktro.exe sc68-render.exe"
+expected="LICENSE.txt README.txt cracktro-frames.exe cracktro-video.exe cracktro.exe cracktro.scr"
+expected="$expected sc68-render.exe"
 for tune in "$tunes_dir"/*.sc68; do [ -f "$tune" ] && expected="$expected tunes/$(basename "$tune")"; done
 got=$(cd "$top" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 want=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
 [ "$got" = "$want" ] || fail "the package holds [$got], not [$want]"
+
+# The screensaver is the intro itself under the name the system looks for.
+cmp -s "$top/cracktro.exe" "$top/cracktro.scr" || fail "cracktro.scr is not cracktro.exe"
 
 for exe in "$top"/*.exe; do
     dlls=$("$objdump" -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | tr '\n' ' ')

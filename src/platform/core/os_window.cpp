@@ -131,6 +131,39 @@ os_window os_create_window(uint32_t, const char* class_name, const char* title, 
     return handle;
 }
 
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
+                          int32_t* height) {
+    const int c = core_class_index(class_name);
+    if (c < 0 || !window_driver_started() || !width || !height) return {};
+    int index = -1;
+    for (int i = 0; i < core_max_windows && index < 0; i++)
+        if (!core_windows[i].used) index = i;
+    if (index < 0) return {};
+    core_window& slot = core_windows[index];
+    slot = {};
+    slot.class_index = c;
+    if (!window_driver_adopt(index, native, &slot.width, &slot.height)) {
+        slot = {};
+        return {};
+    }
+    if (slot.width <= 0 || slot.height <= 0) {
+        window_driver_close(index);
+        slot = {};
+        return {};
+    }
+    slot.used = true;
+    const os_window handle = core_window_handle(index);
+    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+        window_driver_close(index);
+        slot = {};
+        return {};
+    }
+    window_driver_created(index, os_style_visible);
+    *width = slot.width;
+    *height = slot.height;
+    return handle;
+}
+
 bool os_destroy_window(os_window window) {
     const int i = core_window_index(window);
     if (i < 0) return false;
@@ -140,6 +173,33 @@ bool os_destroy_window(os_window window) {
     window_driver_close(i);
     core_windows[i] = {};
     if (core_focus == window) core_focus = {};
+    return true;
+}
+
+// The window of the full-screen mode covers the screen already.
+bool os_fill_screen(os_window window, bool fill, int32_t* width, int32_t* height) {
+    const int i = core_window_index(window);
+    if (i < 0 || !width || !height || core_windows[i].fullscreen) return false;
+    core_window& slot = core_windows[i];
+    if (fill != slot.filled) {
+        int32_t x = slot.before_x, y = slot.before_y;
+        int32_t w = slot.before_width, h = slot.before_height;
+        if (fill) x = slot.x, y = slot.y, w = slot.width, h = slot.height;
+        if (!window_driver_fill_screen(i, fill, &x, &y, &w, &h)) return false;
+        if (fill) {
+            slot.before_x = slot.x;
+            slot.before_y = slot.y;
+            slot.before_width = slot.width;
+            slot.before_height = slot.height;
+        }
+        slot.x = x;
+        slot.y = y;
+        slot.width = w;
+        slot.height = h;
+        slot.filled = fill;
+    }
+    *width = slot.width;
+    *height = slot.height;
     return true;
 }
 

@@ -25,6 +25,10 @@ bool window_driver_fullscreen_mode(int32_t* width, int32_t* height);
 // is shown at once when `style` has os_style_visible, or else on
 // os_show_window. False when the system cannot.
 bool window_driver_open(int w, const char* title, uint32_t style);
+// Makes slot `w`'s window over another program's window `native` (0 for the
+// root window), as os_adopt_window says; its size goes to *width and *height.
+// core_windows[w] holds its class. False when the system cannot.
+bool window_driver_adopt(int w, uint64_t native, int32_t* width, int32_t* height);
 // Slot `w`'s procedure took os_msg_create: the window is there.
 void window_driver_created(int w, uint32_t style);
 // Slot `w`'s window goes: after its os_msg_destroy, or when its procedure
@@ -39,6 +43,13 @@ void window_driver_show_cursor(bool visible);
 // to go: the backend's own things for it (its icon, its cursor).
 void window_driver_class_made(int c);
 void window_driver_class_freed(int c);
+// Slot `w`'s window covers the whole screen it is on at the desktop's mode,
+// or (fill false) goes back to its place before; *x, *y, *width and *height
+// are where it is now (what it had before, when it is put back: the backend
+// may keep its own record of that). False, the window unchanged, when the
+// system cannot.
+bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t* width,
+                               int32_t* height);
 void window_driver_minimise(os_window window);
 void window_driver_restore(os_window window);
 // Starts the system's timer for timer slot `t`, a tick every `milliseconds`
@@ -69,6 +80,10 @@ struct core_window {
     int class_index;
     int32_t x, y, width, height;
     bool fullscreen; // the popup that covers the full-screen mode
+    // Laid over the whole screen at the desktop's mode (os_fill_screen), and
+    // the place it goes back to.
+    bool filled;
+    int32_t before_x, before_y, before_width, before_height;
 };
 
 extern core_window core_windows[core_max_windows];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct os_double_script {
     bool delete_context_ok = true;
     bool release_device_ok = true;
     bool destroy_window_ok = true;
+    bool fill_screen_ok = true; // laying a window over the screen, and back
+    // The user's settings kept between runs, and whether they can be written.
+    std::map<std::string, uint32_t> settings;
+    bool settings_writable = true;
+    // Another program's window to draw in, and its size.
+    bool adopt_window_ok = true;
+    int32_t adopted_width = 1000, adopted_height = 700;
 
     // Message-box answers in turn; once used up an OK box answers OK and a
     // Yes/No box answers No.

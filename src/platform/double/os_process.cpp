@@ -58,3 +58,20 @@ uint32_t os_tick_ms() {
     os_double_record("tick_ms");
     return os_double.tick_ms;
 }
+
+bool os_read_setting(const char* name, uint32_t* value) {
+    os_double_record(std::string("read_setting ") + (name ? name : "?"));
+    if (!name || !value) return false;
+    const auto found = os_double.settings.find(name);
+    if (found == os_double.settings.end()) return false;
+    *value = found->second;
+    return true;
+}
+
+bool os_write_setting(const char* name, uint32_t value) {
+    os_double_record(std::string("write_setting ") + (name ? name : "?") + " " +
+                     std::to_string(value));
+    if (!name || !os_double.settings_writable) return false;
+    os_double.settings[name] = value;
+    return true;
+}

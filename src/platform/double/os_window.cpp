@@ -16,6 +16,12 @@ struct double_class {
 
 std::vector<double_class> double_classes;
 std::vector<os_window_procedure> double_windows;
+// Each window's size as made, and whether it fills the screen now.
+struct double_place {
+    int32_t width, height;
+    bool filled;
+};
+std::vector<double_place> double_places;
 os_window double_last_window{};
 bool double_quit_pending = false;
 int32_t double_quit_code = 0;
@@ -27,6 +33,7 @@ int32_t double_cursor = 0;
 void double_window_reset() {
     double_classes.clear();
     double_windows.clear();
+    double_places.clear();
     double_last_window = {};
     double_quit_pending = false;
     double_quit_code = 0;
@@ -82,8 +89,27 @@ os_window os_create_window(uint32_t ex_style, const char* class_name, const char
         if (class_name && c.name == class_name) procedure = c.procedure;
     if (!procedure) return {};
     double_windows.push_back(procedure);
+    double_places.push_back({width, height, false});
     double_last_window = os_window(double_windows.size());
     procedure(double_last_window, os_msg_create, 0, 0);
+    return double_last_window;
+}
+
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
+                          int32_t* height) {
+    os_double_record("adopt_window class=" + std::string(class_name ? class_name : "?") + " " +
+                     double_hex(native));
+    if (!os_double.adopt_window_ok || !width || !height) return {};
+    os_window_procedure procedure = nullptr;
+    for (const double_class& c : double_classes)
+        if (class_name && c.name == class_name) procedure = c.procedure;
+    if (!procedure) return {};
+    double_windows.push_back(procedure);
+    double_places.push_back({os_double.adopted_width, os_double.adopted_height, false});
+    double_last_window = os_window(double_windows.size());
+    procedure(double_last_window, os_msg_create, 0, 0);
+    *width = os_double.adopted_width;
+    *height = os_double.adopted_height;
     return double_last_window;
 }
 
@@ -111,6 +137,16 @@ int32_t os_show_cursor(bool show) {
     os_double_record(show ? "show_cursor 1" : "show_cursor 0");
     double_cursor += show ? 1 : -1;
     return double_cursor;
+}
+
+bool os_fill_screen(os_window window, bool fill, int32_t* width, int32_t* height) {
+    os_double_record(fill ? "fill_screen 1" : "fill_screen 0");
+    if (!os_double.fill_screen_ok || !double_procedure(window) || !width || !height) return false;
+    double_place& place = double_places[uintptr_t(window) - 1];
+    place.filled = fill;
+    *width = fill ? os_double.screen_width : place.width;
+    *height = fill ? os_double.screen_height : place.height;
+    return true;
 }
 
 bool os_set_timer(os_window, uintptr_t id, uint32_t milliseconds) {

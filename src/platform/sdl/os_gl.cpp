@@ -116,6 +116,12 @@ bool gl_driver_set_pixel_format(int i, const os_pixel_format_request& r) {
                        r.accum_alpha_bits};
     // A window's format is set once.
     if (slot.format_set) return f == slot.format;
+    // Another program's window keeps the visual it has.
+    if (slot.adopted) {
+        slot.format = f;
+        slot.format_set = true;
+        return true;
+    }
     slot.format = f;
     slot.format_set = true;
     if (f == sdl_default_format) return true;

@@ -189,3 +189,11 @@ bool os_read_counter(int64_t* count) {
 uint32_t os_tick_ms() {
     return SDL_GetTicks();
 }
+
+bool os_read_setting(const char*, uint32_t*) {
+    return false;
+}
+
+bool os_write_setting(const char*, uint32_t) {
+    return false;
+}

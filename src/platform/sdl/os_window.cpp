@@ -78,6 +78,7 @@ void sdl_keep_size(SDL_Window* window, int width, int height) {
 void sdl_show_window(int index) {
     const sdl_window_slot& slot = sdl_windows[index];
     const core_window& place = core_windows[index];
+    if (slot.adopted) return;
     SDL_ShowWindow(slot.window);
     if (!place.fullscreen && !(slot.sdl_flags & SDL_WINDOW_RESIZABLE))
         sdl_keep_size(slot.window, place.width, place.height);
@@ -153,6 +154,30 @@ void window_driver_class_freed(int c) {
     art = {};
 }
 
+// SDL keeps the windowed place itself and gives it back on leaving. The size
+// it answers is the display's whole bounds, not what the window system has
+// made of the window yet: the resize comes in its own time, and the frame
+// is laid out for what it will be.
+bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t* width,
+                               int32_t* height) {
+    if (sdl_windows[w].adopted) return false;
+    SDL_Window* window = sdl_windows[w].window;
+    SDL_Rect bounds{};
+    if (fill && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return false;
+    if (SDL_SetWindowFullscreen(window, fill ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    if (fill) {
+        *x = bounds.x;
+        *y = bounds.y;
+        *width = bounds.w;
+        *height = bounds.h;
+    }
+    sdl_x11_place_unmanaged(window, *x, *y, *width, *height);
+    if (!fill && !(sdl_windows[w].sdl_flags & SDL_WINDOW_RESIZABLE))
+        sdl_keep_size(window, *width, *height);
+    return true;
+}
+
 void window_driver_minimise(os_window window) {
     const int i = core_window_index(window);
     if (i >= 0) SDL_MinimizeWindow(sdl_windows[i].window);
@@ -186,6 +211,23 @@ bool window_driver_open(int w, const char* title, uint32_t style) {
     }
     const int c = core_windows[w].class_index;
     if (sdl_class_arts[c].cursor) SDL_SetCursor(sdl_class_arts[c].cursor);
+    return true;
+}
+
+// SDL takes a foreign X window for GL only when told before; the window's
+// own visual is then the one GL draws with.
+bool window_driver_adopt(int w, uint64_t native, int32_t* width, int32_t* height) {
+    sdl_window_slot& slot = sdl_windows[w];
+    slot = {};
+    const uint64_t id = native ? native : sdl_x11_root_window();
+    if (id == 0) return false;
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    slot.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(id)));
+    if (!slot.window) return false;
+    slot.adopted = true;
+    slot.sdl_flags = SDL_WINDOW_OPENGL | SDL_WINDOW_FOREIGN | SDL_WINDOW_SHOWN;
+    slot.format = sdl_default_format;
+    SDL_GetWindowSize(slot.window, width, height);
     return true;
 }
 

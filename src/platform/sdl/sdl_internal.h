@@ -40,6 +40,9 @@ struct sdl_window_slot {
     // viewport was moved to centre the frame in it.
     int drawable_width, drawable_height;
     bool viewport_moved;
+    // Another program's window drawn in (os_adopt_window): never made again,
+    // moved, sized or shown here.
+    bool adopted;
 };
 
 struct sdl_context_slot {
@@ -117,6 +120,11 @@ void sdl_gl_warm_idle();
 // sdl_x11.cpp: on SDL's X11 driver, a display that goes away ends the
 // program in order, saying so, with status 1. Once SDL's video is up.
 void sdl_x11_watch_connection();
+// Moves and sizes an X11 window directly when no window manager runs to take
+// SDL's requests; false (nothing done) where one does, or off X11.
+bool sdl_x11_place_unmanaged(SDL_Window* window, int x, int y, int width, int height);
+// The X screen's root window, 0 off X11 or without a display.
+uint64_t sdl_x11_root_window();
 
 // os_audio.cpp: every device left open is reset and closed, SDL's audio ends.
 void sdl_audio_finish();

@@ -108,3 +108,11 @@ bool os_read_counter(int64_t* count) {
 uint32_t os_tick_ms() {
     return uint32_t(int64_t(emscripten_get_now()));
 }
+
+bool os_read_setting(const char*, uint32_t*) {
+    return false;
+}
+
+bool os_write_setting(const char*, uint32_t) {
+    return false;
+}

@@ -10,6 +10,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include "platform/os_display.h"
 #include "platform/web/web_internal.h"
 
 web_window_slot web_windows[core_max_windows];
@@ -63,6 +64,32 @@ void web_window_finish() {
 // canvas's (hidden or not), the icon the page's.
 void window_driver_class_made(int) {}
 void window_driver_class_freed(int) {}
+
+// The browser's full screen, with the canvas as large as the screen so that
+// the frame is drawn at the screen's own pixels; put back, the canvas takes
+// the window's size again and the browser leaves its full screen.
+bool window_driver_fill_screen(int w, bool fill, int32_t* x, int32_t* y, int32_t* width,
+                               int32_t* height) {
+    if (fill) {
+        const int32_t screen_w = os_screen_width(), screen_h = os_screen_height();
+        if (screen_w <= 0 || screen_h <= 0) return false;
+        *x = 0;
+        *y = 0;
+        *width = screen_w;
+        *height = screen_h;
+    }
+    if (web_shown == w) emscripten_set_canvas_element_size("#canvas", *width, *height);
+    if (fill)
+        web_enter_fullscreen();
+    else
+        web_leave_fullscreen();
+    return true;
+}
+
+// A page has no other program's window to draw in.
+bool window_driver_adopt(int, uint64_t, int32_t*, int32_t*) {
+    return false;
+}
 
 // A page cannot minimise itself.
 void window_driver_minimise(os_window) {}

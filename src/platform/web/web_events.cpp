@@ -61,8 +61,11 @@ EM_BOOL web_key(int type, const EmscriptenKeyboardEvent* e, void*) {
         web_post({w, os_msg_char, uintptr_t(static_cast<unsigned char>(e->key[0])),
                   intptr_t(int32_t(data))});
     // The page's own keys (scrolling, the browser's find) stay out of the
-    // intro; the browser's reload, full screen and tools stay the browser's.
-    return !web_browser_key(e);
+    // intro; the browser's reload and tools stay the browser's. F11 is the
+    // intro's there, as on the desktop: the canvas over the whole screen,
+    // the picture at the largest whole multiple, rather than the browser's
+    // page at the screen's size.
+    return key == os_key_f11 || !web_browser_key(e);
 }
 
 EM_BOOL web_mouse(int type, const EmscriptenMouseEvent* e, void*) {

@@ -81,3 +81,32 @@ bool os_read_counter(int64_t* count) {
 uint32_t os_tick_ms() {
     return GetTickCount();
 }
+
+namespace {
+
+// The program's own key in the user's part of the registry.
+constexpr char win32_settings_key[] = "Software\\Amiga Cracktro Remake";
+
+} // namespace
+
+bool os_read_setting(const char* name, uint32_t* value) {
+    DWORD data = 0, size = sizeof data;
+    if (!name || !value ||
+        RegGetValueA(HKEY_CURRENT_USER, win32_settings_key, name, RRF_RT_REG_DWORD, nullptr, &data,
+                     &size) != ERROR_SUCCESS)
+        return false;
+    *value = data;
+    return true;
+}
+
+bool os_write_setting(const char* name, uint32_t value) {
+    HKEY key = nullptr;
+    if (!name || RegCreateKeyExA(HKEY_CURRENT_USER, win32_settings_key, 0, nullptr, 0,
+                                 KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const DWORD data = value;
+    const bool done = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                                     sizeof data) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return done;
+}

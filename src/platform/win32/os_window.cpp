@@ -22,6 +22,21 @@ struct win32_class {
 
 win32_class win32_classes[win32_max_classes];
 
+// The windows laid over the screen, with the style and place each goes back to.
+constexpr int win32_max_filled = 4;
+struct win32_filled {
+    HWND window;
+    LONG_PTR style;
+    RECT place;
+};
+win32_filled win32_filled_windows[win32_max_filled];
+
+win32_filled* win32_filled_of(HWND window) {
+    for (win32_filled& f : win32_filled_windows)
+        if (f.window == window) return &f;
+    return nullptr;
+}
+
 os_window_procedure win32_procedure_of(HWND window) {
     const ATOM atom = ATOM(GetClassWord(window, GCW_ATOM));
     for (const win32_class& c : win32_classes)
@@ -95,7 +110,25 @@ os_window os_create_window(uint32_t ex_style, const char* class_name, const char
     return win32_window_handle(window);
 }
 
+// A child filling the other program's window (the control panel's preview):
+// Windows draws a child's pixels inside its parent, and the parent keeps
+// its own. There is no root window to draw in.
+os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
+                          int32_t* height) {
+    const HWND parent = reinterpret_cast<HWND>(uintptr_t(native));
+    RECT r{};
+    if (!width || !height || !parent || !IsWindow(parent) || !GetClientRect(parent, &r)) return {};
+    const HWND window = CreateWindowExA(
+        0, class_name, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+        r.right - r.left, r.bottom - r.top, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window) return {};
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+    return win32_window_handle(window);
+}
+
 bool os_destroy_window(os_window window) {
+    if (win32_filled* f = win32_filled_of(win32_window(window)); f && win32_window(window)) *f = {};
     return DestroyWindow(win32_window(window));
 }
 
@@ -118,6 +151,39 @@ os_window os_set_focus(os_window window) {
 
 int32_t os_show_cursor(bool show) {
     return ShowCursor(show);
+}
+
+// A borderless popup over the monitor's whole rectangle: the desktop's own
+// mode, which the system shows as a full screen (the task bar goes behind).
+bool os_fill_screen(os_window window, bool fill, int32_t* width, int32_t* height) {
+    HWND hwnd = win32_window(window);
+    if (!IsWindow(hwnd) || !width || !height) return false;
+    win32_filled* filled = win32_filled_of(hwnd);
+    RECT r{};
+    if (fill && !filled) {
+        win32_filled* slot = win32_filled_of(nullptr);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!slot || !GetWindowRect(hwnd, &r) ||
+            !GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+            return false;
+        const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+        *slot = {hwnd, style, r};
+        SetWindowLongPtrA(hwnd, GWL_STYLE, style & ~LONG_PTR(WS_BORDER));
+        const RECT& m = monitor.rcMonitor;
+        SetWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    } else if (!fill && filled) {
+        SetWindowLongPtrA(hwnd, GWL_STYLE, filled->style);
+        const RECT& p = filled->place;
+        SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top,
+                     SWP_FRAMECHANGED | SWP_NOZORDER | SWP_SHOWWINDOW);
+        *filled = {};
+    }
+    if (!GetWindowRect(hwnd, &r)) return false;
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+    return true;
 }
 
 bool os_set_timer(os_window window, uintptr_t id, uint32_t milliseconds) {
