@@ -682,6 +682,24 @@ group('link', () => {
     assert.ok(same >= 3 * rate, `only ${(same / rate).toFixed(2)} s of the tune heard sample for sample`);
   });
 
+  // The address's choices are the program's: --start and --mute.
+  for (const [query, muted] of [['?autostart&mute', true], ['?mute&autostart', true], ['?autostart', false]]) {
+    test.it(`${query} starts the intro at once, ${muted ? '' : 'not '}muted, and the button says so`, async () => {
+      const page = await web.open_page(browser, server.url + query, hooks, [], false);
+      await web.state_is(page, 'intro');
+      await page.waitForFunction(() => window.cracktroTest.drawn > 10);
+      await page.waitForFunction(() => document.getElementById('mute').offsetParent !== null);
+      await page.waitForFunction(m => document.getElementById('mute').getAttribute('aria-pressed') === String(m), {}, muted);
+      assert.equal(await page.evaluate(() => Module._cracktro_muted()), muted ? 1 : 0);
+      assert.equal(await page.$eval('#mute', b => b.textContent), muted ? 'Unmute' : 'Mute');
+      await page.keyboard.press('Escape');
+      await web.state_is(page, 'ended');
+      assert.deepEqual(await states(page), ['starting', 'intro', 'ended']);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
   test.it('the mute button below the intro is the M key\'s mute: the tune goes on unheard and is heard again in step', async () => {
     const reference = main_tune(20);
     const page = await web.open_page(browser, server.url, hooks, [], true);
