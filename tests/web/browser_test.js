@@ -50,7 +50,8 @@ function hooks(wanted_frames, record_sound, late) {
     frame(n, canvas) {
       this.drawn = n;
       const now = performance.now();
-      if (n === 1) this.first_at = now;
+      // The intro's clock starts with its first frame.
+      if (n === 1) this.first_at = this.first_frame_at = now;
       const in_late = late && n >= late.from && n <= late.to && now - this.first_at < late.before_ms;
       if (!wanted_frames.includes(n) && !in_late) return;
       const gl = canvas.getContext('webgl');
@@ -108,6 +109,10 @@ function hooks(wanted_frames, record_sound, late) {
     const audio = window.Module && Module.webAudio;
     if (!audio) return;
     clearInterval(tap);
+    // When the browser first let the sound start.
+    const running = () => { if (audio.context.state === 'running' && !t.running_at) t.running_at = performance.now(); };
+    audio.context.addEventListener('statechange', running);
+    running();
     const url = URL.createObjectURL(new Blob([recorder], {type: 'text/javascript'}));
     audio.context.audioWorklet.addModule(url).then(() => {
       const node = new AudioWorkletNode(audio.context, 'tap', {numberOfInputs: 1, numberOfOutputs: 1,
@@ -122,6 +127,76 @@ function hooks(wanted_frames, record_sound, late) {
 
 async function states(page) {
   return page.evaluate(() => window.cracktroTest.states);
+}
+
+// What the tap has heard so far, as 16-bit samples, interleaved.
+async function tapped(page) {
+  const text = await page.evaluate(() => {
+    const t = window.cracktroTest;
+    const all = new Int16Array(t.sound.reduce((a, b) => a + b.length, 0));
+    let at = 0;
+    for (const b of t.sound) { all.set(b, at); at += b.length; }
+    let text = '';
+    const bytes = new Uint8Array(all.buffer);
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  const bytes = Buffer.from(text, 'base64');
+  return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+}
+
+async function tapped_frames(page) {
+  return page.evaluate(() => window.cracktroTest.sound.reduce((a, b) => a + b.length, 0) / 2);
+}
+
+// The main tune as sc68-render renders it, SECONDS long.
+function main_tune(seconds) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-web-'));
+  const file = path.join(work, 'main.wav');
+  execFileSync(process.env.SC68_RENDER, [path.join(process.env.CRACKTRO_TUNES, 'main_tune.sc68'), file, String(seconds)]);
+  const samples = web.read_wav(file);
+  fs.rmSync(work, {recursive: true, force: true});
+  return samples;
+}
+
+// Where in the reference (a frame index) the heard samples from frame FROM
+// on are: their first tenth of a second of sound looked for in it; -1 when
+// it is nowhere. Also that first sounding frame.
+function place_in(reference, heard, from = 0) {
+  let first = from;
+  while (2 * first + 1 < heard.length && heard[2 * first] === 0 && heard[2 * first + 1] === 0) first++;
+  const probe = 4410;
+  if (2 * (first + probe) > heard.length) return {first, at: -1};
+  for (let r = 0; 2 * (r + probe) <= reference.length; r++) {
+    let same = true;
+    for (let k = 0; k < 2 * probe && same; k++) same = reference[2 * r + k] === heard[2 * first + k];
+    if (same) return {first, at: r};
+  }
+  return {first, at: -1};
+}
+
+// Where the reference's beginning (its first sounding frames) is in what was
+// heard (a frame index, -1 for nowhere), and where it is in the reference.
+function beginning_in(reference, heard) {
+  let first = 0;
+  while (2 * first + 1 < reference.length && reference[2 * first] === 0 && reference[2 * first + 1] === 0) first++;
+  const probe = 256;
+  for (let h = 0; 2 * (h + probe) <= heard.length; h++) {
+    let same = true;
+    for (let k = 0; k < 2 * probe && same; k++) same = heard[2 * h + k] === reference[2 * first + k];
+    if (same) return {first: h, at: first};
+  }
+  return {first: -1, at: first};
+}
+
+// The frames from FIRST on of what was heard that equal the reference from
+// frame AT on, sample for sample, before the first that does not.
+function same_for(reference, heard, first, at) {
+  let n = 0;
+  while (2 * (first + n) + 1 < heard.length && 2 * (at + n) + 1 < reference.length &&
+         heard[2 * (first + n)] === reference[2 * (at + n)] && heard[2 * (first + n) + 1] === reference[2 * (at + n) + 1])
+    n++;
+  return n;
 }
 
 group('launcher', () => {
@@ -578,23 +653,15 @@ group('sound', () => {
     const got = await page.evaluate(() => {
       const t = window.cracktroTest;
       t.recording = false;
-      const all = new Int16Array(t.sound.reduce((a, b) => a + b.length, 0));
-      let at = 0;
-      for (const b of t.sound) { all.set(b, at); at += b.length; }
-      let text = '';
-      const bytes = new Uint8Array(all.buffer);
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return {sound: btoa(text), hidden: t.hidden,
-              slow_rate: 1000 * (t.drawn - t.slow_frames) / (performance.now() - t.slow_from)};
+      return {hidden: t.hidden, slow_rate: 1000 * (t.drawn - t.slow_frames) / (performance.now() - t.slow_from)};
     });
+    const sound = await tapped(page);
     await other.close();
     await page.close();
     assert.ok(got.hidden, 'the page was never hidden');
     // Hidden, the page got no frames: the audio clock kept the refills going.
     assert.ok(hidden_frames < 10, `${hidden_frames} frames drawn in a hidden tab`);
     assert.ok(got.slow_rate > 20 && got.slow_rate < 40, `${got.slow_rate} frames a second, not 30`);
-    const bytes = Buffer.from(got.sound, 'base64');
-    const sound = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
     // Where the tune begins in what was heard: its first sounding samples.
     let first = 0;
     while (first < expected.length && expected[first] === 0) first++;
@@ -697,6 +764,210 @@ group('endings', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+});
+
+group('link', () => {
+  const rate = 44100;
+
+  test.it('?autostart shows the intro at once, windowed, with a word that a click brings the sound; that click starts the tune at the picture\'s moment and does not end the intro', async () => {
+    const reference = main_tune(20);
+    const page = await web.open_page(browser, server.url + '?autostart', hooks, [], true);
+    await web.state_is(page, 'intro');
+    await page.waitForFunction(() => window.cracktroTest.tap_ready);
+    const waiting = await page.evaluate(() => ({
+      sound: document.body.dataset.sound,
+      note: (e => e.offsetParent !== null && e.textContent.trim())(document.getElementById('sound-click')),
+      launcher_note: document.getElementById('sound-note').offsetParent !== null,
+      buffer: [Module.canvas.width, Module.canvas.height],
+      fullscreen: !!document.fullscreenElement,
+    }));
+    assert.deepEqual(waiting, {sound: 'waiting', note: '\u266A Click for sound', launcher_note: false, buffer: [720, 576], fullscreen: false});
+    // Two seconds and more of the picture before the click.
+    await page.waitForFunction(() => window.cracktroTest.drawn > 120, {timeout: 20000});
+    const box = await (await page.$('#canvas')).boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => document.body.dataset.sound === 'on', {timeout: 5000});
+    // The intro goes on: the click was the sound's.
+    const drawn = await page.evaluate(() => window.cracktroTest.drawn);
+    await page.waitForFunction(n => window.cracktroTest.drawn > n + 30, {}, drawn);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'intro');
+    assert.equal(await page.$eval('#sound-click', e => e.offsetParent), null);
+    await page.waitForFunction(n => window.cracktroTest.sound.reduce((a, b) => a + b.length, 0) >= n,
+                               {timeout: 30000, polling: 200}, 2 * rate * 4);
+    const heard = await tapped(page);
+    const moment = await page.evaluate(() => (window.cracktroTest.running_at - window.cracktroTest.first_frame_at) / 1000);
+    // The second click ends the intro, as a click does.
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await web.state_is(page, 'ended');
+    assert.deepEqual(await states(page), ['starting', 'intro', 'ended']);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+
+    const {first, at} = place_in(reference, heard);
+    assert.ok(at >= 0, 'what was heard is not the main tune');
+    // The tune at the moment the sound could start, measured from the
+    // intro's start, not from its own beginning.
+    const from = (at - first) / rate;
+    assert.ok(moment > 1.5, `the sound started ${moment} s into the intro`);
+    assert.ok(Math.abs(from - moment) < 0.2, `heard from ${from.toFixed(3)} s into the tune, the picture ${moment.toFixed(3)} s in`);
+    const same = same_for(reference, heard, first, at);
+    assert.ok(same >= 3 * rate, `only ${(same / rate).toFixed(2)} s of the tune heard sample for sample`);
+  });
+
+  // The address's choices are the program's: --start and --mute.
+  for (const [query, muted] of [['?autostart&mute', true], ['?mute&autostart', true], ['?autostart', false]]) {
+    test.it(`${query} starts the intro at once, ${muted ? '' : 'not '}muted, and the button says so`, async () => {
+      const page = await web.open_page(browser, server.url + query, hooks, [], false);
+      await web.state_is(page, 'intro');
+      await page.waitForFunction(() => window.cracktroTest.drawn > 10);
+      await page.waitForFunction(() => document.getElementById('mute').offsetParent !== null);
+      await page.waitForFunction(m => document.getElementById('mute').getAttribute('aria-pressed') === String(m), {}, muted);
+      assert.equal(await page.evaluate(() => Module._cracktro_muted()), muted ? 1 : 0);
+      assert.equal(await page.$eval('#mute', b => b.textContent), muted ? 'Unmute' : 'Mute');
+      await page.keyboard.press('Escape');
+      await web.state_is(page, 'ended');
+      assert.deepEqual(await states(page), ['starting', 'intro', 'ended']);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test.it('the mute button below the intro is the M key\'s mute: the tune goes on unheard and is heard again in step', async () => {
+    const reference = main_tune(20);
+    const page = await web.open_page(browser, server.url, hooks, [], true);
+    await web.state_is(page, 'launcher');
+    await page.waitForFunction(() => window.cracktroTest.tap_ready);
+    await web.dialog_click(page, web.retro.x, web.retro.y);
+    await web.state_is(page, 'intro');
+    const button = () => page.$eval('#mute', b => [b.textContent, b.getAttribute('aria-pressed')]);
+    await page.waitForFunction(() => document.getElementById('mute').offsetParent !== null);
+    assert.deepEqual(await button(), ['Mute', 'false']);
+    // Just below the intro's frame, within its width.
+    const place = await page.evaluate(() => {
+      const s = document.getElementById('screen').getBoundingClientRect(), b = document.getElementById('mute').getBoundingClientRect();
+      return {below: b.top - s.bottom, left: b.left >= s.left, right: b.right <= s.right + 0.5};
+    });
+    assert.ok(place.below >= 0 && place.below < 40 && place.left && place.right, JSON.stringify(place));
+    await page.waitForFunction(n => window.cracktroTest.sound.reduce((a, b) => a + b.length, 0) >= n, {polling: 100}, 2 * rate);
+    await page.click('#mute');
+    await page.waitForFunction(() => document.getElementById('mute').getAttribute('aria-pressed') === 'true');
+    assert.deepEqual(await button(), ['Unmute', 'true']);
+    const muted_at = await tapped_frames(page);
+    await page.waitForFunction(n => window.cracktroTest.sound.reduce((a, b) => a + b.length, 0) >= n, {polling: 100}, 2 * (muted_at + 2.5 * rate));
+    // M unmutes what the button muted, and the button says so.
+    await page.keyboard.press('m');
+    await page.waitForFunction(() => document.getElementById('mute').getAttribute('aria-pressed') === 'false');
+    assert.deepEqual(await button(), ['Mute', 'false']);
+    const unmuted_at = await tapped_frames(page);
+    await page.waitForFunction(n => window.cracktroTest.sound.reduce((a, b) => a + b.length, 0) >= n, {polling: 100}, 2 * (unmuted_at + 2.5 * rate));
+    const heard = await tapped(page);
+    await page.keyboard.press('Escape');
+    await web.state_is(page, 'ended');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+
+    // The tune from its beginning, then silence, then the tune again where
+    // it would have been had it been heard all along: one alignment.
+    const {first, at} = beginning_in(reference, heard);
+    assert.ok(first >= 0, 'the tune\'s beginning is not in what was heard');
+    const before = same_for(reference, heard, first, at);
+    assert.ok(first + before >= muted_at, `the tune was cut ${((muted_at - first - before) / rate).toFixed(2)} s before the button`);
+    const again = place_in(reference, heard, first + before);
+    const silence = again.first - (first + before);
+    assert.ok(silence >= 1.5 * rate, `only ${(silence / rate).toFixed(2)} s of silence`);
+    assert.ok(again.first <= unmuted_at + rate, 'still silent a second after M');
+    assert.equal(again.at - again.first, at - first, 'the tune came back out of step');
+    const after = same_for(reference, heard, again.first, again.at);
+    assert.ok(again.first + after >= heard.length / 2 - 1, `the tune went wrong ${((again.first + after) / rate).toFixed(2)} s in`);
+    assert.ok(after >= 1.5 * rate, `only ${(after / rate).toFixed(2)} s heard after M`);
+  });
+
+  // The page framed by a page of another origin (another port): the frame
+  // is the page's whole world (no look at the window above it); keys reach
+  // it once a click has put the focus in it, and full screen is the frame's
+  // where its host allows it (the iframe's allow attribute).
+  const host_page = `<!doctype html><html><head><meta charset="utf-8"><title>A host</title></head>
+<body style="margin:0"><p>Someone else's page.</p><iframe id="intro" style="width:800px;height:700px;border:0"></iframe>
+<script>
+  const asked = new URLSearchParams(location.search);
+  const frame = document.getElementById('intro');
+  if (asked.has('allow')) frame.allow = asked.get('allow');
+  frame.src = asked.get('src');
+</script></body></html>`;
+  let host, host_dir;
+  test.before(async () => {
+    host_dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cracktro-host-'));
+    fs.writeFileSync(path.join(host_dir, 'index.html'), host_page);
+    fs.copyFileSync(path.join(site, 'favicon.ico'), path.join(host_dir, 'favicon.ico'));
+    host = await web.serve(host_dir);
+  });
+  test.after(async () => {
+    if (host) await host.close();
+    if (host_dir) fs.rmSync(host_dir, {recursive: true, force: true});
+  });
+  async function open_framed(query, allow) {
+    const page = await web.open_page(browser, `${host.url}?src=${encodeURIComponent(server.url + query)}${allow ? '&allow=' + allow : ''}`, hooks, [], false);
+    const frame = await page.waitForFrame(f => f.url().startsWith(server.url));
+    // Another origin: the host cannot see into the frame.
+    assert.notEqual(new URL(host.url).origin, new URL(server.url).origin);
+    assert.equal(await page.$eval('#intro', f => f.contentDocument), null);
+    return {page, frame};
+  }
+  const frame_state = (frame, state) => frame.waitForFunction(s => document.body.dataset.state === s, {timeout: 15000}, state);
+
+  for (const [name, query, allow, fullscreen] of [
+    ['the launcher and Retro!', '', '', false],
+    ['FullScreen where the host allows it', '', 'fullscreen', true],
+    ['FullScreen where the host does not', '', '', true],
+    ['?autostart', '?autostart', '', false],
+  ]) {
+    test.it(`in a frame of another site: ${name}, then the keys reach the intro`, async () => {
+      const {page, frame} = await open_framed(query, allow);
+      if (query === '?autostart') {
+        await frame_state(frame, 'intro');
+        // The first click puts the focus in the frame, and asks for the sound.
+        const box = await (await frame.$('#canvas')).boundingBox();
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        await frame.waitForFunction(() => document.body.dataset.sound === 'on', {timeout: 5000});
+      } else {
+        await frame_state(frame, 'launcher');
+        if (fullscreen) await web.dialog_click(frame, web.fullscreen.x, web.fullscreen.y);
+        await web.dialog_click(frame, web.retro.x, web.retro.y);
+        await frame_state(frame, fullscreen ? 'intro-fullscreen' : 'intro');
+      }
+      await frame.waitForFunction(() => window.cracktroTest.drawn > 10);
+      if (fullscreen) {
+        const shown = () => frame.evaluate(() => ({full: document.fullscreenElement ? document.fullscreenElement.id : null,
+                                                   enabled: document.fullscreenEnabled,
+                                                   buffer: [Module.canvas.width, Module.canvas.height]}));
+        if (allow) {
+          await frame.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'canvas', {timeout: 5000});
+          assert.deepEqual(await shown(), {full: 'canvas', enabled: true, buffer: [640, 480]});
+          await frame.evaluate(() => document.exitFullscreen());
+          await frame.waitForFunction(() => !document.fullscreenElement);
+        } else {
+          // No full screen to be had: the mode's picture in the frame, and
+          // no asking again at every click.
+          await new Promise(r => setTimeout(r, 300));
+          assert.deepEqual(await shown(), {full: null, enabled: false, buffer: [640, 480]});
+          const css = await frame.$eval('#canvas', c => [c.getBoundingClientRect().width, c.getBoundingClientRect().height]);
+          assert.ok(css[0] > 0 && Math.abs(css[0] / css[1] - 4 / 3) < 0.01, `the canvas is ${css}`);
+        }
+      }
+      // M, then Escape, typed with the focus in the frame.
+      await page.keyboard.press('m');
+      await frame.waitForFunction(() => document.getElementById('mute').getAttribute('aria-pressed') === 'true');
+      await page.keyboard.press('Escape');
+      await frame_state(frame, 'ended');
+      assert.equal(await frame.evaluate(() => Array.from(document.querySelectorAll('#ended p'))
+        .filter(p => p.offsetParent !== null).map(p => p.textContent).join(' | ')), 'The intro has ended.');
+      assert.deepEqual(page.errors, []);
+      // Nothing refused on the console either (a full screen asked for
+      // where the frame may have none is).
+      assert.deepEqual(page.console, []);
+      await page.close();
+    });
+  }
 });
 
 group('contract', () => {

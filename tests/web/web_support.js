@@ -97,10 +97,12 @@ async function state_is(page, state, timeout = 15000) {
 }
 
 // The dialog canvas's box on the page, and a click (or a tap) at (x, y) of
-// its face, however the page has scaled it.
-async function dialog_click(page, x, y, tap = false) {
-  const box = await (await page.$('#dialog')).boundingBox();
-  const width = await page.$eval('#dialog', c => c.width), s = box.width / width;
+// its face, however the page has scaled it. TARGET is the page, or a frame
+// the page shows in one of its own.
+async function dialog_click(target, x, y, tap = false) {
+  const page = typeof target.page === 'function' ? target.page() : target;
+  const box = await (await target.$('#dialog')).boundingBox();
+  const width = await target.$eval('#dialog', c => c.width), s = box.width / width;
   if (tap) await page.touchscreen.tap(box.x + x * s, box.y + y * s);
   else await page.mouse.click(box.x + x * s, box.y + y * s);
 }

@@ -44,7 +44,10 @@ EM_JS(void, web_fullscreen_js, (int enter), {
     };
     Module.webFullscreenWanted = !!enter;
     if (enter) {
-        if (!canvas.requestFullscreen) return;
+        // In a frame whose host has not allowed it full screen (the iframe's
+        // allow attribute) there is none to ask for: the intro shows in the
+        // frame at the mode's size, as once full screen is left.
+        if (!canvas.requestFullscreen || !document.fullscreenEnabled) return;
         canvas.requestFullscreen().catch(function() {
             document.addEventListener("mousedown", again, true);
             document.addEventListener("keydown", again, true);

@@ -40,9 +40,14 @@ EM_JS(void, web_frame_drawn, (uint32_t frame), {
         window.cracktroTest.frame(frame, Module.canvas);
 });
 
-// Kept so that a page's test can read the canvas back between frames.
-EM_JS(void, web_keep_drawing_buffer, (), {
-    EGL.contextAttributes.preserveDrawingBuffer = true;
+// The attributes of the context gl_early.js made on the canvas, over those
+// the configuration gave (the same but for the drawing buffer, which is kept
+// so that a page's test can read the canvas back between frames): the
+// canvas's context is that one whatever is asked, and asked for the same, it
+// is what the configuration wants.
+EM_JS(void, web_use_early_attributes, (), {
+    var wanted = Module.webGLAttributes;
+    for (var name in wanted) EGL.contextAttributes[name] = wanted[name];
 });
 // clang-format on
 
@@ -135,7 +140,7 @@ os_gl_context os_gl_create_context(os_device device) {
         return {};
     web_surface = eglCreateWindowSurface(web_display, config, 0, nullptr);
     if (web_surface == EGL_NO_SURFACE) return {};
-    web_keep_drawing_buffer();
+    web_use_early_attributes();
     const EGLint context_wanted[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     web_context = eglCreateContext(web_display, config, EGL_NO_CONTEXT, context_wanted);
     if (web_context == EGL_NO_CONTEXT) return {};

@@ -44,6 +44,11 @@ EM_JS(void, web_set_canvas_cursor, (int visible), {
     var canvas = document.getElementById('canvas');
     if (canvas) canvas.style.cursor = visible ? "" : "none";
 });
+
+EM_JS(void, web_focus_canvas, (), {
+    var canvas = document.getElementById('canvas');
+    if (canvas && canvas.focus) canvas.focus({preventScroll: true});
+});
 // clang-format on
 
 } // namespace
@@ -122,7 +127,11 @@ void window_driver_close(int w) {
     if (web_shown == w) web_shown = -1;
 }
 
-void window_driver_focus(int) {}
+// The window given the focus is the canvas focused (a page in a frame keeps
+// the keys that way once a click has brought the focus to it).
+void window_driver_focus(int w) {
+    if (web_started && web_shown == w) web_focus_canvas();
+}
 
 void window_driver_show_cursor(bool visible) {
     if (web_started) web_set_canvas_cursor(visible);

@@ -76,9 +76,13 @@ EM_JS(void, web_dialog_frame, (const char* title, int width, int height), {
     document.getElementById('dialog-caption').textContent = UTF8ToString(title);
 });
 
+// The face is drawn in memory (a canvas read often is one the browser keeps
+// there): a canvas drawn on the GPU costs the browser's GPU side a stall of
+// a few hundred milliseconds as the launcher first shows, and every frame
+// asked for meanwhile, Retro!'s reply too, waits for it.
 EM_JS(void, web_dialog_put, (const uint32_t* pixels, int width, int height), {
     var canvas = document.getElementById('dialog');
-    var context = canvas.getContext('2d');
+    var context = canvas.getContext('2d', {willReadFrequently: true});
     var image = context.createImageData(width, height);
     var out = image.data;
     var first = pixels >> 2;
