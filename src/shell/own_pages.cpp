@@ -19,8 +19,11 @@ bool own_pages_from_file(const cli_tool& tool, const char* path) {
     page_text_error error;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!page_text_parse(text, own_pages, &error)) {
-        // GNU's FILE:LINE:COLUMN, which editors and terminals follow.
-        cli_failure(tool, "%s:%d:%d: %s", cli_printable(path).c_str(), error.line, error.column,
+        // GNU's FILE:LINE:COLUMN, which editors and terminals follow. The
+        // name as it was given, as the other messages about the file say it
+        // (escaped, a Windows path's backslashes would be doubled); the fault
+        // quotes the file's own bytes, which are made safe to print.
+        cli_failure(tool, "%s:%d:%d: %s", path, error.line, error.column,
                     cli_printable(error.what).c_str());
         return false;
     }
