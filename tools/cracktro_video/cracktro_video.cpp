@@ -62,7 +62,7 @@ struct options {
     const char* pages = nullptr;
     const char* tune = nullptr;
     double start = 0;
-    double fade = -1; // not given: the format's own
+    double fade = 2;
     long crf = -1;    // not given: the format's own
 };
 options o;
@@ -119,8 +119,8 @@ const cli_option option_table[] = {
      .number = &o.fade,
      .low = 0,
      .high = longest_seconds,
-     .default_shown = "2 for .mp4 and .webm; 0 for .mkv, which stays exactly the intro's pixels "
-                      "and samples"},
+     .default_shown = "2, for .mkv too (which with --fade 0 stays exactly the intro's pixels and "
+                      "samples)"},
     {.name = "--crf",
      .value = "N",
      .meaning = "the lossy formats' quality: lower is better and larger",
@@ -164,11 +164,10 @@ struct format {
     std::vector<std::string> codecs;
     // The lossy ones': the quality when none is asked, the largest the
     // encoder takes (x264 clips above 51 at 8 bits; ffmpeg's VP9 refuses
-    // above 63), and the fade's length.
+    // above 63).
     long crf = 0;
     long highest_crf = 0;
     const char* codec_name = "";
-    double fade = 0;
 };
 
 // What the YUV frames are (intro_window_frame_yuv), said in the stream, so
@@ -193,8 +192,7 @@ const format formats[] = {
       "+faststart"},
      18,
      51,
-     "H.264",
-     2},
+     "H.264"},
     {".webm",
      "webm",
      false,
@@ -202,10 +200,9 @@ const format formats[] = {
       "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"},
      30,
      63,
-     "VP9",
-     2},
-    // Lossless: decodes back to exactly our pixels and our samples, unless a
-    // fade is asked for.
+     "VP9"},
+    // Lossless: decodes back to exactly our pixels and our samples, but for
+    // the fade at the end (none with --fade 0).
     {".mkv", "matroska", true, {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
 };
 
@@ -448,7 +445,7 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         o.seconds > 0 ? int64_t(std::llround(o.seconds * fps)) : default_frames(fps);
     if (frames < 1) return cli_usage_error(tool, "--seconds %g: shorter than a frame", o.seconds);
     const int64_t skipped = std::llround(o.start * fps);
-    const int64_t fade_asked = std::llround((o.fade < 0 ? f.fade : o.fade) * fps);
+    const int64_t fade_asked = std::llround(o.fade * fps);
     const int64_t fade_frames = fade_asked < frames ? fade_asked : frames;
 
     run_state r;
