@@ -374,10 +374,11 @@ TEST_F(video_tool, a_fade_ends_the_lossless_video_in_black_and_silence) {
             if (shown[i] == frames - fade / 2) {
                 EXPECT_EQ(off_half, 0u) << "not half as bright";
             }
-            // The grey band left of the picture darkens frame by frame.
+            // The grey band left of the picture darkens frame by frame (in
+            // a long fade its first step still rounds to the grey).
             const int band = got[(size_t(100) * window_width + 10) * 4];
             EXPECT_LE(band, band_before);
-            if (i > 0) {
+            if (i > 1) {
                 EXPECT_LT(band, 34);
             }
             band_before = band;
