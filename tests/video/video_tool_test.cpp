@@ -278,10 +278,9 @@ TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fps) + " frames a second, scale " + std::to_string(c.scale));
         const fs::path out = work / "intro.mkv";
-        const test_program_result r =
-            video("--fade 0 --seconds " + std::to_string(c.seconds) + " --fps " +
-                  std::to_string(c.fps) + " --scale " + std::to_string(c.scale) + " " +
-                  out.string());
+        const test_program_result r = video("--fade 0 --seconds " + std::to_string(c.seconds) +
+                                            " --fps " + std::to_string(c.fps) + " --scale " +
+                                            std::to_string(c.scale) + " " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mkv"});
@@ -460,8 +459,9 @@ TEST_F(video_tool, a_later_start_shows_the_intro_from_there_in_step) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fps) + " frames a second from " + c.start + " s");
         const fs::path out = work / "intro.mkv";
-        const test_program_result r = video("--fade 0 --seconds 0.4 --start " + std::string(c.start) +
-                                            " --fps " + std::to_string(c.fps) + " " + out.string());
+        const test_program_result r =
+            video("--fade 0 --seconds 0.4 --start " + std::string(c.start) + " --fps " +
+                  std::to_string(c.fps) + " " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         const size_t frame_bytes = size_t(window_width) * window_height * 4;
         const std::vector<uint8_t> decoded = decode_frames(out, c.frames);
@@ -653,9 +653,9 @@ TEST_F(video_tool, shows_its_progress_on_a_terminal) {
 TEST_F(video_tool, lossless_video_has_the_pages_and_the_tune_it_is_given) {
     const fs::path pages = mine / "pages.txt", out = work / "own.mkv";
     std::ofstream(pages, std::ios::binary) << "OUR OWN GREETING\n%\nAND ITS SECOND PAGE\n";
-    const test_program_result r = video("--fade 0 --seconds 1.5 --pages " + pages.string() +
-                                        " --tune " +
-                                        std::string(DIALOG_TUNE_IMAGE) + " " + out.string());
+    const test_program_result r =
+        video("--fade 0 --seconds 1.5 --pages " + pages.string() + " --tune " +
+              std::string(DIALOG_TUNE_IMAGE) + " " + out.string());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(left_in_work(), std::vector<std::string>{"own.mkv"});
     const std::vector<int> frames = {2, 20, 90};
