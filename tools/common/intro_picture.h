@@ -41,9 +41,9 @@ size_t intro_window_frame_bytes(intro_frame_kind kind, int scale);
 // in fade[backdrop_grey]. A colour is composed and converted once, not for
 // each pixel: every pixel of the imitated screen is a block of 2N x 2N
 // window pixels (and of N x N chroma samples of its own, so that nothing is
-// averaged), and the screen's colours are few. With `picture_only`, the black above and below and the band
-// beside the picture are taken to be there already, as an earlier call with
-// the same band value left them in the same frame.
+// averaged), and the screen's colours are few. With `picture_only`, the black above and below and
+// the band beside the picture are taken to be there already, as an earlier call with the same band
+// value left them in the same frame.
 void intro_window_frame(intro_frame_kind kind, const uint8_t* fade, int scale, uint8_t* frame,
                         bool picture_only = false);
 
