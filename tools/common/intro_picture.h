@@ -35,15 +35,16 @@ constexpr int intro_window_picture_zoom = 2;
 enum intro_frame_kind { intro_frame_rgb, intro_frame_yuv };
 size_t intro_window_frame_bytes(intro_frame_kind kind, int scale);
 
-// The window's frame with every pixel an N x N block (N 1 to 4), straight from the
-// screen buffer's two layers: the picture intro_picture_compose gives, each
-// byte of it then through `fade` (256 values, or nullptr for none), the band
-// in fade[backdrop_grey]. A colour is composed and converted once, not for
-// each pixel: every pixel of the imitated screen is a block of 2N x 2N
-// window pixels (and of N x N chroma samples of its own, so that nothing is
-// averaged), and the screen's colours are few. With `picture_only`, the black above and below and
-// the band beside the picture are taken to be there already, as an earlier call with the same band
-// value left them in the same frame.
+// The window's frame with every pixel an N x N block (N 1 to 4), straight
+// from the screen buffer's two layers: the picture intro_picture_compose
+// gives, each byte of it then through `fade` (256 values, or nullptr for
+// none), the band in fade[backdrop_grey]. A colour is composed and converted
+// once, not for each pixel: every pixel of the imitated screen is a block of
+// 2N x 2N window pixels (and of N x N chroma samples of its own, so that
+// nothing is averaged), and the screen's colours are few. With
+// `picture_only`, the black above and below and the band beside the picture
+// are taken to be there already, as an earlier call with the same band value
+// left them in the same frame.
 void intro_window_frame(intro_frame_kind kind, const uint8_t* fade, int scale, uint8_t* frame,
                         bool picture_only = false);
 
