@@ -3,7 +3,11 @@
 with the ffmpeg it runs, against the same ffmpeg command reading the same
 frames and the same sound from files, on one core, interleaved pairs, medians,
 as ratios. What the ratio says above 1 is the tool's own share: the intro's
-frames, their conversion and the pipe.
+frames, their conversion and the pipe. Beside them the floor: the same ffmpeg
+reading the same frames from a pipe that cat fills from the file, which is
+what the pipe alone costs. Each time is given as wall time and as the CPU
+time of all the processes a run makes (user and system), which a shared
+machine disturbs less; with perf installed, also the tool's own CPU time.
 
     bench/video/vs_ffmpeg.py [--build build] [--runs 7] [--seconds 10] [--core N]
                              [--format mp4 --format mkv ...]
@@ -32,13 +36,43 @@ printf x >&3
 
 
 def seconds_of(argv, env=None):
-    """Wall time of one run of argv; the tool and its ffmpeg share the core."""
+    """Wall time and CPU time of one run of argv and every process it waited
+    for; the tool and its ffmpeg share the core."""
     start = time.perf_counter()
-    process = subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
     took = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
-        sys.exit(f"{argv[0]} failed: {process.stderr.decode(errors='replace').strip()}")
-    return took
+        sys.exit(f"{argv[0]} failed: {err.decode(errors='replace').strip()}")
+    return took, usage.ru_utime + usage.ru_stime
+
+
+def own_seconds(perf, argv, work):
+    """CPU time of the first process of argv alone (not its children), by
+    perf's task clock."""
+    out = os.path.join(work, "perf.txt")
+    seconds_of(argv[:3] + [perf, "stat", "-i", "-x,", "-e", "task-clock", "-o", out] + argv[3:])
+    with open(out) as f:
+        for line in f:
+            fields = line.split(",")
+            if len(fields) > 2 and fields[2] == "task-clock":
+                return float(fields[0]) / 1000
+    return float("nan")
+
+
+def median_line(name, times, seconds):
+    wall = statistics.median(t for t, _ in times)
+    cpu = statistics.median(c for _, c in times)
+    return f"{name} {wall:.3f} s ({seconds / wall:.2f}x real time, CPU {cpu:.3f} s)"
+
+
+def ratio_line(name, tops, bottoms):
+    walls = [t[0] / b[0] for t, b in zip(tops, bottoms)]
+    cpus = [t[1] / b[1] for t, b in zip(tops, bottoms)]
+    return (f"{name} {statistics.median(walls):.3f}x wall (pairs {min(walls):.3f} to "
+            f"{max(walls):.3f}), {statistics.median(cpus):.3f}x CPU")
 
 
 def alone_command(ffmpeg, arguments, frames, sound, out):
@@ -73,6 +107,7 @@ def main():
     if not os.access(tool, os.X_OK):
         sys.exit(f"vs_ffmpeg: {tool} is not built")
     pin = ["taskset", "-c", str(args.core)]
+    perf = shutil.which("perf")
 
     with tempfile.TemporaryDirectory() as work:
         catcher_dir = os.path.join(work, "bin")
@@ -94,8 +129,14 @@ def main():
             alone_out = os.path.join(work, "alone." + extension)
             alone_argv = pin + alone_command(ffmpeg, arguments, os.path.join(catch, "frames"),
                                              os.path.join(catch, "sound.wav"), alone_out)
+            frames = os.path.join(catch, "frames")
+            # The floor: the same command, its frames through a pipe again,
+            # filled by cat.
+            piped_argv = pin + ["sh", "-c", 'cat "$0" | "$@"', frames] + [
+                "pipe:0" if a == "file:" + frames else a for a in alone_argv[3:]]
             # Once each before the pairs: files in the page cache, programs loaded.
             seconds_of(tool_argv)
+            seconds_of(piped_argv)
             seconds_of(alone_argv)
             # Matroska gives every file a random segment id: there only the
             # frames given are compared (by the tests), not the files.
@@ -103,18 +144,22 @@ def main():
             same_text = "yes" if same else "no"
             if extension == "mkv":
                 same_text = "not comparable (a random segment id in each file)"
-            tool_times, alone_times, ratios = [], [], []
+            tool_times, alone_times, piped_times, own = [], [], [], []
             for _ in range(args.runs):
-                t = seconds_of(tool_argv)
-                a = seconds_of(alone_argv)
-                tool_times.append(t)
-                alone_times.append(a)
-                ratios.append(t / a)
-            t, a = statistics.median(tool_times), statistics.median(alone_times)
-            print(f".{extension}: the tool {t:.3f} s ({args.seconds / t:.2f}x real time), "
-                  f"ffmpeg alone {a:.3f} s ({args.seconds / a:.2f}x): "
-                  f"{statistics.median(ratios):.3f}x (pairs {min(ratios):.3f} to "
-                  f"{max(ratios):.3f}); the same bytes: {same_text}")
+                tool_times.append(seconds_of(tool_argv))
+                alone_times.append(seconds_of(alone_argv))
+                piped_times.append(seconds_of(piped_argv))
+                if perf is not None:
+                    own.append(own_seconds(perf, tool_argv, work))
+            print(f".{extension}: " + median_line("the tool", tool_times, args.seconds) + ", " +
+                  median_line("ffmpeg alone", alone_times, args.seconds) + ", " +
+                  median_line("ffmpeg fed by cat", piped_times, args.seconds))
+            print(f"  " + ratio_line("the tool / ffmpeg alone:", tool_times, alone_times))
+            print(f"  " + ratio_line("the floor, fed by cat / alone:", piped_times, alone_times))
+            if own:
+                print(f"  the tool's own CPU time: {statistics.median(own):.3f} s (median; "
+                      f"{min(own):.3f} to {max(own):.3f})")
+            print(f"  the same bytes: {same_text}")
             shutil.rmtree(catch)
     return 0
 

@@ -259,9 +259,10 @@ template <typename T> double rms_of(const std::vector<T>& s, double full_scale) 
     return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
 }
 
-// The lossless video decodes to exactly what cracktro-frames shows, presented
-// as the window shows it, at the chosen frames, and to exactly sc68-render's
-// tune from where the intro has it when frame 1 shows.
+// The lossless video made with --fade 0 decodes to exactly what
+// cracktro-frames shows, presented as the window shows it, at the chosen
+// frames, and to exactly sc68-render's tune from where the intro has it when
+// frame 1 shows.
 TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
     const struct {
         int fps, scale;
@@ -277,9 +278,9 @@ TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fps) + " frames a second, scale " + std::to_string(c.scale));
         const fs::path out = work / "intro.mkv";
-        const test_program_result r =
-            video("--seconds " + std::to_string(c.seconds) + " --fps " + std::to_string(c.fps) +
-                  " --scale " + std::to_string(c.scale) + " " + out.string());
+        const test_program_result r = video("--fade 0 --seconds " + std::to_string(c.seconds) +
+                                            " --fps " + std::to_string(c.fps) + " --scale " +
+                                            std::to_string(c.scale) + " " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(left_in_work(), std::vector<std::string>{"intro.mkv"});
@@ -321,61 +322,72 @@ TEST_F(video_tool, lossless_video_is_our_frames_and_our_samples) {
     }
 }
 
-// --fade in the lossless video: the frames and samples before it exactly
-// the intro's, then the sound down to silence at the last sample (fade_fault)
-// and the picture to black at the last frame, no pixel brighter than the
-// intro's and half as bright half way.
+// The fade in the lossless video, by default (2 s, as in the other formats)
+// and as asked: the frames and samples before it exactly the intro's, then
+// the sound down to silence at the last sample (fade_fault) and the picture
+// to black at the last frame, no pixel brighter than the intro's and half as
+// bright half way.
 TEST_F(video_tool, a_fade_ends_the_lossless_video_in_black_and_silence) {
-    constexpr int frames = 180, fade = 60;
-    const fs::path out = work / "intro.mkv";
-    const test_program_result r = video("--seconds 3 --fade 1 " + out.string());
-    ASSERT_EQ(r.status, 0) << r.err;
-
-    const std::vector<int16_t> sound = decode_sound(out);
+    constexpr int frames = 180;
+    const struct {
+        const char* args;
+        int fade; // frames
+    } cases[] = {{"", 120}, {"--fade 1 ", 60}};
     const std::vector<int16_t> tune = rendered_tune(4);
     const long lead = long(timeline_tune_lead_frames(sound_rate, 60));
     ASSERT_GE(tune.size(), 2 * size_t(lead + 3 * sound_rate));
     const std::vector<int16_t> unfaded(tune.begin() + 2 * lead,
                                        tune.begin() + 2 * (lead + 3 * sound_rate));
-    EXPECT_EQ(fade_fault(sound, unfaded, sound_rate), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("cracktro-video ") + c.args + "--seconds 3");
+        const int fade = c.fade;
+        const fs::path out = work / "intro.mkv";
+        const test_program_result r = video(std::string(c.args) + "--seconds 3 " + out.string());
+        ASSERT_EQ(r.status, 0) << r.err;
 
-    // The last frame unfaded, the first two faded, the middle, the last two.
-    const std::vector<int> shown = {frames - fade, frames - fade + 1, frames - fade / 2, frames - 1,
-                                    frames};
-    const size_t frame_bytes = size_t(window_width) * window_height * 4;
-    const std::vector<uint8_t> decoded = decode_frames(out, shown);
-    ASSERT_EQ(decoded.size(), frame_bytes * shown.size());
-    int band_before = 256;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(shown[i]));
-        const std::vector<uint8_t> got(decoded.begin() + long(i * frame_bytes),
-                                       decoded.begin() + long((i + 1) * frame_bytes));
-        const std::vector<uint8_t> want = expected_frame(shown[i], 1, "");
-        if (i == 0) {
-            EXPECT_TRUE(got == want) << first_difference(got, want, window_width);
+        const std::vector<int16_t> sound = decode_sound(out);
+        EXPECT_EQ(fade_fault(sound, unfaded, size_t(fade) * sound_rate / 60), "");
+
+        // The last frame unfaded, the first two faded, the middle, the last two.
+        const std::vector<int> shown = {frames - fade, frames - fade + 1, frames - fade / 2,
+                                        frames - 1, frames};
+        const size_t frame_bytes = size_t(window_width) * window_height * 4;
+        const std::vector<uint8_t> decoded = decode_frames(out, shown);
+        ASSERT_EQ(decoded.size(), frame_bytes * shown.size());
+        int band_before = 256;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(shown[i]));
+            const std::vector<uint8_t> got(decoded.begin() + long(i * frame_bytes),
+                                           decoded.begin() + long((i + 1) * frame_bytes));
+            const std::vector<uint8_t> want = expected_frame(shown[i], 1, "");
+            if (i == 0) {
+                EXPECT_TRUE(got == want) << first_difference(got, want, window_width);
+            }
+            size_t brighter = 0, off_half = 0;
+            for (size_t b = 0; b < got.size(); ++b) {
+                if (b % 4 == 3) continue;
+                if (got[b] > want[b]) ++brighter;
+                if (std::abs(2 * int(got[b]) - int(want[b])) > 2) ++off_half;
+            }
+            EXPECT_EQ(brighter, 0u);
+            if (shown[i] == frames - fade / 2) {
+                EXPECT_EQ(off_half, 0u) << "not half as bright";
+            }
+            // The grey band left of the picture darkens frame by frame (in
+            // a long fade its first step still rounds to the grey).
+            const int band = got[(size_t(100) * window_width + 10) * 4];
+            EXPECT_LE(band, band_before);
+            if (i > 1) {
+                EXPECT_LT(band, 34);
+            }
+            band_before = band;
         }
-        size_t brighter = 0, off_half = 0;
-        for (size_t b = 0; b < got.size(); ++b) {
-            if (b % 4 == 3) continue;
-            if (got[b] > want[b]) ++brighter;
-            if (std::abs(2 * int(got[b]) - int(want[b])) > 2) ++off_half;
-        }
-        EXPECT_EQ(brighter, 0u);
-        if (shown[i] == frames - fade / 2) {
-            EXPECT_EQ(off_half, 0u) << "not half as bright";
-        }
-        // The grey band left of the picture darkens frame by frame.
-        const int band = got[(size_t(100) * window_width + 10) * 4];
-        EXPECT_LE(band, band_before);
-        if (i > 0) {
-            EXPECT_LT(band, 34);
-        }
-        band_before = band;
+        const std::vector<uint8_t> last(decoded.end() - long(frame_bytes), decoded.end());
+        for (size_t b = 0; b < last.size(); b += 4)
+            ASSERT_TRUE(last[b] == 0 && last[b + 1] == 0 && last[b + 2] == 0)
+                << "the last frame is not black at pixel " << b / 4;
+        fs::remove(out);
     }
-    const std::vector<uint8_t> last(decoded.end() - long(frame_bytes), decoded.end());
-    for (size_t b = 0; b < last.size(); b += 4)
-        ASSERT_TRUE(last[b] == 0 && last[b + 1] == 0 && last[b + 2] == 0)
-            << "the last frame is not black at pixel " << b / 4;
 }
 
 // The lossy formats fade by default, over 2 s: their last frame decodes to
@@ -447,8 +459,9 @@ TEST_F(video_tool, a_later_start_shows_the_intro_from_there_in_step) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fps) + " frames a second from " + c.start + " s");
         const fs::path out = work / "intro.mkv";
-        const test_program_result r = video("--seconds 0.4 --start " + std::string(c.start) +
-                                            " --fps " + std::to_string(c.fps) + " " + out.string());
+        const test_program_result r =
+            video("--fade 0 --seconds 0.4 --start " + std::string(c.start) + " --fps " +
+                  std::to_string(c.fps) + " " + out.string());
         ASSERT_EQ(r.status, 0) << r.err;
         const size_t frame_bytes = size_t(window_width) * window_height * 4;
         const std::vector<uint8_t> decoded = decode_frames(out, c.frames);
@@ -640,8 +653,9 @@ TEST_F(video_tool, shows_its_progress_on_a_terminal) {
 TEST_F(video_tool, lossless_video_has_the_pages_and_the_tune_it_is_given) {
     const fs::path pages = mine / "pages.txt", out = work / "own.mkv";
     std::ofstream(pages, std::ios::binary) << "OUR OWN GREETING\n%\nAND ITS SECOND PAGE\n";
-    const test_program_result r = video("--seconds 1.5 --pages " + pages.string() + " --tune " +
-                                        std::string(DIALOG_TUNE_IMAGE) + " " + out.string());
+    const test_program_result r =
+        video("--fade 0 --seconds 1.5 --pages " + pages.string() + " --tune " +
+              std::string(DIALOG_TUNE_IMAGE) + " " + out.string());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(left_in_work(), std::vector<std::string>{"own.mkv"});
     const std::vector<int> frames = {2, 20, 90};

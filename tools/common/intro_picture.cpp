@@ -8,92 +8,52 @@ void intro_picture_compose(uint8_t* rgb) {
     for (int y = 0; y < intro_picture_height; ++y) intro_picture_compose_row(rgb, y);
 }
 
-void intro_picture_compose_row(uint8_t* rgb, int y) {
-    for (int x = 0; x < intro_picture_width; ++x) {
-        uint8_t* out = rgb + (size_t(y) * intro_picture_width + x) * 3;
-        out[0] = out[1] = out[2] = backdrop_grey;
-        for (int layer_row : {y, front_layer_first_row + y}) {
-            const uint8_t* p = screen_buffer + (size_t(layer_row) * screen_buffer_width + x) * 4;
-            const unsigned a = p[3];
-            // The blend of the two alphas every pixel has, without the
-            // division; the same bytes as the formula below.
-            if (a == 0) continue;
-            if (a == 255) {
-                out[0] = p[0], out[1] = p[1], out[2] = p[2];
-                continue;
-            }
-            for (int c = 0; c < 3; ++c)
-                out[c] = uint8_t((p[c] * a + out[c] * (255 - a) + 127) / 255);
+namespace {
+
+// A pixel of the picture from the pixels of its two layers: the back one
+// over the band's grey, then the front one.
+inline void compose_pixel(const uint8_t* back, const uint8_t* front, uint8_t* out) {
+    out[0] = out[1] = out[2] = backdrop_grey;
+    for (const uint8_t* p : {back, front}) {
+        const unsigned a = p[3];
+        // The blend of the two alphas every pixel has, without the
+        // division; the same bytes as the formula below.
+        if (a == 0) continue;
+        if (a == 255) {
+            out[0] = p[0], out[1] = p[1], out[2] = p[2];
+            continue;
         }
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((p[c] * a + out[c] * (255 - a) + 127) / 255);
     }
+}
+
+const uint8_t* back_row(int y) {
+    return screen_buffer + size_t(y) * screen_buffer_width * 4;
+}
+
+const uint8_t* front_row(int y) {
+    return screen_buffer + size_t(front_layer_first_row + y) * screen_buffer_width * 4;
+}
+
+} // namespace
+
+void intro_picture_compose_row(uint8_t* rgb, int y) {
+    const uint8_t* back = back_row(y);
+    const uint8_t* front = front_row(y);
+    uint8_t* out = rgb + size_t(y) * intro_picture_width * 3;
+    for (int x = 0; x < intro_picture_width; ++x, back += 4, front += 4, out += 3)
+        compose_pixel(back, front, out);
 }
 
 uint8_t intro_fade_value(uint8_t value, int64_t part, int64_t whole) {
     return uint8_t((int64_t(value) * part + whole / 2) / whole);
 }
 
-void intro_picture_fade(uint8_t* rgb, int64_t part, int64_t whole) {
-    uint8_t faded[256];
-    for (int v = 0; v < 256; ++v) faded[v] = intro_fade_value(uint8_t(v), part, whole);
-    for (size_t i = 0; i < size_t(intro_picture_width) * intro_picture_height * 3; ++i)
-        rgb[i] = faded[rgb[i]];
-}
-
-size_t intro_window_frame_bytes(int scale) {
-    return size_t(intro_window_width) * intro_window_height * 3 * size_t(scale) * size_t(scale);
-}
-
-void intro_window_frame(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
-                        uint8_t* frame_rgb, const bool* picture_rows) {
-    const bool picture_only = picture_rows != nullptr;
-    const size_t row_bytes = size_t(intro_window_width) * 3 * size_t(scale);
-    const int zoom = intro_window_picture_zoom * scale;
-    const int band_top = intro_window_picture_top * scale;
-    const int band_bottom = band_top + intro_picture_height * zoom;
-    const int left = intro_window_picture_left * scale;
-    const int right = left + intro_picture_width * zoom;
-    const int rows = intro_window_height * scale;
-
-    if (!picture_only) {
-        std::memset(frame_rgb, 0, size_t(band_top) * row_bytes);
-        std::memset(frame_rgb + size_t(band_bottom) * row_bytes, 0,
-                    size_t(rows - band_bottom) * row_bytes);
-    }
-    // What the copies of a row take: all of it, or the picture's part.
-    const size_t copy_from = picture_only ? size_t(left) * 3 : 0;
-    const size_t copy_bytes = picture_only ? size_t(right - left) * 3 : row_bytes;
-    // One window row for each picture row; the other rows of its block are
-    // copies of it.
-    for (int y = 0; y < intro_picture_height; ++y) {
-        if (picture_only && !picture_rows[y]) continue;
-        uint8_t* row = frame_rgb + size_t(band_top + y * zoom) * row_bytes;
-        if (!picture_only) {
-            std::memset(row, band_grey, size_t(left) * 3);
-            std::memset(row + size_t(right) * 3, band_grey,
-                        size_t(intro_window_width * scale - right) * 3);
-        }
-        const uint8_t* in = picture_rgb + size_t(y) * intro_picture_width * 3;
-        uint8_t* out = row + size_t(left) * 3;
-        for (int x = 0; x < intro_picture_width; ++x, in += 3)
-            for (int i = 0; i < zoom; ++i, out += 3) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-            }
-        for (int i = 1; i < zoom; ++i)
-            std::memcpy(row + size_t(i) * row_bytes + copy_from, row + copy_from, copy_bytes);
-    }
-}
-
 namespace {
-
-struct yuv {
-    uint8_t y, cb, cr;
-};
 
 // BT.709: Kr 0.2126, Kb 0.0722; luma in 16 to 235, chroma in 16 to 240. Each
 // output is a sum of one term a channel, kept as tables in 16.16 fixed point
-// (with the offset and the rounding in the red one), so that a pixel takes
+// (with the offset and the rounding in the red one), so that a colour takes
 // nine lookups and no arithmetic in floating point.
 struct yuv_tables {
     int32_t y[3][256], cb[3][256], cr[3][256];
@@ -125,73 +85,179 @@ uint8_t clamped(int32_t fixed) {
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-yuv to_yuv(const yuv_tables& t, const uint8_t* rgb) {
-    return {clamped(t.y[0][rgb[0]] + t.y[1][rgb[1]] + t.y[2][rgb[2]]),
-            clamped(t.cb[0][rgb[0]] + t.cb[1][rgb[1]] + t.cb[2][rgb[2]]),
-            clamped(t.cr[0][rgb[0]] + t.cr[1][rgb[1]] + t.cr[2][rgb[2]])};
-}
-
-} // namespace
-
-size_t intro_window_frame_yuv_bytes(int scale) {
-    const size_t luma =
-        size_t(intro_window_width) * intro_window_height * size_t(scale) * size_t(scale);
-    return luma + luma / 2;
-}
-
-namespace {
-
-// The colours of a frame are few (the band, the cube's shades, the font's),
-// and mostly in runs: the one before, then a small table of the last seen by
-// their value, before the nine lookups of a conversion.
-struct yuv_cache {
-    static constexpr int size = 1024;
-    uint32_t rgb[size];
-    yuv value[size];
-    yuv_cache() {
-        for (uint32_t& v : rgb) v = 0xFFFFFFFFu; // no colour of 24 bits
-    }
-    yuv convert(const yuv_tables& t, const uint8_t* in) {
-        const uint32_t key = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
-        const uint32_t slot = (key * 2654435761u) >> 22;
-        if (rgb[slot] != key) {
-            rgb[slot] = key;
-            value[slot] = to_yuv(t, in);
-        }
-        return value[slot];
-    }
+// A colour of the frame: R, G, B or Y, Cb, Cr.
+struct frame_colour {
+    uint8_t v[3];
 };
 
-// One picture row into its first luma row and its chroma rows: each pixel
-// a run of 2N luma and N chroma samples. The scale a template argument where
-// it is 1, so that the runs are plain stores.
-template <int fixed_scale>
-void convert_row(const yuv_tables& t, yuv_cache* cache, const uint8_t* in, int scale,
-                 uint8_t* y_out, uint8_t* cb_out, uint8_t* cr_out) {
-    const int n = fixed_scale > 0 ? fixed_scale : scale;
-    uint32_t last = 0xFFFFFFFFu;
-    yuv c{};
-    for (int x = 0; x < intro_picture_width; ++x, in += 3) {
-        const uint32_t key = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
-        if (key != last) {
-            last = key;
-            c = cache->convert(t, in);
+frame_colour colour_of(intro_frame_kind kind, const uint8_t* rgb) {
+    frame_colour c{{rgb[0], rgb[1], rgb[2]}};
+    if (kind == intro_frame_yuv) intro_rgb_to_yuv(rgb, c.v);
+    return c;
+}
+
+uint32_t word_at(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// The screen's colours are few (the band, the cube's shades, the font's)
+// and mostly in runs: the pixel before, then a small table of the last seen,
+// keyed by the two layers' pixels, before a colour is composed, faded and
+// converted. Its every slot always holds a true entry, so that none needs
+// marking as empty.
+class colour_cache {
+  public:
+    // For frames of `kind` with `fade` (nullptr: none): the entries are
+    // kept while both stay the same.
+    void use_for(intro_frame_kind kind, const uint8_t* fade) {
+        uint8_t table[256];
+        for (int v = 0; v < 256; ++v) table[v] = fade != nullptr ? fade[v] : uint8_t(v);
+        if (filled_ && kind == kind_ && std::memcmp(table, fade_, sizeof table) == 0) return;
+        filled_ = true;
+        kind_ = kind;
+        std::memcpy(fade_, table, sizeof table);
+        const uint8_t none[4] = {0, 0, 0, 0};
+        const frame_colour empty = make(none, none);
+        for (int i = 0; i < size; ++i) key_[i] = 0, value_[i] = empty;
+    }
+    frame_colour get(const uint8_t* back, const uint8_t* front) {
+        const uint64_t key = uint64_t(word_at(back)) | uint64_t(word_at(front)) << 32;
+        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        if (key_[slot] != key) {
+            key_[slot] = key;
+            value_[slot] = make(back, front);
         }
+        return value_[slot];
+    }
+
+  private:
+    frame_colour make(const uint8_t* back, const uint8_t* front) const {
+        uint8_t rgb[3];
+        compose_pixel(back, front, rgb);
+        for (uint8_t& v : rgb) v = fade_[v];
+        return colour_of(kind_, rgb);
+    }
+    static constexpr int bits = 10, size = 1 << bits;
+    bool filled_ = false;
+    intro_frame_kind kind_ = intro_frame_rgb;
+    uint8_t fade_[256];
+    uint64_t key_[size];
+    frame_colour value_[size];
+};
+
+// One picture row into the first window row of its block (and, for YUV,
+// its chroma rows): each screen pixel a run of 2N pixels, or of 2N luma and
+// N chroma samples. The scale a template argument where it is 1, so that
+// the runs are plain stores.
+// A pixel's colour in the frame: for YUV 2N luma and N chroma samples, for
+// RGB 2N pixels.
+template <intro_frame_kind kind, int n>
+inline void put(const frame_colour& c, uint8_t*& out, uint8_t*& cb, uint8_t*& cr) {
+    if constexpr (kind == intro_frame_yuv) {
         for (int i = 0; i < n; ++i) {
-            y_out[0] = c.y;
-            y_out[1] = c.y;
-            y_out += 2;
-            *cb_out++ = c.cb;
-            *cr_out++ = c.cr;
+            out[0] = c.v[0];
+            out[1] = c.v[0];
+            out += 2;
+            *cb++ = c.v[1];
+            *cr++ = c.v[2];
+        }
+    } else {
+        for (int i = 0; i < 2 * n; ++i, out += 3) {
+            out[0] = c.v[0];
+            out[1] = c.v[1];
+            out[2] = c.v[2];
         }
     }
 }
 
-} // namespace
+// One picture row into the first window row of its block (and, for YUV,
+// its chroma rows). By groups of pixels: a group all of the colour before
+// (the band, a face of the cube) is stored as it is, without a branch a
+// pixel; one with edges in it (the letters) looks each pixel up.
+template <intro_frame_kind kind, int n>
+void picture_row(colour_cache* cache, int y, uint8_t* out, uint8_t* cb, uint8_t* cr) {
+    constexpr int group = 8;
+    static_assert(intro_picture_width % group == 0);
+    const uint8_t* back = back_row(y);
+    const uint8_t* front = front_row(y);
+    uint32_t last_back = ~word_at(back), last_front = 0; // the first pixel differs
+    frame_colour c{};
+    for (int x = 0; x < intro_picture_width; x += group, back += 4 * group, front += 4 * group) {
+        uint32_t differs = 0;
+        for (int i = 0; i < group; ++i)
+            differs |= (word_at(back + 4 * i) ^ last_back) | (word_at(front + 4 * i) ^ last_front);
+        if (differs == 0) {
+            for (int i = 0; i < group; ++i) put<kind, n>(c, out, cb, cr);
+            continue;
+        }
+        for (int i = 0; i < group; ++i) {
+            c = cache->get(back + 4 * i, front + 4 * i);
+            put<kind, n>(c, out, cb, cr);
+        }
+        last_back = word_at(back + 4 * (group - 1));
+        last_front = word_at(front + 4 * (group - 1));
+    }
+}
 
-void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int scale,
-                            uint8_t* frame_yuv, const bool* picture_rows) {
-    const bool picture_only = picture_rows != nullptr;
+template <intro_frame_kind kind>
+void convert_row(colour_cache* cache, int y, int scale, uint8_t* out, uint8_t* cb, uint8_t* cr) {
+    // The scale a template argument, so that a pixel's runs are plain
+    // stores.
+    switch (scale) {
+    case 1:
+        picture_row<kind, 1>(cache, y, out, cb, cr);
+        break;
+    case 2:
+        picture_row<kind, 2>(cache, y, out, cb, cr);
+        break;
+    case 3:
+        picture_row<kind, 3>(cache, y, out, cb, cr);
+        break;
+    default:
+        picture_row<kind, 4>(cache, y, out, cb, cr);
+        break;
+    }
+}
+
+colour_cache cache;
+
+void frame_rgb(const uint8_t* fade, int scale, uint8_t* frame_rgb, bool picture_only) {
+    const uint8_t band_grey = fade != nullptr ? fade[backdrop_grey] : backdrop_grey;
+    const size_t row_bytes = size_t(intro_window_width) * 3 * size_t(scale);
+    const int zoom = intro_window_picture_zoom * scale;
+    const int band_top = intro_window_picture_top * scale;
+    const int band_bottom = band_top + intro_picture_height * zoom;
+    const int left = intro_window_picture_left * scale;
+    const int right = left + intro_picture_width * zoom;
+    const int rows = intro_window_height * scale;
+
+    if (!picture_only) {
+        std::memset(frame_rgb, 0, size_t(band_top) * row_bytes);
+        std::memset(frame_rgb + size_t(band_bottom) * row_bytes, 0,
+                    size_t(rows - band_bottom) * row_bytes);
+    }
+    // What the copies of a row take: all of it, or the picture's part.
+    const size_t copy_from = picture_only ? size_t(left) * 3 : 0;
+    const size_t copy_bytes = picture_only ? size_t(right - left) * 3 : row_bytes;
+    // One window row for each picture row; the other rows of its block are
+    // copies of it.
+    for (int y = 0; y < intro_picture_height; ++y) {
+        uint8_t* row = frame_rgb + size_t(band_top + y * zoom) * row_bytes;
+        if (!picture_only) {
+            std::memset(row, band_grey, size_t(left) * 3);
+            std::memset(row + size_t(right) * 3, band_grey,
+                        size_t(intro_window_width * scale - right) * 3);
+        }
+        convert_row<intro_frame_rgb>(&cache, y, scale, row + size_t(left) * 3, nullptr, nullptr);
+        for (int i = 1; i < zoom; ++i)
+            std::memcpy(row + size_t(i) * row_bytes + copy_from, row + copy_from, copy_bytes);
+    }
+}
+
+void frame_yuv(const uint8_t* fade, int scale, uint8_t* frame_yuv, bool picture_only) {
+    const uint8_t band_grey = fade != nullptr ? fade[backdrop_grey] : backdrop_grey;
     const int width = intro_window_width * scale, rows = intro_window_height * scale;
     const int chroma_width = width / 2, chroma_rows = rows / 2;
     uint8_t* luma = frame_yuv;
@@ -199,9 +265,8 @@ void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int s
                           luma + size_t(width) * rows + size_t(chroma_width) * chroma_rows};
     const uint8_t grey_rgb[3] = {band_grey, band_grey, band_grey};
     const uint8_t black_rgb[3] = {0, 0, 0};
-    const yuv_tables& t = tables();
-    static yuv_cache cache;
-    const yuv grey = to_yuv(t, grey_rgb), black = to_yuv(t, black_rgb);
+    const frame_colour grey = colour_of(intro_frame_yuv, grey_rgb);
+    const frame_colour black = colour_of(intro_frame_yuv, black_rgb);
 
     // In chroma samples: the band, the picture's left and right edges.
     const int band_top = intro_window_picture_top * scale / 2;
@@ -219,14 +284,12 @@ void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int s
         uint8_t* cr = planes[1] + size_t(cy) * chroma_width;
         if (cy < band_top || cy >= band_bottom) {
             if (picture_only) continue;
-            std::memset(y_rows[0], black.y, size_t(width));
-            std::memset(y_rows[1], black.y, size_t(width));
-            std::memset(cb, black.cb, size_t(chroma_width));
-            std::memset(cr, black.cr, size_t(chroma_width));
+            std::memset(y_rows[0], black.v[0], size_t(width));
+            std::memset(y_rows[1], black.v[0], size_t(width));
+            std::memset(cb, black.v[1], size_t(chroma_width));
+            std::memset(cr, black.v[2], size_t(chroma_width));
             continue;
         }
-        const int picture_row = (cy - band_top) / scale;
-        if (picture_only && !picture_rows[picture_row]) continue;
         // The first chroma row of a picture row converts it; the others of
         // its block are copies.
         if ((cy - band_top) % scale != 0) {
@@ -239,18 +302,39 @@ void intro_window_frame_yuv(const uint8_t* picture_rgb, uint8_t band_grey, int s
         }
         if (!picture_only) {
             // Grey either side of the picture.
-            std::memset(y_rows[0], grey.y, size_t(2 * left));
-            std::memset(cb, grey.cb, size_t(left));
-            std::memset(cr, grey.cr, size_t(left));
-            std::memset(y_rows[0] + 2 * right, grey.y, size_t(width - 2 * right));
-            std::memset(cb + right, grey.cb, size_t(chroma_width - right));
-            std::memset(cr + right, grey.cr, size_t(chroma_width - right));
+            std::memset(y_rows[0], grey.v[0], size_t(2 * left));
+            std::memset(cb, grey.v[1], size_t(left));
+            std::memset(cr, grey.v[2], size_t(left));
+            std::memset(y_rows[0] + 2 * right, grey.v[0], size_t(width - 2 * right));
+            std::memset(cb + right, grey.v[1], size_t(chroma_width - right));
+            std::memset(cr + right, grey.v[2], size_t(chroma_width - right));
         }
-        const uint8_t* in = picture_rgb + size_t(picture_row) * intro_picture_width * 3;
-        if (scale == 1)
-            convert_row<1>(t, &cache, in, scale, y_rows[0] + 2 * left, cb + left, cr + left);
-        else
-            convert_row<0>(t, &cache, in, scale, y_rows[0] + 2 * left, cb + left, cr + left);
+        convert_row<intro_frame_yuv>(&cache, (cy - band_top) / scale, scale, y_rows[0] + 2 * left,
+                                     cb + left, cr + left);
         std::memcpy(y_rows[1] + luma_from, y_rows[0] + luma_from, size_t(luma_bytes));
     }
+}
+
+} // namespace
+
+void intro_rgb_to_yuv(const uint8_t rgb[3], uint8_t yuv[3]) {
+    const yuv_tables& t = tables();
+    yuv[0] = clamped(t.y[0][rgb[0]] + t.y[1][rgb[1]] + t.y[2][rgb[2]]);
+    yuv[1] = clamped(t.cb[0][rgb[0]] + t.cb[1][rgb[1]] + t.cb[2][rgb[2]]);
+    yuv[2] = clamped(t.cr[0][rgb[0]] + t.cr[1][rgb[1]] + t.cr[2][rgb[2]]);
+}
+
+size_t intro_window_frame_bytes(intro_frame_kind kind, int scale) {
+    const size_t pixels =
+        size_t(intro_window_width) * intro_window_height * size_t(scale) * size_t(scale);
+    return kind == intro_frame_rgb ? pixels * 3 : pixels + pixels / 2;
+}
+
+void intro_window_frame(intro_frame_kind kind, const uint8_t* fade, int scale, uint8_t* frame,
+                        bool picture_only) {
+    cache.use_for(kind, fade);
+    if (kind == intro_frame_rgb)
+        frame_rgb(fade, scale, frame, picture_only);
+    else
+        frame_yuv(fade, scale, frame, picture_only);
 }

@@ -62,8 +62,8 @@ struct options {
     const char* pages = nullptr;
     const char* tune = nullptr;
     double start = 0;
-    double fade = -1; // not given: the format's own
-    long crf = -1;    // not given: the format's own
+    double fade = 2;
+    long crf = -1; // not given: the format's own
 };
 options o;
 
@@ -119,8 +119,8 @@ const cli_option option_table[] = {
      .number = &o.fade,
      .low = 0,
      .high = longest_seconds,
-     .default_shown = "2 for .mp4 and .webm; 0 for .mkv, which stays exactly the intro's pixels "
-                      "and samples"},
+     .default_shown = "2, for .mkv too (which with --fade 0 stays exactly the intro's pixels and "
+                      "samples)"},
     {.name = "--crf",
      .value = "N",
      .meaning = "the lossy formats' quality: lower is better and larger",
@@ -164,14 +164,13 @@ struct format {
     std::vector<std::string> codecs;
     // The lossy ones': the quality when none is asked, the largest the
     // encoder takes (x264 clips above 51 at 8 bits; ffmpeg's VP9 refuses
-    // above 63), and the fade's length.
+    // above 63).
     long crf = 0;
     long highest_crf = 0;
     const char* codec_name = "";
-    double fade = 0;
 };
 
-// What the YUV frames are (intro_window_frame_yuv), said in the stream, so
+// What the YUV frames are (intro_frame_yuv), said in the stream, so
 // that a player does not guess another matrix from the frame's size.
 const std::vector<std::string> yuv_tags = {"-colorspace", "bt709", "-color_primaries", "bt709",
                                            "-color_trc",  "bt709", "-color_range",     "tv"};
@@ -193,8 +192,7 @@ const format formats[] = {
       "+faststart"},
      18,
      51,
-     "H.264",
-     2},
+     "H.264"},
     {".webm",
      "webm",
      false,
@@ -202,10 +200,9 @@ const format formats[] = {
       "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"},
      30,
      63,
-     "VP9",
-     2},
-    // Lossless: decodes back to exactly our pixels and our samples, unless a
-    // fade is asked for.
+     "VP9"},
+    // Lossless: decodes back to exactly our pixels and our samples, but for
+    // the fade at the end (none with --fade 0).
     {".mkv", "matroska", true, {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}},
 };
 
@@ -448,7 +445,7 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         o.seconds > 0 ? int64_t(std::llround(o.seconds * fps)) : default_frames(fps);
     if (frames < 1) return cli_usage_error(tool, "--seconds %g: shorter than a frame", o.seconds);
     const int64_t skipped = std::llround(o.start * fps);
-    const int64_t fade_asked = std::llround((o.fade < 0 ? f.fade : o.fade) * fps);
+    const int64_t fade_asked = std::llround(o.fade * fps);
     const int64_t fade_frames = fade_asked < frames ? fade_asked : frames;
 
     run_state r;
@@ -488,28 +485,20 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
     reset_intro();
     cube_setup();
     timeline_start_frame_clock(fps);
-    std::vector<uint8_t> picture(size_t(intro_picture_width) * intro_picture_height * 3);
-    const size_t frame_bytes =
-        f.lossless ? intro_window_frame_bytes(scale) : intro_window_frame_yuv_bytes(scale);
+    const intro_frame_kind kind = f.lossless ? intro_frame_rgb : intro_frame_yuv;
+    const size_t frame_bytes = intro_window_frame_bytes(kind, scale);
     // The frames are lent to the pipe, not copied into it (where the system
     // can): one must stay as it is until ffmpeg has read it, which is
     // certain once a pipe's worth has been written after it. So they take
-    // turns in a ring a little larger than the pipe, each remembering the
-    // band it holds, so that only its picture is written again.
+    // turns in a ring a little larger than the pipe. The cube changes most
+    // of the picture's rows every frame, so the picture is written whole;
+    // the black and the band around it only when a frame of the ring last
+    // held another band.
     const size_t pipe_bytes = child_pipe_bytes(&r.ffmpeg);
     const size_t ring = pipe_bytes == 0 ? 1 : pipe_bytes / frame_bytes + 2;
     std::vector<std::vector<uint8_t>> frame_ring(ring, std::vector<uint8_t>(frame_bytes));
     std::vector<int> band_held(ring, -1); // none yet
-    // Most of the picture stays as it was from one frame to the next (the
-    // pages, the band, the rows the cube leaves): a picture row is composed
-    // again only where the screen's rows under it changed, and a frame of
-    // the ring written again only where its picture changed since.
-    constexpr size_t layer_row_bytes = size_t(intro_picture_width) * 4;
-    std::vector<uint8_t> layers_shown(size_t(2) * intro_picture_height * layer_row_bytes);
-    std::vector<int64_t> row_changed(intro_picture_height, 1); // the frame it last changed at
-    std::vector<int64_t> frame_held(ring, 0);                  // 0: none, or unknown
-    bool rows_written[intro_picture_height];
-    std::vector<uint8_t> faded(picture.size());
+    uint8_t fade[256];
     // The intro up to --start, drawn and not shown: every frame's step
     // depends on the one before.
     for (int64_t k = 1; k <= skipped && !output_file_interrupted(); ++k) {
@@ -523,44 +512,17 @@ int write_video(const std::string& ffmpeg, const format& f, const char* out_path
         timeline_frame_clock_pass();
         intro_compose_software();
         timeline_frame_clock_presented();
-        for (int y = 0; y < intro_picture_height; ++y) {
-            uint8_t* shown = layers_shown.data() + size_t(2 * y) * layer_row_bytes;
-            const uint8_t* back = screen_buffer + size_t(y) * screen_buffer_width * 4;
-            const uint8_t* front =
-                screen_buffer + size_t(front_layer_first_row + y) * screen_buffer_width * 4;
-            if (k > 1 && std::memcmp(shown, back, layer_row_bytes) == 0 &&
-                std::memcmp(shown + layer_row_bytes, front, layer_row_bytes) == 0)
-                continue;
-            std::memcpy(shown, back, layer_row_bytes);
-            std::memcpy(shown + layer_row_bytes, front, layer_row_bytes);
-            intro_picture_compose_row(picture.data(), y);
-            row_changed[size_t(y)] = k;
-        }
         const size_t turn = size_t(k) % ring;
         uint8_t* frame = frame_ring[turn].data();
         // In the fade the gain is the frames left after this one over the
-        // fade's length: black at the last. Every row changes then.
-        const uint8_t* shown_picture = picture.data();
-        uint8_t band = backdrop_grey;
+        // fade's length: black at the last.
         const bool fading = frames - k < fade_frames;
-        if (fading) {
-            faded = picture;
-            intro_picture_fade(faded.data(), frames - k, fade_frames);
-            band = intro_fade_value(backdrop_grey, frames - k, fade_frames);
-            shown_picture = faded.data();
-        }
-        const bool* rows = nullptr; // the whole frame
-        if (!fading && band_held[turn] == band && frame_held[turn] != 0) {
-            for (int y = 0; y < intro_picture_height; ++y)
-                rows_written[y] = row_changed[size_t(y)] > frame_held[turn];
-            rows = rows_written;
-        }
+        if (fading)
+            for (int v = 0; v < 256; ++v)
+                fade[v] = intro_fade_value(uint8_t(v), frames - k, fade_frames);
+        const int band = fading ? fade[backdrop_grey] : backdrop_grey;
+        intro_window_frame(kind, fading ? fade : nullptr, scale, frame, band_held[turn] == band);
         band_held[turn] = band;
-        frame_held[turn] = fading ? 0 : k;
-        if (f.lossless)
-            intro_window_frame(shown_picture, band, scale, frame, rows);
-        else
-            intro_window_frame_yuv(shown_picture, band, scale, frame, rows);
         const bool written = child_lend(&r.ffmpeg, frame, frame_bytes);
         if (output_file_interrupted()) return interrupted_end(&r, out_path);
         if (!written) {
