@@ -661,7 +661,10 @@ group('sound', () => {
     assert.ok(got.hidden, 'the page was never hidden');
     // Hidden, the page got no frames: the audio clock kept the refills going.
     assert.ok(hidden_frames < 10, `${hidden_frames} frames drawn in a hidden tab`);
-    assert.ok(got.slow_rate > 20 && got.slow_rate < 40, `${got.slow_rate} frames a second, not 30`);
+    // At most 30 frames a second, the page's thread held for each; a busy
+    // machine draws fewer still (20 a second was seen on two loaded cores),
+    // which only makes the refills' chances fewer.
+    assert.ok(got.slow_rate > 5 && got.slow_rate < 40, `${got.slow_rate} frames a second, not 30 or somewhat fewer`);
     // Where the tune begins in what was heard: its first sounding samples.
     let first = 0;
     while (first < expected.length && expected[first] === 0) first++;
