@@ -637,11 +637,14 @@ M68K_INLINE bool m68k_condition(uint16_t sr, uint32_t cc) {
 // needs a guaranteed tail call, so that the chain never grows the stack:
 // clang's musttail, or GCC's sibling calls, which optimised builds make
 // (m68k's CMake options ask for them at every level); elsewhere the handler
-// returns and the run loop starts the next one.
+// returns and the run loop starts the next one. GCC's sanitizers wrap every
+// call in code of their own (ThreadSanitizer's function exit after it), so
+// that no call is a sibling call and the chain would overflow the stack.
 #if defined(__clang__) && !defined(__wasm__)
 #define M68K_THREADED 1
 #define M68K_TAIL_CALL [[clang::musttail]]
-#elif defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+#elif defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) &&                         \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define M68K_THREADED 1
 #define M68K_TAIL_CALL
 #else
