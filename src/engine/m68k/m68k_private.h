@@ -289,11 +289,14 @@ template <int S> M68K_INLINE void m68k_set_d(m68k_state* cpu, uint32_t n, uint32
 // --- memory ------------------------------------------------------------------
 
 // The callbacks, and words that straddle an odd end of fast RAM (each byte
-// from its own side); out of line to keep the fast paths small.
-uint32_t m68k_bus_read8_slow(m68k_state* cpu, uint32_t a);
-uint32_t m68k_bus_read16_slow(m68k_state* cpu, uint32_t a);
-void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v);
-void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v);
+// from its own side); out of line to keep the fast paths small. Cold, so
+// that a handler keeps its values in the registers its fast path wants and
+// spills them around the call instead: otherwise it saves callee-saved
+// registers on entry and reloads PC and the count after every access.
+[[gnu::cold]] uint32_t m68k_bus_read8_slow(m68k_state* cpu, uint32_t a);
+[[gnu::cold]] uint32_t m68k_bus_read16_slow(m68k_state* cpu, uint32_t a);
+[[gnu::cold]] void m68k_bus_write8_slow(m68k_state* cpu, uint32_t a, uint32_t v);
+[[gnu::cold]] void m68k_bus_write16_slow(m68k_state* cpu, uint32_t a, uint32_t v);
 
 M68K_INLINE uint32_t m68k_bus_read8(m68k_state* cpu, uint32_t address) {
     uint32_t a = address & m68k_address_mask;
@@ -568,7 +571,9 @@ template <int S> M68K_INLINE void m68k_set_logic_flags(m68k_state* cpu, uint32_t
         asm("testw %w[r], %w[r]\n\tlahf" : [f] "=a"(f) : [r] "r"(r) : "cc");
     else
         asm("testl %k[r], %k[r]\n\tlahf" : [f] "=a"(f) : [r] "r"(r) : "cc");
-    cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_host_flags_nzc.of[(f >> 8) & 0xFF]);
+    // SF and ZF (bits 15 and 14 here) are a shift away from N and Z: no table.
+    static_assert(m68k_sr_n == 0x8 && m68k_sr_z == 0x4);
+    cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | ((f >> 12) & (m68k_sr_n | m68k_sr_z)));
 #else
     cpu->sr = uint16_t((cpu->sr & ~m68k_nzvc_bits) | m68k_flags_nz<S>(r));
 #endif
