@@ -33,6 +33,11 @@ firefox)
   # caches go with the run.
   HOME=$(mktemp -d)
   export HOME MOZ_CRASHREPORTER_DISABLE=1
+  # One thread of Mesa's software GL, which draws the browser's window and
+  # the page's WebGL here: a thread for each core cost a third more of the
+  # machine's time for the same frames (a group's whole run), and the groups
+  # run side by side.
+  export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
   trap 'rm -rf "$HOME"' EXIT
   bash "$here/../support/xvfb_run.sh" -s "-screen 0 1024x800x24" "${run[@]}"
   ;;
