@@ -141,6 +141,22 @@ e2e_fail() {
 }
 fail() { e2e_fail "$@"; }
 
+# One of the program's own tunes (sound_check's WHICH: tune or dialog-tune)
+# written to FILE by SOUND_CHECK, to hear the program against; a program
+# built without its tunes skips the test (status 77, $work removed), and a
+# tune that cannot be written fails it, saying LABEL.
+#   e2e_tune_or_skip SOUND_CHECK WHICH FILE LABEL
+e2e_tune_or_skip() {
+    local status
+    "$1" "$2" "$3"
+    status=$?
+    if [ $status = 77 ]; then
+        [ -n "${work:-}" ] && rm -rf "$work"
+        exit 77
+    fi
+    [ $status = 0 ] || fail "cannot write the $4"
+}
+
 # The program started as $pid must end within SECONDS of WHAT (a key, a
 # click, a request) and with status 0; else the test fails. pid is emptied
 # once it has ended, so that a later failure kills nothing.

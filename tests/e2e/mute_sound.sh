@@ -10,13 +10,7 @@ cracktro=$1 sound_check=$2 render=$3
 work=$(mktemp -d)
 pid=
 
-"$sound_check" tune "$work/tune.sc68"
-status=$?
-if [ $status = 77 ]; then
-    rm -rf "$work"
-    exit 77
-fi
-[ $status = 0 ] || fail "cannot write the main tune"
+e2e_tune_or_skip "$sound_check" tune "$work/tune.sc68" "main tune"
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" "$cracktro" --start --mute &
 pid=$!

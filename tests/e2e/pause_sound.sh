@@ -12,13 +12,7 @@ cracktro=$1 sound_check=$2 render=$3
 work=$(mktemp -d)
 pid=
 
-"$sound_check" tune "$work/tune.sc68"
-status=$?
-if [ $status = 77 ]; then
-    rm -rf "$work"
-    exit 77
-fi
-[ $status = 0 ] || fail "cannot write the main tune"
+e2e_tune_or_skip "$sound_check" tune "$work/tune.sc68" "main tune"
 
 # The intro's window, as the screen shows it.
 shot() { import -window root -crop "720x576+$X+$Y" +repage "$1" 2>/dev/null; }

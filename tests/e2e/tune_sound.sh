@@ -28,13 +28,7 @@ esac
 work=$(mktemp -d)
 pid=
 
-"$sound_check" "$tune" "$work/$name.sc68"
-status=$?
-if [ $status = 77 ]; then
-    rm -rf "$work"
-    exit 77
-fi
-[ $status = 0 ] || fail "cannot write the $label"
+e2e_tune_or_skip "$sound_check" "$tune" "$work/$name.sc68" "$label"
 
 # With the intro, the launcher's tune goes to the same file first; the
 # intro's device starts it afresh.
