@@ -92,14 +92,38 @@ bool os_unregister_class(const char* name, os_instance) {
     return true;
 }
 
+namespace {
+
+// The first slot no window holds, or -1.
+int core_free_window_slot() {
+    for (int i = 0; i < core_max_windows; i++)
+        if (!core_windows[i].used) return i;
+    return -1;
+}
+
+// A slot the driver has opened a native window for becomes a window once its
+// class's procedure takes the creation; refused, both go again.
+os_window core_window_born(int index, uint32_t style) {
+    core_window& slot = core_windows[index];
+    slot.used = true;
+    const os_window handle = core_window_handle(index);
+    if (core_classes[slot.class_index].info.procedure(handle, os_msg_create, 0, 0) == -1) {
+        window_driver_close(index);
+        slot = {};
+        return {};
+    }
+    window_driver_created(index, style);
+    return handle;
+}
+
+} // namespace
+
 os_window os_create_window(uint32_t, const char* class_name, const char* title, uint32_t style,
                            int32_t x, int32_t y, int32_t width, int32_t height, os_window,
                            os_instance) {
     const int c = core_class_index(class_name);
     if (c < 0 || !window_driver_started() || width <= 0 || height <= 0) return {};
-    int index = -1;
-    for (int i = 0; i < core_max_windows && index < 0; i++)
-        if (!core_windows[i].used) index = i;
+    const int index = core_free_window_slot();
     if (index < 0) return {};
 
     core_window& slot = core_windows[index];
@@ -119,25 +143,14 @@ os_window os_create_window(uint32_t, const char* class_name, const char* title, 
         slot = {};
         return {};
     }
-    slot.used = true;
-
-    const os_window handle = core_window_handle(index);
-    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
-        window_driver_close(index);
-        slot = {};
-        return {};
-    }
-    window_driver_created(index, style);
-    return handle;
+    return core_window_born(index, style);
 }
 
 os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* width,
                           int32_t* height) {
     const int c = core_class_index(class_name);
     if (c < 0 || !window_driver_started() || !width || !height) return {};
-    int index = -1;
-    for (int i = 0; i < core_max_windows && index < 0; i++)
-        if (!core_windows[i].used) index = i;
+    const int index = core_free_window_slot();
     if (index < 0) return {};
     core_window& slot = core_windows[index];
     slot = {};
@@ -151,14 +164,8 @@ os_window os_adopt_window(uint64_t native, const char* class_name, int32_t* widt
         slot = {};
         return {};
     }
-    slot.used = true;
-    const os_window handle = core_window_handle(index);
-    if (core_classes[c].info.procedure(handle, os_msg_create, 0, 0) == -1) {
-        window_driver_close(index);
-        slot = {};
-        return {};
-    }
-    window_driver_created(index, os_style_visible);
+    const os_window handle = core_window_born(index, os_style_visible);
+    if (handle == os_window{}) return {};
     *width = slot.width;
     *height = slot.height;
     return handle;
